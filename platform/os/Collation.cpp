@@ -1,0 +1,91 @@
+#include "Collation.h"
+
+#include "CodePage.h"
+#include "Exception.h"
+
+#include <memory>
+#include <mutex>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+namespace korvane {
+namespace {
+
+struct Collators {
+    std::string localeName;
+    std::unique_ptr<icu::Collator> caseSensitive;
+    std::unique_ptr<icu::Collator> caseInsensitive;
+};
+
+std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& locale,
+                                            icu::Collator::ECollationStrength strength) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        throw Exception(std::string("Cannot create collator: ") + u_errorName(status));
+    c->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+    c->setStrength(strength);
+    if (U_FAILURE(status))
+        throw Exception(std::string("Cannot set up collator: ") + u_errorName(status));
+    return c;
+}
+
+Collators makeCollators(const std::string& localeName) {
+    icu::Locale locale = localeName.empty() ? icu::Locale::getDefault()
+                                            : icu::Locale::createFromName(localeName.c_str());
+    return {locale.getName(), makeCollator(locale, icu::Collator::TERTIARY),
+            makeCollator(locale, icu::Collator::SECONDARY)};
+}
+
+std::mutex& collatorMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Collators& collators() {
+    static Collators c = makeCollators({});
+    return c;
+}
+
+std::u16string toUtf16(std::string_view ansi) {
+    std::u16string out(ansi.size(), u'\0');
+    for (size_t i = 0; i < ansi.size(); ++i)
+        out[i] = ansiCharToUtf16(static_cast<unsigned char>(ansi[i]));
+    return out;
+}
+
+} // namespace
+
+int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
+    const icu::Collator& c =
+        caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
+    std::u16string ua = toUtf16(a), ub = toUtf16(b);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = c.compare(ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+                                   static_cast<int32_t>(ub.size()), status);
+    if (U_FAILURE(status))
+        throw Exception(std::string("Text comparison failed: ") + u_errorName(status));
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+void setCollationLocale(const std::string& localeName) {
+    std::lock_guard lock(collatorMutex());
+    collators() = makeCollators(localeName);
+}
+
+std::string collationLocale() {
+    return collators().localeName;
+}
+
+int compareTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int d = fold(static_cast<unsigned char>(a[i])) - fold(static_cast<unsigned char>(b[i]));
+        if (d != 0)
+            return d < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace korvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Compares 8-bit code-page strings the way the user's default locale sorts text with
+// string-sort rules: punctuation and symbols take part in the order, they are not ignored.
+// Returns <0, 0 or >0. This is the engine's collation for indexes, ORDER BY, WHERE, MAX and
+// filters.
+int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive);
+
+// The locale the collation follows; the user's default locale unless set. Tests pin it so
+// that orders are repeatable. Not thread-safe against concurrent comparisons.
+void setCollationLocale(const std::string& localeName);
+std::string collationLocale();
+
+// Plain comparison that folds only the letters A to Z, byte by byte otherwise.
+int compareTextIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+} // namespace korvane

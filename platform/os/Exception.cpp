@@ -1,0 +1,11 @@
+#include "Exception.h"
+
+#include <cstring>
+
+namespace korvane {
+
+std::string systemErrorMessage(int errorCode) {
+    return std::strerror(errorCode);
+}
+
+} // namespace korvane

@@ -1,0 +1,174 @@
+#include "File.h"
+
+#include "Exception.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace korvane {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
+    throw EOSError(what + " '" + path + "': " + systemErrorMessage(err), err);
+}
+
+int openOrFail(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail("Cannot open file", path);
+    return fd;
+}
+
+// Stands in for the Windows share mode: a second exclusive open, or any open beside an
+// exclusive one, is refused as a sharing violation.
+void applyShareMode(int fd, FileShare share, const std::string& path) {
+    int op = (share == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    if (::flock(fd, op) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail("File is in use", path, err == EWOULDBLOCK ? EBUSY : err);
+    }
+}
+
+struct flock byteLock(short type, uint64_t position) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(position);
+    lock.l_len = 1;
+    return lock;
+}
+
+} // namespace
+
+File::File(int fd, std::string path, FileAccess access)
+    : fd_(fd), path_(std::move(path)), access_(access) {}
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), access_(other.access_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        access_ = other.access_;
+    }
+    return *this;
+}
+
+File File::create(const std::string& path, FileShare share) {
+    // Share mode is checked before truncating so an open file is not emptied under its user.
+    int fd = openOrFail(path, O_RDWR | O_CREAT);
+    applyShareMode(fd, share, path);
+    if (::ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail("Cannot create file", path, err);
+    }
+    return File(fd, path, FileAccess::ReadWrite);
+}
+
+File File::open(const std::string& path, FileAccess access, FileShare share) {
+    int fd = openOrFail(path, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
+    applyShareMode(fd, share, path);
+    return File(fd, path, access);
+}
+
+void File::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+size_t File::readAt(void* buffer, size_t count, uint64_t offset) const {
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot read file", path_);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void File::writeAt(const void* buffer, size_t count, uint64_t offset) {
+    size_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write file", path_);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+uint64_t File::size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        fail("Cannot get size of file", path_);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void File::resize(uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        fail("Cannot set size of file", path_);
+}
+
+void File::sync() {
+    if (::fsync(fd_) != 0)
+        fail("Cannot flush file", path_);
+}
+
+bool File::tryLockByte(uint64_t position) {
+    struct flock lock = byteLock(F_WRLCK, position);
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    fail("Cannot lock byte of file", path_);
+}
+
+bool File::lockByte(uint64_t position, const RetryPolicy& policy) {
+    for (int attempt = 0; attempt < policy.tries; ++attempt) {
+        if (tryLockByte(position))
+            return true;
+        if (attempt + 1 < policy.tries)
+            std::this_thread::sleep_for(policy.pause);
+    }
+    return false;
+}
+
+void File::unlockByte(uint64_t position) {
+    struct flock lock = byteLock(F_UNLCK, position);
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0)
+        fail("Cannot unlock byte of file", path_);
+}
+
+bool File::isByteLockedByOther(uint64_t position) const {
+    struct flock lock = byteLock(F_WRLCK, position);
+    if (::fcntl(fd_, F_OFD_GETLK, &lock) != 0)
+        fail("Cannot test lock of file", path_);
+    return lock.l_type != F_UNLCK;
+}
+
+} // namespace korvane

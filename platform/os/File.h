@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+enum class FileAccess { Read, ReadWrite };
+
+// Share modes as other processes see them: Exclusive keeps every other open out, Shared
+// lets other shared opens in. Held as a whole-file flock on Linux.
+enum class FileShare { Shared, Exclusive };
+
+// How often and how long a byte lock is retried before the caller gives up.
+struct RetryPolicy {
+    int tries = 4500;
+    std::chrono::milliseconds pause{20};
+};
+
+// An open file with positioned I/O and single-byte locks between processes. Byte locks
+// are open-file-description locks: they belong to this File, survive other descriptors of
+// the same file closing, and vanish when this File closes or its process ends.
+// Every failing call throws EOSError.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Creates the file, replacing one of the same name, open for reading and writing.
+    static File create(const std::string& path, FileShare share);
+    static File open(const std::string& path, FileAccess access, FileShare share);
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    FileAccess access() const { return access_; }
+    void close();
+
+    // Reads up to count bytes; fewer only at the end of the file.
+    size_t readAt(void* buffer, size_t count, uint64_t offset) const;
+    void writeAt(const void* buffer, size_t count, uint64_t offset);
+    uint64_t size() const;
+    void resize(uint64_t size);
+    // Makes everything written so far durable.
+    void sync();
+
+    bool tryLockByte(uint64_t position);
+    bool lockByte(uint64_t position, const RetryPolicy& policy);
+    void unlockByte(uint64_t position);
+    // True when another open file description holds a lock on the byte.
+    bool isByteLockedByOther(uint64_t position) const;
+
+private:
+    File(int fd, std::string path, FileAccess access);
+    int fd_ = -1;
+    std::string path_;
+    FileAccess access_ = FileAccess::Read;
+};
+
+} // namespace korvane

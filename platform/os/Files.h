@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+// File-system services the programs use, named as they are used. Paths are UTF-8.
+// Functions returning bool report failure that way, as the callers expect; the others
+// throw EOSError.
+
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+
+// Copies source over target, replacing target if it exists.
+bool copyFileReplacing(const std::string& source, const std::string& target);
+bool deleteFile(const std::string& path);
+// Renames within a volume, moves between volumes; an existing target is replaced.
+bool moveFile(const std::string& source, const std::string& target);
+// Removes a symbolic link to a directory (not what it points to).
+bool removeDirectoryLink(const std::string& path);
+
+// Read-only attribute. Linux has none: a file counts as read-only when nobody may write
+// it (no write permission bit); setting it clears all write bits, clearing it gives the
+// owner write permission back.
+bool isReadOnly(const std::string& path);
+void setReadOnly(const std::string& path, bool readOnly);
+
+// Hidden attribute. Linux has no such attribute; the convention that stands in for it is
+// a name beginning with a dot, so nothing is set or cleared here.
+bool isHidden(const std::string& path);
+
+uint64_t fileSize(const std::string& path);
+// Bytes free to an unprivileged user on the volume that holds path.
+uint64_t freeSpace(const std::string& path);
+
+// Folder for temporary files, with its trailing separator.
+std::string tempFolder();
+// Folder of the running executable, with its trailing separator.
+std::string programFolder();
+
+std::string includeTrailingSeparator(const std::string& folder);
+
+} // namespace korvane

@@ -1,0 +1,98 @@
+#include "platform/os/File.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvane {
+namespace {
+
+// A child process with its own open of the file, taking orders over a pipe:
+// 'L' lock the byte, 'U' unlock it, 'Q' quit (locks die with the process).
+class LockingChild {
+public:
+    LockingChild(const std::string& path, uint64_t position) {
+        if (pipe(orders_) != 0 || pipe(answers_) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            File f = File::open(path, FileAccess::ReadWrite, FileShare::Shared);
+            char order;
+            while (read(orders_[0], &order, 1) == 1) {
+                char answer = 'y';
+                if (order == 'L')
+                    answer = f.tryLockByte(position) ? 'y' : 'n';
+                else if (order == 'U')
+                    f.unlockByte(position);
+                else
+                    _exit(0);
+                if (write(answers_[1], &answer, 1) != 1)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    ~LockingChild() {
+        if (pid_ > 0) {
+            send('Q');
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool send(char order) {
+        char answer = 0;
+        if (write(orders_[1], &order, 1) != 1)
+            return false;
+        if (order == 'Q') {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return true;
+        }
+        return read(answers_[0], &answer, 1) == 1 && answer == 'y';
+    }
+
+private:
+    int orders_[2]{};
+    int answers_[2]{};
+    pid_t pid_ = -1;
+};
+
+TEST(ByteLock, ExcludesOtherProcessUntilUnlockOrExit) {
+    test::TempDir dir;
+    std::string path = dir.file("db");
+    File mine = File::create(path, FileShare::Shared);
+    mine.writeAt("0123456789", 10, 0);
+
+    LockingChild child(path, 3);
+    ASSERT_TRUE(child.send('L'));
+    EXPECT_TRUE(mine.isByteLockedByOther(3));
+    EXPECT_FALSE(mine.tryLockByte(3));
+    EXPECT_FALSE(mine.lockByte(3, RetryPolicy{3, std::chrono::milliseconds(1)}));
+    // Neighbouring bytes are separate locks.
+    EXPECT_TRUE(mine.tryLockByte(4));
+
+    ASSERT_TRUE(child.send('U'));
+    EXPECT_FALSE(mine.isByteLockedByOther(3));
+    EXPECT_TRUE(mine.tryLockByte(3));
+    EXPECT_FALSE(child.send('L'));
+    mine.unlockByte(3);
+
+    ASSERT_TRUE(child.send('L'));
+    EXPECT_FALSE(mine.tryLockByte(3));
+    child.send('Q');
+    EXPECT_TRUE(mine.tryLockByte(3));
+}
+
+TEST(ByteLock, SurvivesAnotherDescriptorOfTheSameFileClosing) {
+    test::TempDir dir;
+    std::string path = dir.file("db");
+    File holder = File::create(path, FileShare::Shared);
+    ASSERT_TRUE(holder.tryLockByte(0));
+    { File::open(path, FileAccess::Read, FileShare::Shared); }
+
+    LockingChild child(path, 0);
+    EXPECT_FALSE(child.send('L'));
+}
+
+} // namespace
+} // namespace korvane

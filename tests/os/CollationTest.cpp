@@ -1,0 +1,59 @@
+#include "platform/os/Collation.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+class Collation : public testing::Test {
+protected:
+    void SetUp() override { setCollationLocale("en_US"); }
+};
+
+TEST_F(Collation, CaseSensitiveOrdersByLetterThenCase) {
+    std::vector<std::string> words{"beta", "Alpha", "alpha", "Beta", "ab", "a-b"};
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return compareAnsiText(a, b, false) < 0;
+    });
+    // Punctuation takes part in the order (string sort): "a-b" sorts before "ab".
+    std::vector<std::string> expected{"a-b", "ab", "alpha", "Alpha", "beta", "Beta"};
+    EXPECT_EQ(words, expected);
+}
+
+TEST_F(Collation, AccentedLettersSortWithTheirBaseLetter) {
+    // 0xE4 is "a" with diaeresis in the code page: after "a", before "b", unlike its byte value.
+    EXPECT_GT(compareAnsiText("\xE4", "a", false), 0);
+    EXPECT_LT(compareAnsiText("\xE4", "b", false), 0);
+}
+
+TEST_F(Collation, CaseInsensitiveTreatsCaseVariantsAsEqual) {
+    EXPECT_EQ(compareAnsiText("Passwords", "PASSWORDS", true), 0);
+    EXPECT_NE(compareAnsiText("Passwords", "PASSWORDS", false), 0);
+    EXPECT_LT(compareAnsiText("abc", "ABD", true), 0);
+}
+
+TEST_F(Collation, PunctuationIsNotIgnored) {
+    EXPECT_NE(compareAnsiText("co-op", "coop", false), 0);
+    EXPECT_NE(compareAnsiText("a b", "ab", true), 0);
+}
+
+TEST_F(Collation, PrefixSortsFirst) {
+    EXPECT_LT(compareAnsiText("abc", "abcd", false), 0);
+    EXPECT_GT(compareAnsiText("abcd", "abc", true), 0);
+    EXPECT_EQ(compareAnsiText("", "", false), 0);
+    EXPECT_LT(compareAnsiText("", "a", false), 0);
+}
+
+TEST(AsciiCaseComparison, FoldsOnlyAToZ) {
+    EXPECT_EQ(compareTextIgnoringAsciiCase("All Sites", "ALL SITES"), 0);
+    EXPECT_LT(compareTextIgnoringAsciiCase("abc", "ABD"), 0);
+    EXPECT_GT(compareTextIgnoringAsciiCase("b", "A"), 0);
+    // Accented letters are not folded: 0xE4 (ä) and 0xC4 (Ä) differ.
+    EXPECT_NE(compareTextIgnoringAsciiCase("\xE4", "\xC4"), 0);
+    EXPECT_LT(compareTextIgnoringAsciiCase("ab", "abc"), 0);
+}
+
+} // namespace
+} // namespace korvane

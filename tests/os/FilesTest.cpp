@@ -1,0 +1,104 @@
+#include "platform/os/Files.h"
+
+#include "platform/os/Exception.h"
+#include "platform/os/File.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Files, ExistenceCopyMoveDelete) {
+    test::TempDir dir;
+    std::string a = dir.file("a.txt"), b = dir.file("b.txt"), c = dir.file("c.txt");
+    EXPECT_FALSE(fileExists(a));
+    EXPECT_TRUE(directoryExists(dir.path()));
+    EXPECT_FALSE(fileExists(dir.path()));
+
+    writeText(a, "first");
+    writeText(b, "old contents");
+    EXPECT_TRUE(copyFileReplacing(a, b));
+    EXPECT_EQ(readText(b), "first");
+    EXPECT_EQ(fileSize(b), 5u);
+
+    EXPECT_TRUE(moveFile(b, c));
+    EXPECT_FALSE(fileExists(b));
+    EXPECT_EQ(readText(c), "first");
+
+    EXPECT_TRUE(deleteFile(c));
+    EXPECT_FALSE(deleteFile(c));
+    EXPECT_FALSE(copyFileReplacing(dir.file("missing"), b));
+}
+
+TEST(Files, RemoveDirectoryLinkKeepsTarget) {
+    test::TempDir dir;
+    std::string target = dir.file("target"), link = dir.file("link");
+    std::filesystem::create_directory(target);
+    std::filesystem::create_directory_symlink(target, link);
+    EXPECT_FALSE(removeDirectoryLink(target));
+    EXPECT_TRUE(removeDirectoryLink(link));
+    EXPECT_TRUE(directoryExists(target));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST(Files, ReadOnlyAttribute) {
+    test::TempDir dir;
+    std::string f = dir.file("data");
+    writeText(f, "x");
+    EXPECT_FALSE(isReadOnly(f));
+    setReadOnly(f, true);
+    EXPECT_TRUE(isReadOnly(f));
+    setReadOnly(f, false);
+    EXPECT_FALSE(isReadOnly(f));
+    EXPECT_THROW(setReadOnly(dir.file("missing"), true), EOSError);
+}
+
+TEST(Files, Folders) {
+    EXPECT_EQ(tempFolder().back(), '/');
+    EXPECT_TRUE(directoryExists(tempFolder()));
+    std::string program = programFolder();
+    EXPECT_EQ(program.back(), '/');
+    EXPECT_TRUE(fileExists(program + "os_tests"));
+    EXPECT_GT(freeSpace(tempFolder()), 0u);
+    EXPECT_TRUE(isHidden("/x/.config"));
+    EXPECT_FALSE(isHidden("/x/config"));
+}
+
+TEST(File, PositionedReadWriteAndShortReadAtEnd) {
+    test::TempDir dir;
+    File f = File::create(dir.file("db"), FileShare::Shared);
+    f.writeAt("abcdef", 6, 10);
+    EXPECT_EQ(f.size(), 16u);
+    char buf[8] = {};
+    EXPECT_EQ(f.readAt(buf, 8, 12), 4u);
+    EXPECT_EQ(std::string(buf, 4), "cdef");
+    f.resize(11);
+    EXPECT_EQ(f.readAt(buf, 8, 10), 1u);
+    f.sync();
+}
+
+TEST(File, ExclusiveShareModeKeepsOthersOut) {
+    test::TempDir dir;
+    std::string path = dir.file("db");
+    File first = File::create(path, FileShare::Exclusive);
+    EXPECT_THROW(File::open(path, FileAccess::Read, FileShare::Shared), EOSError);
+    first.close();
+    File shared1 = File::open(path, FileAccess::Read, FileShare::Shared);
+    File shared2 = File::open(path, FileAccess::ReadWrite, FileShare::Shared);
+    EXPECT_THROW(File::open(path, FileAccess::ReadWrite, FileShare::Exclusive), EOSError);
+}
+
+} // namespace
+} // namespace korvane
