@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/os/LittleEndian.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvane::engine {
+
+// Page types as stored in the page header.
+enum class PageType : uint16_t {
+    Unknown = 0,
+    Empty = 1,
+    EAM = 2,
+    PFS = 3,
+    FileSystemDirectory = 4,
+    ActiveSessionList = 5,
+    TableList = 6,
+    TableLocks = 7,
+    TableMetaData = 8,
+    TableMostUpdated = 9,
+    TableRecord = 10,
+    TableBlob = 11,
+    TableIndex = 12,
+};
+
+// Page header, the first 40 bytes of every page:
+//   0  4  Signature   "ABSP" in use, "ABS1" empty
+//   4  4  State       write counter; 2147483647 marks a freed page
+//   8  2  PageType
+//  10  4  NextPageNo  next page of the same chain, -1 at the end
+//  14  4  CRC32       checksum of the plain data
+//  18  1  CRCType     0
+//  19  1  HashType    0
+//  20  1  Cipherype   cipher of the data
+//  21  1  MACType     0
+//  22  4  ObjectID    owner object, -1 if none
+//  26  6  RecordID    page number (int32) and item number (uint16)
+//  32  8  Reserved
+constexpr uint32_t kPageHeaderSize = 40;
+
+// One page's plain image in memory: header, then data area. Layers above storage see only
+// pages handed out by a PageStore and change them through data() plus markDirty().
+class Page {
+public:
+    Page(int32_t pageNo, uint32_t pageSize) : pageNo_(pageNo), image_(pageSize, 0) {}
+
+    int32_t pageNo() const { return pageNo_; }
+    uint32_t pageSize() const { return static_cast<uint32_t>(image_.size()); }
+    uint32_t dataSize() const { return pageSize() - kPageHeaderSize; }
+    uint8_t* image() { return image_.data(); }
+    const uint8_t* image() const { return image_.data(); }
+    uint8_t* data() { return image_.data() + kPageHeaderSize; }
+    const uint8_t* data() const { return image_.data() + kPageHeaderSize; }
+
+    PageType pageType() const { return static_cast<PageType>(readLE<uint16_t>(image_.data() + 8)); }
+    void setPageType(PageType t) { writeLE<uint16_t>(image_.data() + 8, static_cast<uint16_t>(t)); }
+    int32_t nextPageNo() const { return readLE<int32_t>(image_.data() + 10); }
+    void setNextPageNo(int32_t n) { writeLE<int32_t>(image_.data() + 10, n); }
+    int32_t objectId() const { return readLE<int32_t>(image_.data() + 22); }
+    void setObjectId(int32_t id) { writeLE<int32_t>(image_.data() + 22, id); }
+
+    void markDirty() { dirty_ = true; }
+    bool isDirty() const { return dirty_; }
+    void clearDirty() { dirty_ = false; }
+
+private:
+    int32_t pageNo_;
+    std::vector<uint8_t> image_;
+    bool dirty_ = false;
+};
+
+using PagePtr = std::shared_ptr<Page>;
+
+// The pages of one open database as one session sees them. Pages handed out stay valid
+// while the caller holds the pointer; changes are the session's until it commits.
+class PageStore {
+public:
+    virtual ~PageStore() = default;
+    virtual uint32_t pageDataSize() const = 0;
+    // The page, which must be of the expected type (else a native error).
+    virtual PagePtr getPage(int32_t pageNo, PageType expected) = 0;
+    // A newly allocated page: "ABSP" header, the given type and owner, NextPageNo -1, data zeroed.
+    virtual PagePtr addPage(PageType type, int32_t objectId) = 0;
+    virtual void removePage(int32_t pageNo) = 0;
+};
+
+} // namespace korvane::engine
