@@ -1,0 +1,88 @@
+#include "engine/crypto/PageCipher.h"
+
+#include "engine/crypto/KeyDerivation.h"
+
+#include <algorithm>
+#include <cryptopp/misc.h>
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr size_t kMaxBlockSize = 16;
+
+void loadInitialChain(uint8_t* chain, size_t blockSize) {
+    if (blockSize == kInitialChain8.size())
+        std::copy(kInitialChain8.begin(), kInitialChain8.end(), chain);
+    else
+        std::copy(kInitialChain16.begin(), kInitialChain16.end(), chain);
+}
+
+} // namespace
+
+PageCipher::PageCipher(TABSCryptoAlgorithm algorithm, std::string_view ansiPassword)
+    : algorithm_(algorithm) {
+    try {
+        const CryptoPP::SecByteBlock key = derivePageKey(algorithm, ansiPassword);
+        primitives_ = makeBlockPrimitives(algorithm, key.data(), key.size());
+        blockSize_ = cipherBlockSize(algorithm);
+        if (primitives_.encryption->BlockSize() != blockSize_)
+            primitives_ = {};
+    } catch (...) {
+        primitives_ = {};
+    }
+}
+
+PageCipher::~PageCipher() = default;
+
+bool PageCipher::encipher(uint8_t* data, size_t size) const {
+    if (!primitives_.encryption)
+        return false;
+    try {
+        const size_t b = blockSize_;
+        uint8_t chain[kMaxBlockSize];
+        uint8_t block[kMaxBlockSize];
+        loadInitialChain(chain, b);
+        size_t pos = 0;
+        for (; size - pos >= b; pos += b) {
+            CryptoPP::xorbuf(block, data + pos, chain, b);
+            primitives_.encryption->ProcessBlock(block, data + pos);
+            CryptoPP::xorbuf(chain, data + pos, b);
+        }
+        xorTail(data + pos, size - pos, chain);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PageCipher::decipher(uint8_t* data, size_t size) const {
+    if (!primitives_.decryption)
+        return false;
+    try {
+        const size_t b = blockSize_;
+        uint8_t chain[kMaxBlockSize];
+        uint8_t cipherBlock[kMaxBlockSize];
+        loadInitialChain(chain, b);
+        size_t pos = 0;
+        for (; size - pos >= b; pos += b) {
+            std::copy(data + pos, data + pos + b, cipherBlock);
+            primitives_.decryption->ProcessAndXorBlock(cipherBlock, chain, data + pos);
+            CryptoPP::xorbuf(chain, cipherBlock, b);
+        }
+        xorTail(data + pos, size - pos, chain);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void PageCipher::xorTail(uint8_t* tail, size_t size, const uint8_t* chain) const {
+    if (size == 0)
+        return;
+    uint8_t keystream[kMaxBlockSize];
+    primitives_.encryption->ProcessBlock(chain, keystream);
+    CryptoPP::xorbuf(tail, keystream, size);
+}
+
+} // namespace korvane::engine
