@@ -26,8 +26,6 @@ PageCipher::PageCipher(TABSCryptoAlgorithm algorithm, std::string_view ansiPassw
         const CryptoPP::SecByteBlock key = derivePageKey(algorithm, ansiPassword);
         primitives_ = makeBlockPrimitives(algorithm, key.data(), key.size());
         blockSize_ = cipherBlockSize(algorithm);
-        if (primitives_.encryption->BlockSize() != blockSize_)
-            primitives_ = {};
     } catch (...) {
         primitives_ = {};
     }

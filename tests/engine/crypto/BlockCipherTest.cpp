@@ -42,6 +42,10 @@ const Vector kVectors[] = {
      "7c3491d94994e70f0ec2e7a5ccb5a14f"},
 };
 
+void PrintTo(const Vector& v, std::ostream* os) {
+    *os << v.name;
+}
+
 class BlockCipherVectors : public testing::TestWithParam<Vector> {};
 
 TEST_P(BlockCipherVectors, EnciphersAndDeciphersTheKnownAnswer) {

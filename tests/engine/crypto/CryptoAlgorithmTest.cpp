@@ -1,5 +1,6 @@
 #include "engine/crypto/CryptoAlgorithm.h"
 
+#include "Printers.h"
 #include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "engine/crypto/PageCipher.h"
 
+#include "Printers.h"
+
 #include <cryptopp/aes.h>
 #include <cryptopp/blowfish.h>
 #include <cryptopp/ripemd.h>
@@ -8,13 +10,14 @@
 #include <vector>
 
 namespace korvane::engine {
+
 namespace {
 
 using A = TABSCryptoAlgorithm;
 using Bytes = std::vector<uint8_t>;
 
-const A kAll[] = {A::craRijndael_128, A::craDES_Single,  A::craRijndael_256, A::craDES_Triple,
-                  A::craBlowfish,     A::craTwofish_128, A::craTwofish_256,  A::craSquare};
+const A kAll[] = {A::craRijndael_128, A::craRijndael_256, A::craDES_Single,  A::craDES_Triple,
+                  A::craBlowfish,     A::craTwofish_128,  A::craTwofish_256, A::craSquare};
 
 Bytes pattern(size_t size, uint8_t seed = 0) {
     Bytes bytes(size);
@@ -39,7 +42,8 @@ TEST_P(PageCipherPerAlgorithm, RoundTripsWithAndWithoutTail) {
         const Bytes plain = pattern(size);
         Bytes data = enciphered(cipher, plain);
         ASSERT_EQ(data.size(), size);
-        // Every block and the tail change; a slip that skips one would leave it plain.
+        // The first bytes and the last ones (the tail, if any) change: a loop that skips the
+        // first block or drops the tail would leave them plain.
         const size_t b = size % 8 ? size % 8 : 8;
         EXPECT_NE(Bytes(data.begin(), data.begin() + b), Bytes(plain.begin(), plain.begin() + b));
         EXPECT_NE(Bytes(data.end() - b, data.end()), Bytes(plain.end() - b, plain.end()));
@@ -57,9 +61,7 @@ TEST_P(PageCipherPerAlgorithm, EqualPagesEncipherAlikeUnderOnePasswordOnly) {
 
 INSTANTIATE_TEST_SUITE_P(AllCiphers, PageCipherPerAlgorithm, testing::ValuesIn(kAll),
                          [](const auto& info) {
-                             return std::string(cryptoAlgorithmName(info.param)) == "3des"
-                                        ? std::string("tripledes")
-                                        : std::string(cryptoAlgorithmName(info.param));
+                             return std::string(cryptoAlgorithmName(info.param));
                          });
 
 // The chaining rule built by hand from the raw Crypto++ primitive, with the initial chain
