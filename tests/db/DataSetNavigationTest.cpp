@@ -122,6 +122,9 @@ TEST_F(Navigation, FilterHidesRecordsAndRecordCountFollows) {
     sites.Last();
     EXPECT_EQ(sites.RecNo(), 2);
     EXPECT_EQ(sites.readRecordAt(2), (RowValues{"c", "01"}));
+    sites.Close();
+    sites.Open(); // a filter set beforehand applies from the open on
+    EXPECT_EQ(sites.RecordCount(), 2);
     sites.SetFiltered(false);
     EXPECT_EQ(sites.RecordCount(), 4);
     EXPECT_EQ(siteNames(sites), (std::vector<std::string>{"a", "b", "c", "d"}));
