@@ -226,6 +226,10 @@ std::optional<RowValues> TDataSet::readRecordAt(int recNo) {
     return values;
 }
 
+TBookmark TDataSet::bookmarkAt(int recNo) {
+    return Active() && recNo >= 1 ? cursorBookmarkAt(recNo) : TBookmark();
+}
+
 void TDataSet::attach(TDataSource& source) {
     dataSources_.push_back(&source);
 }

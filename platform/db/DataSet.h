@@ -126,6 +126,9 @@ public:
     // moving the current record and without events or notifications (for grids). Empty when
     // closed or recNo is outside 1..RecordCount.
     std::optional<RowValues> readRecordAt(int recNo);
+    // The bookmark of the visible record at recNo, read the same way; empty when there is
+    // none. Lets a grid keep its selected rows.
+    TBookmark bookmarkAt(int recNo);
 
     DataSetEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     DataSetEvent BeforeScroll, AfterScroll;
@@ -170,6 +173,8 @@ protected:
     virtual int cursorRecordCount() = 0;
     // Fills buffer with the visible record at recNo without moving the cursor.
     virtual bool cursorReadAt(int recNo, RecordBuffer& buffer) = 0;
+    // The bookmark of the visible record at recNo, without moving the cursor; empty if none.
+    virtual TBookmark cursorBookmarkAt(int recNo) = 0;
     // Re-reads data that may have changed outside this dataset.
     virtual void cursorRefresh() {}
     // Filter, Filtered or FilterOptions changed while open.

@@ -181,4 +181,11 @@ bool TMemDataSet::cursorReadAt(int recNo, RecordBuffer& buffer) {
     return true;
 }
 
+TBookmark TMemDataSet::cursorBookmarkAt(int recNo) {
+    const std::vector<size_t>& shown = visible();
+    if (recNo < 1 || static_cast<size_t>(recNo) > shown.size())
+        return {};
+    return encodeBookmark(records_[shown[static_cast<size_t>(recNo) - 1]].id);
+}
+
 } // namespace korvane::db

@@ -37,6 +37,7 @@ protected:
     bool cursorSeekRecNo(int recNo) override;
     int cursorRecordCount() override;
     bool cursorReadAt(int recNo, RecordBuffer& buffer) override;
+    TBookmark cursorBookmarkAt(int recNo) override;
     void cursorRefresh() override { visibleValid_ = false; }
     void cursorFilterChanged() override { visibleValid_ = false; }
 

@@ -154,11 +154,15 @@ TEST(ReadRecordAt, ReadsAnyRowWithoutMovingOrNotifying) {
         ASSERT_TRUE(row);
         ASSERT_EQ((*row)[0], "site " + std::to_string(recNo));
     }
+    TBookmark picked = ds.bookmarkAt(7);
+    EXPECT_TRUE(ds.bookmarkAt(10001).empty());
     EXPECT_FALSE(ds.readRecordAt(10001));
     EXPECT_FALSE(ds.readRecordAt(0));
     EXPECT_EQ(ds.RecNo(), 5000);
     EXPECT_EQ(ds.FieldByName("Site").AsString(), "site 5000");
     EXPECT_EQ(events, 0);
+    ds.GotoBookmark(picked);
+    EXPECT_EQ(ds.FieldByName("Site").AsString(), "site 7");
 }
 
 } // namespace
