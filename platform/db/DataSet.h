@@ -41,7 +41,8 @@ using TFilterOptions = OptionSet<TFilterOption>;
 //   Delete                    BeforeDelete, BeforeScroll, AfterDelete, AfterScroll
 // Any operation that moves or re-reads the current record while a record is being edited
 // or inserted first posts it (or cancels it when nothing was changed), with those events.
-// OnCalcFields runs for every record read, with the state dsCalcFields.
+// OnCalcFields runs for every record read, with the state dsCalcFields. Close drops a
+// record being edited or inserted; destroying a dataset fires none of its events.
 class TDataSet {
 public:
     using DataSetEvent = std::function<void(TDataSet&)>;

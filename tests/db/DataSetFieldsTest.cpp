@@ -71,6 +71,7 @@ TEST(DefaultFields, AreMadeFromDefinitionsAndRemovedAtClose) {
 }
 
 struct CutCase {
+    const char* name;
     int size;
     std::string text;
     FieldValue stored;
@@ -88,12 +89,14 @@ TEST_P(StringFieldCut, KeepsAtMostSizeCharacters) {
     EXPECT_EQ(ds.FieldByName("Text").IsNull(), !GetParam().stored.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePageCharacters, StringFieldCut,
-                         testing::Values(CutCase{5, "abcdefg", "abcde"}, CutCase{4, "ab", "ab"},
-                                         CutCase{3, "äöüß", "äöü"}, CutCase{2, "€x€", "€x"},
-                                         CutCase{2, "Жx",
-                                                 "Жx"}, // one substitute byte each once stored
-                                         CutCase{2, "", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    CodePageCharacters, StringFieldCut,
+    testing::Values(CutCase{"Longer", 5, "abcdefg", "abcde"}, CutCase{"Shorter", 4, "ab", "ab"},
+                    CutCase{"Accented", 3, "äöüß", "äöü"}, CutCase{"Euro", 2, "€x€", "€x"},
+                    // a character outside the code page becomes one substitute byte
+                    CutCase{"OutsideCodePage", 2, "Жx", "Жx"},
+                    CutCase{"EmptyIsNull", 2, "", std::nullopt}),
+    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 TEST(FieldDisplay, DefaultsComeFromNameAndSize) {
     TStringField label("Label", 25);
