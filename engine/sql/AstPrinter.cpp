@@ -113,6 +113,13 @@ std::string sortSpecification(const TABSSortSpecification& spec) {
     return spec.descending ? "(desc " + text + ")" : text;
 }
 
+std::string typeName(const ColumnDefinition& column);
+
+std::string columnDefinition(const ColumnDefinition& c) {
+    return "(" + name(c.name) + " " + typeName(c) + (c.notNull ? " not-null" : "") +
+           (c.unique ? " unique" : "") + ")";
+}
+
 std::string typeName(const ColumnDefinition& column) {
     switch (column.type) {
     case ColumnType::String:
@@ -181,12 +188,8 @@ struct StatementPrinter {
         return "(delete " + name(s.tableName) + where(s.where) + ")";
     }
     std::string operator()(const TABSSQLCreateTable& s) const {
-        std::string text = "(create-table " + name(s.tableName) + " " +
-                           list(s.columns, [](const ColumnDefinition& c) {
-                               return "(" + name(c.name) + " " + typeName(c) +
-                                      (c.notNull ? " not-null" : "") + (c.unique ? " unique" : "") +
-                                      ")";
-                           });
+        std::string text =
+            "(create-table " + name(s.tableName) + " " + list(s.columns, columnDefinition);
         if (!s.primaryKey.empty())
             text += " (primary-key " + list(s.primaryKey, name) + ")";
         return text + ")";
@@ -197,6 +200,16 @@ struct StatementPrinter {
                list(s.columns,
                     [](const IndexColumn& c) {
                         return c.descending ? "(desc " + name(c.name) + ")" : name(c.name);
+                    }) +
+               ")";
+    }
+    std::string operator()(const TABSSQLAlterTable& s) const {
+        return "(alter-table " + name(s.tableName) + " " +
+               list(s.actions,
+                    [](const TABSSQLAlterTable::Action& a) {
+                        return a.kind == TABSSQLAlterTable::AddColumn
+                                   ? "(add " + columnDefinition(a.column) + ")"
+                                   : "(drop " + name(a.column.name) + ")";
                     }) +
                ")";
     }

@@ -70,17 +70,19 @@ std::vector<std::string> parseNameList(TSQLCommand& cmd) {
 }
 
 // Reads PRIMARY KEY. A table has one primary key, declared at a column or as an element.
-bool acceptPrimaryKey(TSQLCommand& cmd, const TABSSQLCreateTable& table) {
+bool acceptPrimaryKey(TSQLCommand& cmd, const std::vector<std::string>& primaryKey) {
     if (!cmd.isWord("PRIMARY"))
         return false;
-    if (!table.primaryKey.empty())
+    if (!primaryKey.empty())
         cmd.fail();
     ++cmd.cursor;
     cmd.expectWord("KEY");
     return true;
 }
 
-void parseColumnDefinition(TSQLCommand& cmd, TABSSQLCreateTable& table) {
+// A column and its constraints. PRIMARY KEY is read only where primaryKey is given (CREATE
+// TABLE); ALTER TABLE cannot add a key column.
+ColumnDefinition parseColumnDefinition(TSQLCommand& cmd, std::vector<std::string>* primaryKey) {
     ColumnDefinition column;
     column.name = cmd.expectName();
     column.type = parseType(cmd);
@@ -95,13 +97,12 @@ void parseColumnDefinition(TSQLCommand& cmd, TABSSQLCreateTable& table) {
         } else if (cmd.acceptWord("NULL")) {
         } else if (cmd.acceptWord("UNIQUE")) {
             column.unique = true;
-        } else if (acceptPrimaryKey(cmd, table)) {
-            table.primaryKey = {column.name};
+        } else if (primaryKey && acceptPrimaryKey(cmd, *primaryKey)) {
+            *primaryKey = {column.name};
         } else {
-            break;
+            return column;
         }
     }
-    table.columns.push_back(std::move(column));
 }
 
 TABSSQLCreateTable parseCreateTable(TSQLCommand& cmd) {
@@ -109,11 +110,10 @@ TABSSQLCreateTable parseCreateTable(TSQLCommand& cmd) {
     table.tableName = cmd.expectName();
     cmd.expectSymbol('(');
     do {
-        if (acceptPrimaryKey(cmd, table)) {
+        if (acceptPrimaryKey(cmd, table.primaryKey))
             table.primaryKey = parseNameList(cmd);
-        } else {
-            parseColumnDefinition(cmd, table);
-        }
+        else
+            table.columns.push_back(parseColumnDefinition(cmd, &table.primaryKey));
     } while (cmd.acceptSymbol(','));
     cmd.expectSymbol(')');
     return table;
@@ -171,6 +171,29 @@ Statement parseDrop(TSQLCommand& cmd) {
         drop.tableName = cmd.expectName();
     }
     return drop;
+}
+
+Statement parseAlter(TSQLCommand& cmd) {
+    cmd.expectWord("ALTER");
+    if (!cmd.acceptWord("TABLE"))
+        failObjectType(cmd);
+    TABSSQLAlterTable alter;
+    alter.tableName = cmd.expectName();
+    do {
+        TABSSQLAlterTable::Action action;
+        if (cmd.acceptWord("ADD")) {
+            cmd.acceptWord("COLUMN");
+            action.kind = TABSSQLAlterTable::AddColumn;
+            action.column = parseColumnDefinition(cmd, nullptr);
+        } else {
+            cmd.expectWord("DROP");
+            cmd.acceptWord("COLUMN");
+            action.kind = TABSSQLAlterTable::DropColumn;
+            action.column.name = cmd.expectName();
+        }
+        alter.actions.push_back(std::move(action));
+    } while (cmd.acceptSymbol(','));
+    return alter;
 }
 
 Statement parseRename(TSQLCommand& cmd) {

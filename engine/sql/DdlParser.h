@@ -13,10 +13,14 @@ namespace korvane::engine::sql {
 //         | FLOAT REAL DOUBLE [PRECISION] | BOOLEAN LOGICAL | DATE | TIME
 //         | DATETIME TIMESTAMP | MEMO | BLOB
 //   CREATE [UNIQUE] INDEX name ON table ( column [ASC | DESC] {, ...} )
+//   ALTER TABLE name action {, action}
+//     action: ADD [COLUMN] column type [( size )] {NOT NULL | NULL | UNIQUE}
+//           | DROP [COLUMN] column
 //   DROP TABLE name;  DROP INDEX table.index;  DROP INDEX index ON table
 //   RENAME [TABLE] name TO new-name;  TRUNCATE [TABLE] name
 Statement parseCreate(TSQLCommand& command);
 Statement parseDrop(TSQLCommand& command);
+Statement parseAlter(TSQLCommand& command);
 Statement parseRename(TSQLCommand& command);
 Statement parseTruncate(TSQLCommand& command);
 

@@ -110,6 +110,17 @@ struct TABSSQLCreateIndex {
     std::vector<IndexColumn> columns;
 };
 
+// Columns added or dropped, in the order written; a dropped column has only its name.
+struct TABSSQLAlterTable {
+    enum Kind { AddColumn, DropColumn };
+    struct Action {
+        Kind kind = AddColumn;
+        ColumnDefinition column;
+    };
+    std::string tableName;
+    std::vector<Action> actions;
+};
+
 struct TABSSQLDropTable {
     std::string tableName;
 };
@@ -134,7 +145,7 @@ struct TABSSQLTransaction {
 
 using Statement =
     std::variant<TABSSQLSelect, TABSSQLUpdate, TABSSQLInsert, TABSSQLDelete, TABSSQLCreateTable,
-                 TABSSQLCreateIndex, TABSSQLDropTable, TABSSQLDropIndex, TABSSQLRenameTable,
-                 TABSSQLTruncateTable, TABSSQLTransaction>;
+                 TABSSQLCreateIndex, TABSSQLAlterTable, TABSSQLDropTable, TABSSQLDropIndex,
+                 TABSSQLRenameTable, TABSSQLTruncateTable, TABSSQLTransaction>;
 
 } // namespace korvane::engine::sql

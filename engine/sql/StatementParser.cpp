@@ -165,6 +165,8 @@ Statement dispatch(TSQLCommand& cmd) {
         return parseCreate(cmd);
     if (cmd.isWord("DROP"))
         return parseDrop(cmd);
+    if (cmd.isWord("ALTER"))
+        return parseAlter(cmd);
     if (cmd.isWord("RENAME"))
         return parseRename(cmd);
     if (cmd.isWord("TRUNCATE"))

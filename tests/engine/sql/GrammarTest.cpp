@@ -70,6 +70,8 @@ const GrammarCase kQueries[] = {
     {"create unique index Code_ndx on Categories (Code)",
      "(create-unique-index Code_ndx Categories Code)"},
     {"create index Both_ndx on T (a desc, b asc)", "(create-index Both_ndx T (desc a) b)"},
+    {"alter table Passwords add Category char(2), drop column Note, add column N integer not null",
+     "(alter-table Passwords (add (Category string(2))) (drop Note) (add (N integer not-null)))"},
     {"drop table Passwords", "(drop-table Passwords)"},
     {"drop index Categories.Label_ndx; drop index Code_ndx on Categories",
      "(drop-index Categories.Label_ndx); (drop-index Categories.Code_ndx)"},
