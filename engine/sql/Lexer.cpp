@@ -4,6 +4,7 @@
 #include "platform/os/Collation.h"
 
 #include <charconv>
+#include <limits>
 
 namespace korvane::engine::sql {
 
@@ -28,7 +29,10 @@ bool isWhiteSpace(char c) {
 
 class Lexer {
 public:
-    Lexer(const std::string& text, const ParamList& params) : text_(text), params_(params) {}
+    // Without a parameter list, parameters are not bound but their names collected.
+    Lexer(const std::string& text, const ParamList* params) : text_(text), params_(params) {}
+
+    const std::vector<std::string>& parameterNames() const { return names_; }
 
     std::vector<TSQLCommand> run() {
         while (pos_ < text_.size()) {
@@ -111,15 +115,13 @@ private:
                          : first == '[' || first == '`' ? readBracketed()
                                                         : readWord();
             token.type = tktParameter;
-            token.value = namedValue(token.text);
+            token.value = bind(token.text, nullptr);
         } else if (c == '?') {
             advance();
             ++positionalCount_;
             token.type = tktParameter;
             token.text = "Param" + std::to_string(positionalCount_);
-            if (positionalCount_ > params_.size())
-                throwParameterNotFound(token.text);
-            token.value = params_[positionalCount_ - 1].value;
+            token.value = bind(token.text, &positionalCount_);
         } else {
             advance();
             token.text = std::string(1, c);
@@ -216,23 +218,41 @@ private:
             token.type = tktInt;
             token.value = integer;
         } else {
-            // Integers too large for 64 bits are read as floats.
+            // Integers too large for 64 bits are read as floats; beyond the range of a double
+            // a number is infinite, or zero when its exponent is negative.
             double real = 0;
-            std::from_chars(first, last, real);
+            if (std::from_chars(first, last, real).ec == std::errc::result_out_of_range &&
+                token.text.find("e-") == std::string::npos &&
+                token.text.find("E-") == std::string::npos)
+                real = std::numeric_limits<double>::infinity();
             token.type = tktFloat;
             token.value = real;
         }
     }
 
-    Value namedValue(const std::string& name) const {
-        for (const Param& param : params_)
+    // The value of a named parameter, or of the one at a 1-based position.
+    Value bind(const std::string& name, const std::size_t* position) {
+        if (!params_) {
+            for (const std::string& known : names_)
+                if (compareTextIgnoringAsciiCase(known, name) == 0)
+                    return {};
+            names_.push_back(name);
+            return {};
+        }
+        if (position) {
+            if (*position > params_->size())
+                throwParameterNotFound(name);
+            return (*params_)[*position - 1].value;
+        }
+        for (const Param& param : *params_)
             if (compareTextIgnoringAsciiCase(param.name, name) == 0)
                 return param.value;
         throwParameterNotFound(name);
     }
 
     const std::string& text_;
-    const ParamList& params_;
+    const ParamList* params_;
+    std::vector<std::string> names_;
     std::size_t pos_ = 0;
     int line_ = 1;
     int column_ = 1;
@@ -244,7 +264,18 @@ private:
 } // namespace
 
 std::vector<TSQLCommand> tokenize(const std::string& text, const ParamList& params) {
-    return Lexer(text, params).run();
+    return Lexer(text, &params).run();
+}
+
+std::vector<std::string> parameterNames(const std::string& text) {
+    Lexer lexer(text, nullptr);
+    try {
+        lexer.run();
+    } catch (const EABSException&) {
+        // A text that does not tokenise fails when it runs; its parameters up to the fault
+        // are still listed.
+    }
+    return lexer.parameterNames();
 }
 
 } // namespace korvane::engine::sql

@@ -15,4 +15,9 @@ namespace korvane::engine::sql {
 // list lacks raises 30358. Commands without tokens are dropped, so the result may be empty.
 std::vector<TSQLCommand> tokenize(const std::string& text, const ParamList& params);
 
+// The parameters a text asks for, in order of first appearance and each once (names compared
+// without case): ":Name" markers outside quotes and comments, and "Param<n>" for the n-th "?".
+// A query builds its parameter list from them when its text is set; this never fails.
+std::vector<std::string> parameterNames(const std::string& text);
+
 } // namespace korvane::engine::sql

@@ -85,6 +85,7 @@ const LexCase kLexCases[] = {
      {},
      "int:1=1@1:1 float:2.5=2.5@1:3 float:3e2=300@1:7 float:4E+1=40@1:11 float:5.e-1=0.5@1:16 "
      "int:00=0@1:22 float:99999999999999999999=1e+20@1:25"},
+    {"numbers beyond a double", "1e999 1e-999", {}, "float:1e999=inf@1:1 float:1e-999=0@1:7"},
     {"single-character tokens",
      "a<>b||c,(d)/e*?",
      {{"P", int64_t{1}}},
@@ -141,6 +142,21 @@ TEST(LexerWords, ReservedWordsIgnoreCaseAndNamesStayAsWritten) {
 TEST(LexerWords, BlankTextsHaveNoCommands) {
     for (const char* text : {"", "  \r\n\t", "-- only a comment", "/* open comment", ";;;"})
         EXPECT_TRUE(tokenize(text, {}).empty()) << text;
+}
+
+TEST(ParameterNames, ListMarkersOutsideQuotesOnce) {
+    struct {
+        const char* text;
+        std::vector<std::string> names;
+    } const cases[] = {
+        {"Update Passwords set Category = :Code where Site = :Site", {"Code", "Site"}},
+        {"select * from T where a = :x or b = :X or c = ':y' -- :z\n", {"x"}},
+        {"select * from T where a = ? and b = :[Odd Name] and c = ?",
+         {"Param1", "Odd Name", "Param2"}},
+        {"select * from T where a = :a and b = 'open", {"a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameterNames(c.text), c.names) << c.text;
 }
 
 } // namespace
