@@ -3,6 +3,7 @@
 #include "engine/sql/DdlParser.h"
 #include "engine/sql/ExpressionParser.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace korvane::engine::sql {
@@ -45,13 +46,12 @@ TABSSortSpecification parseSortSpecification(TSQLCommand& cmd) {
     TABSSortSpecification spec;
     const TToken* token = cmd.peek();
     if (token && token->type == tktInt) {
-        ++cmd.cursor;
-        spec.columnNumber = static_cast<int>(std::get<int64_t>(token->value));
         // Column numbers start at 1; anything else cannot name a column.
-        if (spec.columnNumber < 1) {
-            --cmd.cursor;
+        int64_t number = std::get<int64_t>(token->value);
+        if (number < 1 || number > INT32_MAX)
             cmd.fail();
-        }
+        ++cmd.cursor;
+        spec.columnNumber = static_cast<int>(number);
     } else {
         spec.columnName = cmd.expectName();
         if (cmd.acceptSymbol('.')) {

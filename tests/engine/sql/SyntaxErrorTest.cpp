@@ -39,6 +39,8 @@ const ErrorCase kErrors[] = {
      "SQL token expected, but 'None' found at line 1, column 51"},
     {"select * from T; selec x", 30153, "SQL token expected, but 'selec' found at line 1, column 18"},
     {"select * from T order by 0", 30153, "SQL token expected, but '0' found at line 1, column 26"},
+    {"select * from T order by 4294967297", 30153,
+     "SQL token expected, but '4294967297' found at line 1, column 26"},
     {"select * from T where a = = 1", 30153, "SQL token expected, but '=' found at line 1, column 27"},
     {"select * from T where a = 1 = 2", 30153,
      "SQL token expected, but '=' found at line 1, column 29"},
