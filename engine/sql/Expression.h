@@ -73,7 +73,8 @@ struct Expression {
     std::variant<Constant, ParameterRef, ColumnRef, Operation> node;
 };
 
-bool isAggregate(TABSDataOperator op);
-bool isComparison(TABSDataOperator op);
+inline bool isComparison(TABSDataOperator op) {
+    return op == doEQ || op == doNE || op == doLT || op == doGT || op == doLE || op == doGE;
+}
 
 } // namespace korvane::engine::sql

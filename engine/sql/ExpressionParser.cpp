@@ -4,18 +4,16 @@
 
 namespace korvane::engine::sql {
 
-bool isAggregate(TABSDataOperator op) {
-    return op == doMAX || op == doMIN || op == doCOUNT || op == doSUM || op == doAVG;
-}
-
-bool isComparison(TABSDataOperator op) {
-    return op == doEQ || op == doNE || op == doLT || op == doGT || op == doLE || op == doGE;
-}
-
 namespace {
 
 Expression operation(TABSDataOperator op, std::vector<Expression> operands) {
     return Expression{Operation{op, std::move(operands)}};
+}
+
+Expression unary(TABSDataOperator op, Expression operand) {
+    std::vector<Expression> operands;
+    operands.push_back(std::move(operand));
+    return operation(op, std::move(operands));
 }
 
 Expression binary(TABSDataOperator op, Expression left, Expression right) {
@@ -62,9 +60,7 @@ private:
     Expression parseNot() {
         if (!cmd_.acceptWord("NOT"))
             return parseComparison();
-        std::vector<Expression> operand;
-        operand.push_back(parseNot());
-        return operation(doNOT, std::move(operand));
+        return unary(doNOT, parseNot());
     }
 
     Expression parseComparison() {
@@ -72,9 +68,7 @@ private:
         if (cmd_.acceptWord("IS")) {
             bool negated = cmd_.acceptWord("NOT");
             cmd_.expectWord("NULL");
-            std::vector<Expression> operand;
-            operand.push_back(std::move(left));
-            return operation(negated ? doISNOTNULL : doISNULL, std::move(operand));
+            return unary(negated ? doISNOTNULL : doISNULL, std::move(left));
         }
         if (cmd_.isWord("LIKE") || (cmd_.isWord("NOT") && cmd_.isWord("LIKE", 1))) {
             bool negated = cmd_.acceptWord("NOT");
@@ -82,9 +76,7 @@ private:
             Expression like = binary(doLIKE, std::move(left), parseAdditive());
             if (!negated)
                 return like;
-            std::vector<Expression> operand;
-            operand.push_back(std::move(like));
-            return operation(doNOT, std::move(operand));
+            return unary(doNOT, std::move(like));
         }
         TABSDataOperator op;
         if (!acceptComparisonOperator(op))
@@ -92,9 +84,8 @@ private:
         Expression right = parseAdditive();
         // Comparing with the literal NULL by = or <> asks whether the other side is null.
         if ((op == doEQ || op == doNE) && (isNullLiteral(left) || isNullLiteral(right))) {
-            std::vector<Expression> operand;
-            operand.push_back(isNullLiteral(right) ? std::move(left) : std::move(right));
-            return operation(op == doEQ ? doISNULL : doISNOTNULL, std::move(operand));
+            return unary(op == doEQ ? doISNULL : doISNOTNULL,
+                         isNullLiteral(right) ? std::move(left) : std::move(right));
         }
         return binary(op, std::move(left), std::move(right));
     }
@@ -161,9 +152,7 @@ private:
                 return operand;
             }
         }
-        std::vector<Expression> operands;
-        operands.push_back(std::move(operand));
-        return operation(doNEG, std::move(operands));
+        return unary(doNEG, std::move(operand));
     }
 
     Expression parsePrimary() {

@@ -14,7 +14,8 @@ namespace korvane::engine::sql {
 
 // One entry of a select list: "*" or "t.*" (allFields, tableName the qualifier), a column
 // (fieldName and tableName as qualifier, expression a ColumnRef), or any other expression
-// (isExpression). pseudonym is the name after AS, empty when none was given.
+// (isExpression). expression is set for every item but "*". pseudonym is the name after AS,
+// empty when none was given.
 struct TABSSelectListItem {
     std::string tableName;
     bool allFields = false;

@@ -1,3 +1,4 @@
+#include "PrintSql.h"
 #include "engine/sql/AstPrinter.h"
 #include "engine/sql/Parser.h"
 #include "engine/storage/ABSException.h"
@@ -27,7 +28,7 @@ const FilterCase kFilters[] = {
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
-    *os << c.text;
+    *os << caseLabel(c.text);
 }
 
 class Filters : public ::testing::TestWithParam<FilterCase> {};

@@ -82,7 +82,7 @@ const GrammarCase kQueries[] = {
 };
 
 void PrintTo(const GrammarCase& c, std::ostream* os) {
-    *os << c.text;
+    *os << caseLabel(c.text);
 }
 
 class Grammar : public ::testing::TestWithParam<GrammarCase> {};

@@ -1,3 +1,4 @@
+#include "PrintSql.h"
 #include "engine/sql/Parser.h"
 #include "engine/storage/ABSException.h"
 
@@ -13,7 +14,7 @@ struct ErrorCase {
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) {
-    *os << c.text;
+    *os << caseLabel(c.text);
 }
 
 // clang-format off
