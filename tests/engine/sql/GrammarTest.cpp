@@ -1,4 +1,5 @@
 #include "PrintSql.h"
+#include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,21 @@ TEST(SelectList, ItemsSayWhetherTheyAreColumns) {
     EXPECT_EQ(items[1].pseudonym, "L");
     EXPECT_TRUE(items[2].isExpression);
     EXPECT_TRUE(items[2].fieldName.empty());
+}
+
+// Every cut of a text ends in a statement or in the engine's error, never in another failure.
+TEST(TruncatedTexts, ParseOrRaiseTheEngineError) {
+    for (const GrammarCase& c : kQueries) {
+        const std::string text = c.text;
+        for (std::size_t length = 0; length <= text.size(); ++length) {
+            try {
+                parseSql(text.substr(0, length), {});
+            } catch (const EABSException&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what() << " for: " << text.substr(0, length);
+            }
+        }
+    }
 }
 
 } // namespace
