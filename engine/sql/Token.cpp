@@ -8,12 +8,6 @@ const TToken* TSQLCommand::peek(std::size_t ahead) const {
     return cursor + ahead < tokens.size() ? &tokens[cursor + ahead] : nullptr;
 }
 
-const TToken& TSQLCommand::next() {
-    if (atEnd())
-        fail();
-    return tokens[cursor++];
-}
-
 bool TSQLCommand::isWord(const char* upperWord, std::size_t ahead) const {
     const TToken* token = peek(ahead);
     return token && token->type == tktReservedWord &&

@@ -46,8 +46,6 @@ public:
     bool atEnd() const { return cursor >= tokens.size(); }
     // The token `ahead` places after the cursor, or nullptr past the end.
     const TToken* peek(std::size_t ahead = 0) const;
-    // The current token, advancing past it; at the end raises "unexpected end".
-    const TToken& next();
 
     bool isWord(const char* upperWord, std::size_t ahead = 0) const;
     bool acceptWord(const char* upperWord);
