@@ -10,7 +10,7 @@ namespace korvane::engine::sql {
 // ALTER TABLE, DROP TABLE, DROP INDEX, RENAME TABLE, TRUNCATE [TABLE], START TRANSACTION, COMMIT,
 // ROLLBACK. The whole command must be consumed. Errors name line and column: 30153 for an
 // unexpected token, 30154 for a command cut short, 30155 for an unknown object type after
-// CREATE or DROP.
+// CREATE, ALTER or DROP.
 Statement parseStatement(TSQLCommand& command);
 
 } // namespace korvane::engine::sql
