@@ -1,5 +1,7 @@
 #include "engine/sql/ExpressionParser.h"
 
+#include "engine/sql/SqlError.h"
+
 #include <utility>
 
 namespace korvane::engine::sql {
@@ -43,24 +45,48 @@ public:
     explicit ExpressionParser(TSQLCommand& command) : cmd_(command) {}
 
     Expression parseOr() {
+        int entryDepth = deepen();
         Expression left = parseAnd();
-        while (cmd_.acceptWord("OR"))
+        while (cmd_.acceptWord("OR")) {
+            deepen();
             left = binary(doOR, std::move(left), parseAnd());
+        }
+        depth_ = entryDepth;
         return left;
     }
 
 private:
+    // Every level of parentheses, function arguments or NOT and every link of an operator chain
+    // makes the
+    // tree one deeper. A bound keeps the parser, and every later walk of the tree, within the
+    // stack. Returns the depth before; the caller restores it when its subtree is complete.
+    int deepen() {
+        if (++depth_ > kMaxDepth) {
+            const TToken* token = cmd_.peek();
+            throwNestedTooDeeply(token ? token->line : cmd_.endLine,
+                                 token ? token->column : cmd_.endColumn);
+        }
+        return depth_ - 1;
+    }
+
     Expression parseAnd() {
+        int entryDepth = depth_;
         Expression left = parseNot();
-        while (cmd_.acceptWord("AND"))
+        while (cmd_.acceptWord("AND")) {
+            deepen();
             left = binary(doAND, std::move(left), parseNot());
+        }
+        depth_ = entryDepth;
         return left;
     }
 
     Expression parseNot() {
         if (!cmd_.acceptWord("NOT"))
             return parseComparison();
-        return unary(doNOT, parseNot());
+        int entryDepth = deepen();
+        Expression operand = parseNot();
+        depth_ = entryDepth;
+        return unary(doNOT, std::move(operand));
     }
 
     Expression parseComparison() {
@@ -108,8 +134,9 @@ private:
     }
 
     Expression parseAdditive() {
+        int entryDepth = depth_;
         Expression left = parseMultiplicative();
-        for (;;) {
+        for (;; deepen()) {
             if (cmd_.acceptSymbol('+')) {
                 left = binary(doADD, std::move(left), parseMultiplicative());
             } else if (cmd_.acceptSymbol('-')) {
@@ -118,30 +145,35 @@ private:
                 cmd_.cursor += 2;
                 left = binary(doCONCAT, std::move(left), parseMultiplicative());
             } else {
+                depth_ = entryDepth;
                 return left;
             }
         }
     }
 
     Expression parseMultiplicative() {
+        int entryDepth = depth_;
         Expression left = parseUnary();
-        for (;;) {
-            if (cmd_.acceptSymbol('*'))
+        for (;; deepen()) {
+            if (cmd_.acceptSymbol('*')) {
                 left = binary(doMUL, std::move(left), parseUnary());
-            else if (cmd_.acceptSymbol('/'))
+            } else if (cmd_.acceptSymbol('/')) {
                 left = binary(doDIV, std::move(left), parseUnary());
-            else
+            } else {
+                depth_ = entryDepth;
                 return left;
+            }
         }
     }
 
-    // A minus before a number literal becomes part of the literal.
+    // Signs before a primary; a minus before a number literal becomes part of the literal.
     Expression parseUnary() {
-        if (cmd_.acceptSymbol('+'))
-            return parseUnary();
-        if (!cmd_.acceptSymbol('-'))
-            return parsePrimary();
-        Expression operand = parseUnary();
+        bool minus = false;
+        for (; cmd_.isSymbol('+') || cmd_.isSymbol('-'); ++cmd_.cursor)
+            minus ^= cmd_.isSymbol('-');
+        Expression operand = parsePrimary();
+        if (!minus)
+            return operand;
         if (auto* constant = std::get_if<Constant>(&operand.node)) {
             if (auto* integer = std::get_if<int64_t>(&constant->value)) {
                 *integer = -*integer;
@@ -211,7 +243,10 @@ private:
         return Expression{ColumnRef{std::move(first), cmd_.expectName()}};
     }
 
+    static constexpr int kMaxDepth = 500;
+
     TSQLCommand& cmd_;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -24,6 +24,10 @@ void throwObjectTypeExpected(const std::string& found, int line, int column) {
                                                  "' found" + at(line, column));
 }
 
+void throwNestedTooDeeply(int line, int column) {
+    throw EABSException(kNestedTooDeeply, "SQL expression nested too deeply" + at(line, column));
+}
+
 void throwInvalidNumericSymbol(const std::string& symbol, int line, int column) {
     throw EABSException(kInvalidNumericSymbol,
                         "Invalid numeric symbol '" + symbol + "'" + at(line, column));

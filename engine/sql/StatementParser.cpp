@@ -67,11 +67,9 @@ TABSSortSpecification parseSortSpecification(TSQLCommand& cmd) {
 }
 
 TABSSQLSelect parseSelect(TSQLCommand& cmd) {
-    if (cmd.acceptSymbol('(')) {
-        TABSSQLSelect inner = parseSelect(cmd);
-        cmd.expectSymbol(')');
-        return inner;
-    }
+    std::size_t parentheses = 0;
+    while (cmd.acceptSymbol('('))
+        ++parentheses;
     TABSSQLSelect select;
     cmd.expectWord("SELECT");
     do
@@ -89,6 +87,8 @@ TABSSQLSelect parseSelect(TSQLCommand& cmd) {
             select.orderBy.push_back(parseSortSpecification(cmd));
         while (cmd.acceptSymbol(','));
     }
+    for (; parentheses > 0; --parentheses)
+        cmd.expectSymbol(')');
     return select;
 }
 

@@ -34,7 +34,7 @@ const GrammarCase kQueries[] = {
      "(select ((count *) (min a) (sum b) (avg c) (upper d)) (from T))"},
     {"select * from T as t order by 2 desc, t.a asc, b DESC",
      "(select (*) (from (T t)) (order-by (desc 2) t.a (desc b)))"},
-    {"(select * from T)", "(select (*) (from T))"},
+    {"((select * from T order by a))", "(select (*) (from T) (order-by a))"},
     // Precedence: OR loosest, then AND, NOT, comparisons, + -, * /.
     {"select * from T where a = 1 or b = 2 and not c = 3",
      "(select (*) (from T) (where (or (= a 1) (and (= b 2) (not (= c 3))))))"},
@@ -51,6 +51,8 @@ const GrammarCase kQueries[] = {
     {"select * from T where a like 'x%' and b not like 'y_' and c || 'z' = d",
      "(select (*) (from T) (where (and (and (like a 'x%') (not (like b 'y_'))) (= (|| c 'z') "
      "d))))"},
+    {"select * from T where a = - -1 and b = -(-c) and d = +-+2",
+     "(select (*) (from T) (where (and (and (= a 1) (= b (neg (neg c)))) (= d -2))))"},
     {"select * from T where a = 1.5 and b = 2E3 and c = 7e-1 and d = -a and e = true",
      "(select (*) (from T) (where (and (and (and (and (= a 1.5) (= b 2000)) (= c 0.7)) (= d (neg "
      "a))) (= e TRUE))))"},

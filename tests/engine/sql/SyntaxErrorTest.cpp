@@ -13,6 +13,13 @@ struct ErrorCase {
     const char* message;
 };
 
+std::string repeat(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << caseLabel(c.text);
 }
@@ -42,6 +49,7 @@ const ErrorCase kErrors[] = {
     {"select * from T order by 0", 30153, "SQL token expected, but '0' found at line 1, column 26"},
     {"select * from T order by 4294967297", 30153,
      "SQL token expected, but '4294967297' found at line 1, column 26"},
+    {"((select * from T)", 30154, "Unexpected end of SQL command found at line 1, column 19"},
     {"select * from T where a = = 1", 30153, "SQL token expected, but '=' found at line 1, column 27"},
     {"select * from T where a = 1 = 2", 30153,
      "SQL token expected, but '=' found at line 1, column 29"},
@@ -55,6 +63,12 @@ const ErrorCase kErrors[] = {
      "Object type keyword expected, but 'View' found at line 1, column 8"},
     {"drop\n  sequence s", 30155, "Object type keyword expected, but 'sequence' found at line 2, column 3"},
     {"alter index I", 30155, "Object type keyword expected, but 'index' found at line 1, column 7"},
+    {"select * from T where " + std::string(600, '(') + "a = 1" + std::string(600, ')'), 30156,
+     "SQL expression nested too deeply at line 1, column 523"},
+    {"select * from T where a = 1" + repeat(" or a = 1", 600), 30156,
+     "SQL expression nested too deeply at line 1, column 4523"},
+    {"select * from T where" + repeat(" not", 600) + " a = 1", 30156,
+     "SQL expression nested too deeply at line 1, column 2023"},
     {"Select * from Passwords where Site = 12abc", 30062, "Invalid numeric symbol 'a' at line 1, column 40"},
     {"select * from T where a = 1.2.3", 30062, "Invalid numeric symbol '.' at line 1, column 30"},
     {"select * from T where a = 1e+x", 30062, "Invalid numeric symbol 'x' at line 1, column 30"},
