@@ -2,33 +2,12 @@
 
 #include "engine/sql/SqlError.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane::engine::sql {
 
 namespace {
-
-Expression operation(TABSDataOperator op, std::vector<Expression> operands) {
-    return Expression{Operation{op, std::move(operands)}};
-}
-
-Expression unary(TABSDataOperator op, Expression operand) {
-    std::vector<Expression> operands;
-    operands.push_back(std::move(operand));
-    return operation(op, std::move(operands));
-}
-
-Expression binary(TABSDataOperator op, Expression left, Expression right) {
-    std::vector<Expression> operands;
-    operands.push_back(std::move(left));
-    operands.push_back(std::move(right));
-    return operation(op, std::move(operands));
-}
-
-bool isNullLiteral(const Expression& expression) {
-    const auto* constant = std::get_if<Constant>(&expression.node);
-    return constant && isNull(constant->value);
-}
 
 struct FunctionName {
     const char* word;
@@ -40,80 +19,112 @@ constexpr FunctionName kFunctions[] = {
     {"AVG", doAVG}, {"UPPER", doUPPER}, {"LOWER", doLOWER},
 };
 
+// An expression and the number of node levels from its root down.
+struct Subtree {
+    Expression expression;
+    int height = 1;
+};
+
+bool isNullLiteral(const Subtree& subtree) {
+    const auto* constant = std::get_if<Constant>(&subtree.expression.node);
+    return constant && isNull(constant->value);
+}
+
+// Trees are walked recursively here and by the executor, and parentheses and NOT are read
+// recursively; both are bounded so that no text can exhaust the stack. The raised error names
+// the token where the bound was crossed.
 class ExpressionParser {
 public:
     explicit ExpressionParser(TSQLCommand& command) : cmd_(command) {}
 
-    Expression parseOr() {
-        int entryDepth = deepen();
-        Expression left = parseAnd();
-        while (cmd_.acceptWord("OR")) {
-            deepen();
-            left = binary(doOR, std::move(left), parseAnd());
-        }
-        depth_ = entryDepth;
+    Subtree parseOr() {
+        enter();
+        Subtree left = parseAnd();
+        while (cmd_.acceptWord("OR"))
+            left = node(doOR, std::move(left), parseAnd());
+        --depth_;
         return left;
     }
 
 private:
-    // Every level of parentheses, function arguments or NOT and every link of an operator chain
-    // makes the
-    // tree one deeper. A bound keeps the parser, and every later walk of the tree, within the
-    // stack. Returns the depth before; the caller restores it when its subtree is complete.
-    int deepen() {
-        if (++depth_ > kMaxDepth) {
-            const TToken* token = cmd_.peek();
-            throwNestedTooDeeply(token ? token->line : cmd_.endLine,
-                                 token ? token->column : cmd_.endColumn);
-        }
-        return depth_ - 1;
+    static constexpr int kMaxDepth = 200;
+    static constexpr int kMaxHeight = 1000;
+
+    [[noreturn]] void failTooDeep() const {
+        const TToken* token = cmd_.peek();
+        throwNestedTooDeeply(token ? token->line : cmd_.endLine,
+                             token ? token->column : cmd_.endColumn);
     }
 
-    Expression parseAnd() {
-        int entryDepth = depth_;
-        Expression left = parseNot();
-        while (cmd_.acceptWord("AND")) {
-            deepen();
-            left = binary(doAND, std::move(left), parseNot());
+    void enter() {
+        if (++depth_ > kMaxDepth)
+            failTooDeep();
+    }
+
+    Subtree node(TABSDataOperator op, std::vector<Subtree> operands) {
+        Subtree built{Expression{Operation{op, {}}}, 1};
+        auto& children = std::get<Operation>(built.expression.node).operands;
+        for (Subtree& operand : operands) {
+            built.height = std::max(built.height, operand.height + 1);
+            children.push_back(std::move(operand.expression));
         }
-        depth_ = entryDepth;
+        if (built.height > kMaxHeight)
+            failTooDeep();
+        return built;
+    }
+
+    Subtree node(TABSDataOperator op, Subtree operand) {
+        std::vector<Subtree> operands;
+        operands.push_back(std::move(operand));
+        return node(op, std::move(operands));
+    }
+
+    Subtree node(TABSDataOperator op, Subtree left, Subtree right) {
+        std::vector<Subtree> operands;
+        operands.push_back(std::move(left));
+        operands.push_back(std::move(right));
+        return node(op, std::move(operands));
+    }
+
+    Subtree parseAnd() {
+        Subtree left = parseNot();
+        while (cmd_.acceptWord("AND"))
+            left = node(doAND, std::move(left), parseNot());
         return left;
     }
 
-    Expression parseNot() {
+    Subtree parseNot() {
         if (!cmd_.acceptWord("NOT"))
             return parseComparison();
-        int entryDepth = deepen();
-        Expression operand = parseNot();
-        depth_ = entryDepth;
-        return unary(doNOT, std::move(operand));
+        enter();
+        Subtree operand = parseNot();
+        --depth_;
+        return node(doNOT, std::move(operand));
     }
 
-    Expression parseComparison() {
-        Expression left = parseAdditive();
+    Subtree parseComparison() {
+        Subtree left = parseAdditive();
         if (cmd_.acceptWord("IS")) {
             bool negated = cmd_.acceptWord("NOT");
             cmd_.expectWord("NULL");
-            return unary(negated ? doISNOTNULL : doISNULL, std::move(left));
+            return node(negated ? doISNOTNULL : doISNULL, std::move(left));
         }
         if (cmd_.isWord("LIKE") || (cmd_.isWord("NOT") && cmd_.isWord("LIKE", 1))) {
             bool negated = cmd_.acceptWord("NOT");
             cmd_.expectWord("LIKE");
-            Expression like = binary(doLIKE, std::move(left), parseAdditive());
-            if (!negated)
-                return like;
-            return unary(doNOT, std::move(like));
+            Subtree like = node(doLIKE, std::move(left), parseAdditive());
+            return negated ? node(doNOT, std::move(like)) : std::move(like);
         }
         TABSDataOperator op;
         if (!acceptComparisonOperator(op))
             return left;
-        Expression right = parseAdditive();
+        Subtree right = parseAdditive();
         // Comparing with the literal NULL by = or <> asks whether the other side is null.
         if ((op == doEQ || op == doNE) && (isNullLiteral(left) || isNullLiteral(right))) {
-            return unary(op == doEQ ? doISNULL : doISNOTNULL,
-                         isNullLiteral(right) ? std::move(left) : std::move(right));
+            return node(op == doEQ ? doISNULL : doISNOTNULL,
+                        isNullLiteral(right) ? std::move(left) : std::move(right));
         }
-        return binary(op, std::move(left), std::move(right));
+        return node(op, std::move(left), std::move(right));
     }
 
     // Two-character operators arrive as two tokens of one character each.
@@ -133,48 +144,43 @@ private:
         return true;
     }
 
-    Expression parseAdditive() {
-        int entryDepth = depth_;
-        Expression left = parseMultiplicative();
-        for (;; deepen()) {
+    Subtree parseAdditive() {
+        Subtree left = parseMultiplicative();
+        for (;;) {
             if (cmd_.acceptSymbol('+')) {
-                left = binary(doADD, std::move(left), parseMultiplicative());
+                left = node(doADD, std::move(left), parseMultiplicative());
             } else if (cmd_.acceptSymbol('-')) {
-                left = binary(doSUB, std::move(left), parseMultiplicative());
+                left = node(doSUB, std::move(left), parseMultiplicative());
             } else if (cmd_.isSymbol('|') && cmd_.isSymbol('|', 1)) {
                 cmd_.cursor += 2;
-                left = binary(doCONCAT, std::move(left), parseMultiplicative());
+                left = node(doCONCAT, std::move(left), parseMultiplicative());
             } else {
-                depth_ = entryDepth;
                 return left;
             }
         }
     }
 
-    Expression parseMultiplicative() {
-        int entryDepth = depth_;
-        Expression left = parseUnary();
-        for (;; deepen()) {
-            if (cmd_.acceptSymbol('*')) {
-                left = binary(doMUL, std::move(left), parseUnary());
-            } else if (cmd_.acceptSymbol('/')) {
-                left = binary(doDIV, std::move(left), parseUnary());
-            } else {
-                depth_ = entryDepth;
+    Subtree parseMultiplicative() {
+        Subtree left = parseUnary();
+        for (;;) {
+            if (cmd_.acceptSymbol('*'))
+                left = node(doMUL, std::move(left), parseUnary());
+            else if (cmd_.acceptSymbol('/'))
+                left = node(doDIV, std::move(left), parseUnary());
+            else
                 return left;
-            }
         }
     }
 
     // Signs before a primary; a minus before a number literal becomes part of the literal.
-    Expression parseUnary() {
+    Subtree parseUnary() {
         bool minus = false;
         for (; cmd_.isSymbol('+') || cmd_.isSymbol('-'); ++cmd_.cursor)
             minus ^= cmd_.isSymbol('-');
-        Expression operand = parsePrimary();
+        Subtree operand = parsePrimary();
         if (!minus)
             return operand;
-        if (auto* constant = std::get_if<Constant>(&operand.node)) {
+        if (auto* constant = std::get_if<Constant>(&operand.expression.node)) {
             if (auto* integer = std::get_if<int64_t>(&constant->value)) {
                 *integer = -*integer;
                 return operand;
@@ -184,10 +190,10 @@ private:
                 return operand;
             }
         }
-        return unary(doNEG, std::move(operand));
+        return node(doNEG, std::move(operand));
     }
 
-    Expression parsePrimary() {
+    Subtree parsePrimary() {
         const TToken* token = cmd_.peek();
         if (!token)
             cmd_.fail();
@@ -196,13 +202,13 @@ private:
         case tktInt:
         case tktFloat:
             ++cmd_.cursor;
-            return Expression{Constant{token->value}};
+            return {Expression{Constant{token->value}}};
         case tktParameter:
             ++cmd_.cursor;
-            return Expression{ParameterRef{token->text, token->value}};
+            return {Expression{ParameterRef{token->text, token->value}}};
         case tktLeftParenthesis: {
             ++cmd_.cursor;
-            Expression inner = parseOr();
+            Subtree inner = parseOr();
             cmd_.expectSymbol(')');
             return inner;
         }
@@ -216,34 +222,32 @@ private:
         }
     }
 
-    Expression parseKeywordPrimary() {
+    Subtree parseKeywordPrimary() {
         if (cmd_.acceptWord("NULL"))
-            return Expression{Constant{}};
+            return {Expression{Constant{}}};
         if (cmd_.acceptWord("TRUE"))
-            return Expression{Constant{true}};
+            return {Expression{Constant{true}}};
         if (cmd_.acceptWord("FALSE"))
-            return Expression{Constant{false}};
+            return {Expression{Constant{false}}};
         for (const FunctionName& function : kFunctions) {
             if (!cmd_.isWord(function.word) || !cmd_.isSymbol('(', 1))
                 continue;
             cmd_.cursor += 2;
-            std::vector<Expression> operands;
+            std::vector<Subtree> operands;
             if (!(function.op == doCOUNT && cmd_.acceptSymbol('*')))
                 operands.push_back(parseOr());
             cmd_.expectSymbol(')');
-            return operation(function.op, std::move(operands));
+            return node(function.op, std::move(operands));
         }
         cmd_.fail();
     }
 
-    Expression parseColumn() {
+    Subtree parseColumn() {
         std::string first = cmd_.expectName();
         if (!cmd_.acceptSymbol('.'))
-            return Expression{ColumnRef{"", std::move(first)}};
-        return Expression{ColumnRef{std::move(first), cmd_.expectName()}};
+            return {Expression{ColumnRef{"", std::move(first)}}};
+        return {Expression{ColumnRef{std::move(first), cmd_.expectName()}}};
     }
-
-    static constexpr int kMaxDepth = 500;
 
     TSQLCommand& cmd_;
     int depth_ = 0;
@@ -252,7 +256,7 @@ private:
 } // namespace
 
 Expression parseExpression(TSQLCommand& command) {
-    return ExpressionParser(command).parseOr();
+    return ExpressionParser(command).parseOr().expression;
 }
 
 } // namespace korvane::engine::sql

@@ -1,6 +1,7 @@
 #include "engine/sql/Token.h"
 
 #include "engine/sql/SqlError.h"
+#include "platform/os/Collation.h"
 
 namespace korvane::engine::sql {
 
@@ -11,7 +12,7 @@ const TToken* TSQLCommand::peek(std::size_t ahead) const {
 bool TSQLCommand::isWord(const char* upperWord, std::size_t ahead) const {
     const TToken* token = peek(ahead);
     return token && token->type == tktReservedWord &&
-           token->reservedWord == reservedWordNumber(upperWord);
+           compareTextIgnoringAsciiCase(token->text, upperWord) == 0;
 }
 
 bool TSQLCommand::acceptWord(const char* upperWord) {
