@@ -149,13 +149,16 @@ void TActionLabelLinks::ClosePopups() {
             popup->close();
 }
 
+void TActionLabelLinks::applyToLabels(const ui::TAction& action, Apply apply) {
+    for (const auto& [name, entry] : labelsOf(&action))
+        apply(entry, action);
+}
+
 void TActionLabelLinks::SetActionEnabled(const QString& ActionName, bool Enabled) {
-    ui::TAction* action = FindAction(ActionName);
-    if (!action)
-        return;
-    action->setEnabled(Enabled);
-    for (const auto& [name, entry] : labelsOf(action))
-        applyEnabled(entry, *action);
+    if (ui::TAction* action = FindAction(ActionName)) {
+        action->setEnabled(Enabled);
+        applyToLabels(*action, applyEnabled);
+    }
 }
 
 void TActionLabelLinks::SetMultipleActionEnabled(const QStringList& ActionNames, bool Enabled) {
@@ -164,47 +167,37 @@ void TActionLabelLinks::SetMultipleActionEnabled(const QStringList& ActionNames,
 }
 
 void TActionLabelLinks::SetActionCaption(const QString& ActionName, const QString& Caption) {
-    ui::TAction* action = FindAction(ActionName);
-    if (!action)
-        return;
-    action->setText(Caption);
-    for (const auto& [name, entry] : labelsOf(action))
-        applyCaption(entry, *action);
+    if (ui::TAction* action = FindAction(ActionName)) {
+        action->setText(Caption);
+        applyToLabels(*action, applyCaption);
+    }
 }
 
 void TActionLabelLinks::SetActionAction(const QString& ActionName, ui::TNotifyEvent OnExecute) {
-    ui::TAction* action = FindAction(ActionName);
-    if (!action)
-        return;
-    action->OnExecute = std::move(OnExecute);
-    for (const auto& [name, entry] : labelsOf(action))
-        applyHandler(entry, *action);
+    if (ui::TAction* action = FindAction(ActionName)) {
+        action->OnExecute = std::move(OnExecute);
+        applyToLabels(*action, applyHandler);
+    }
 }
 
 void TActionLabelLinks::SetLabelEnabled(const QString& ActionName) {
-    const ui::TAction* action = FindAction(ActionName);
-    if (!action)
-        return;
-    for (const auto& [name, entry] : labelsOf(action))
-        applyEnabled(entry, *action);
+    if (const ui::TAction* action = FindAction(ActionName))
+        applyToLabels(*action, applyEnabled);
 }
 
 void TActionLabelLinks::SetLabelsEnabled() {
     for (int i = 0; i < ActionCount(); ++i)
-        SetLabelEnabled(GetAction(i)->objectName());
+        applyToLabels(*GetAction(i), applyEnabled);
 }
 
 void TActionLabelLinks::SetLabelProperties(const QString& ActionName) {
-    const ui::TAction* action = FindAction(ActionName);
-    if (!action)
-        return;
-    for (const auto& [name, entry] : labelsOf(action))
-        applyAction(entry, *action);
+    if (const ui::TAction* action = FindAction(ActionName))
+        applyToLabels(*action, applyAction);
 }
 
 void TActionLabelLinks::SetAllLabelsProperties() {
     for (int i = 0; i < ActionCount(); ++i)
-        SetLabelProperties(GetAction(i)->objectName());
+        applyToLabels(*GetAction(i), applyAction);
 }
 
 } // namespace korvane

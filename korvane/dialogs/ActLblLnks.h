@@ -61,6 +61,8 @@ private:
     LabelList& labelsOf(const ui::TAction* action);
     // The labels of the named action, or nullptr when the list lacks the action.
     LabelList* labelsOf(const QString& ActionName);
+    using Apply = void (*)(const TLinkedLabel& entry, const ui::TAction& action);
+    void applyToLabels(const ui::TAction& action, Apply apply);
     bool isLinked(const QString& LabelName) const;
     bool unlink(LabelList& labels, const QString& LabelName);
 
