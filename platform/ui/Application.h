@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace korvane::ui {
 
@@ -29,9 +30,15 @@ void runHandler(const std::function<void()>& handler);
 // before it reaches Qt: connect(button, &QPushButton::clicked, guarded([this] { ... })).
 // Qt is built without exception support, so an exception that crosses its frames skips
 // their clean-up; the application's catch-all is only the last resort.
+// A handler without parameters may take a signal that has some.
 template <class Handler> auto guarded(Handler handler) {
-    return [handler = std::move(handler)](auto&&... args) {
-        runHandler([&] { handler(std::forward<decltype(args)>(args)...); });
+    return [handler = std::move(handler)](const auto&... args) {
+        runHandler([&] {
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                handler(args...);
+            else
+                handler();
+        });
     };
 }
 

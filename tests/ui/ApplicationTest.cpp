@@ -37,12 +37,15 @@ TEST_F(ApplicationTest, AGuardedSlotShowsWhatItThrows) {
             throw Exception("Database Engine Error # -3 Table is read-only");
         throw std::runtime_error("plain failure");
     }));
+    int plainClicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, guarded([&] { ++plainClicks; }));
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
 
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton); // the program goes on after the box
     EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(plainClicks, 2);
     EXPECT_EQ(errorTexts(),
               (QStringList{"Database Engine Error # -3 Table is read-only", "plain failure"}));
 }
