@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace korvane::ui {
@@ -15,8 +16,7 @@ namespace {
 using test::ScriptedUiServices;
 
 TEST(UiServicesTest, ScopedServicesReplaceAndRestore) {
-    UiServices* real = &services();
-    EXPECT_NE(dynamic_cast<QtUiServices*>(real), nullptr);
+    UiServices* before = &services();
     ScriptedUiServices outer, inner;
     {
         ScopedUiServices first(outer);
@@ -26,7 +26,18 @@ TEST(UiServicesTest, ScopedServicesReplaceAndRestore) {
         }
         EXPECT_EQ(&services(), &outer);
     }
-    EXPECT_EQ(&services(), real);
+    EXPECT_EQ(&services(), before);
+}
+
+TEST(UiServicesTest, AnUnscriptedCallFailsTheTestInsteadOfWaiting) {
+    EXPECT_NONFATAL_FAILURE(services().showError("Can't backup"),
+                            "unscripted message box: Can't backup");
+    EXPECT_NONFATAL_FAILURE(services().shellOpen("www.example.com"),
+                            "unscripted shell open: www.example.com");
+    QDialog form;
+    form.setObjectName("EditFrm");
+    EXPECT_NONFATAL_FAILURE(services().showModal(form), "unscripted modal form: EditFrm");
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(UiServicesTest, ScriptedServicesRecordCallsAndGiveQueuedAnswers) {
