@@ -39,7 +39,7 @@ TMyLinkLabel::TMyLinkLabel(const QString& name, const QString& caption, QWidget*
 
 void TMyLinkLabel::setDefaultFont(const ui::TFont& font) {
     defaultFont_ = font;
-    show(defaultFont_);
+    showFont(defaultFont_);
 }
 
 void TMyLinkLabel::setCommonFonts() {
@@ -59,7 +59,7 @@ void TMyLinkLabel::setCaption(const QString& caption) {
 }
 
 // The disabled colour group is left to the style, so a disabled link looks greyed.
-void TMyLinkLabel::show(const ui::TFont& font) {
+void TMyLinkLabel::showFont(const ui::TFont& font) {
     setFont(font.font);
     QPalette colours = palette();
     colours.setColor(QPalette::Active, QPalette::WindowText, font.color);
@@ -69,14 +69,14 @@ void TMyLinkLabel::show(const ui::TFont& font) {
 
 void TMyLinkLabel::pointerEntered() {
     pointerInside_ = true;
-    show(mouseEnterFont_);
+    showFont(mouseEnterFont_);
     if (OnMouseEnter)
         ui::runHandler([this] { OnMouseEnter(this); });
 }
 
 void TMyLinkLabel::pointerLeft() {
     pointerInside_ = false;
-    show(defaultFont_);
+    showFont(defaultFont_);
     if (OnMouseLeave)
         ui::runHandler([this] { OnMouseLeave(this); });
 }
@@ -100,7 +100,7 @@ void TMyLinkLabel::mousePressEvent(QMouseEvent* event) {
     }
     event->accept();
     pointerInside_ = true;
-    show(mouseDownFont_);
+    showFont(mouseDownFont_);
     if (OnMouseDown)
         ui::runHandler([&] { OnMouseDown(this, Qt::LeftButton, leftButtonOnly, event->pos()); });
 }
@@ -130,7 +130,7 @@ void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
             pointerLeft();
         return;
     }
-    show(defaultFont_);
+    showFont(defaultFont_);
     // Copies: a handler may rebind the label's events.
     const ui::TMouseEvent mouseUp = OnMouseUp;
     const ui::TNotifyEvent click = OnClick;
@@ -146,7 +146,7 @@ void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 void TMyLinkLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         pointerInside_ = false;
-        show(defaultFont_);
+        showFont(defaultFont_);
     }
     QLabel::changeEvent(event);
 }

@@ -51,7 +51,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void show(const ui::TFont& font);
+    void showFont(const ui::TFont& font);
     void pointerEntered();
     void pointerLeft();
 
