@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 
 namespace korvane::ui {
 
@@ -23,8 +25,7 @@ public:
 };
 
 // The commands of one window, in the order they were added. Names are matched without
-// regard to case. Shortcuts work once the window adds the actions to itself
-// (QWidget::addActions(actions())).
+// regard to case. Shortcuts work once the list is attached to its window.
 class TActionList : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,19 @@ public:
     int count() const { return static_cast<int>(actions_.size()); }
     QList<QAction*> actions() const;
 
+    // Makes the shortcuts work in window, ahead of the keys of the control that has the
+    // focus: Ctrl+A in an edit runs the action that has Ctrl+A rather than selecting the
+    // edit's text. Only keys that an enabled action holds are taken from the control.
+    void attachTo(QWidget& window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool isEnabledShortcut(const QKeySequence& key) const;
+
     QList<TAction*> actions_;
+    QPointer<QWidget> window_;
 };
 
 } // namespace korvane::ui

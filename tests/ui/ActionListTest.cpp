@@ -4,7 +4,9 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedUiServices.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace korvane::ui {
@@ -54,6 +56,32 @@ TEST_F(ActionListTest, TriggerRunsTheHandlerWhileEnabled) {
     add->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(list.find("EdCatAc")->Execute()); // no handler
+}
+
+TEST_F(ActionListTest, ShortcutsComeBeforeTheFocusedEditsKeys) {
+    QWidget window;
+    auto* edit = new QLineEdit("bank", &window);
+    list.attachTo(window);
+    TAction* late = list.add("CloseAc", "Close Navigator", QKeySequence("Ctrl+X"));
+    QStringList ran;
+    for (TAction* action : {list.find("AddAc"), late})
+        action->OnExecute = [&ran](QObject* sender) { ran << sender->objectName(); };
+    window.show();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "bank"); // not cut
+    edit->deselect();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(edit->hasSelectedText()); // not selected
+    EXPECT_EQ(ran, (QStringList{"CloseAc", "AddAc"}));
+
+    list.find("AddAc")->setEnabled(false); // a disabled action leaves the key to the edit
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), "bank");
+    EXPECT_EQ(ran.size(), 2);
 }
 
 TEST_F(ActionListTest, ChangesAreAnnounced) {
