@@ -139,10 +139,14 @@ int TPageFileManager::WritePage(int32_t pageNo, TPageHeader header, const uint8_
         throw ELegacyError("TPageFileManager.EncodeBuffer - Unknown encryption type");
     if (header.EncType == 1 && key == nullptr)
         return peEncrypt;
-    std::vector<uint8_t> stored(data, data + size);
-    if (header.EncType == 1)
-        key->Encrypt(stored.data(), stored.size());
-    header.CRC = pageCheckValue(header.CrcType, stored.data(), stored.size());
+    std::vector<uint8_t> enciphered;
+    const uint8_t* stored = data;
+    if (header.EncType == 1) {
+        enciphered.assign(data, data + size);
+        key->Encrypt(enciphered.data(), size);
+        stored = enciphered.data();
+    }
+    header.CRC = pageCheckValue(header.CrcType, stored, size);
     uint8_t raw[TPageHeader::Size];
     storePageHeader(header, raw);
     int64_t at = PageOffset(pageNo);
@@ -153,7 +157,7 @@ int TPageFileManager::WritePage(int32_t pageNo, TPageHeader header, const uint8_
         return peHeaderWrite;
     }
     try {
-        if (size > 0 && !file_.write(at + int64_t(TPageHeader::Size), stored.data(), size))
+        if (size > 0 && !file_.write(at + int64_t(TPageHeader::Size), stored, size))
             return peDataWrite;
     } catch (const EOSError&) {
         return peDataWrite;
