@@ -41,6 +41,8 @@ private:
 class TPlainFileSystem {
 public:
     explicit TPlainFileSystem(std::shared_ptr<TSingleFileSystem> container);
+    TPlainFileSystem(const TPlainFileSystem&) = delete;
+    TPlainFileSystem& operator=(const TPlainFileSystem&) = delete;
 
     struct OpenOptions {
         bool Create = false;
