@@ -30,7 +30,7 @@ void TDIRManager::Load() {
     std::vector<uint8_t> data(size_t(perPage) * TDirectoryElement::Size);
     std::set<int32_t> seen;
     int32_t pageNo = h.DIRFirstPageNo;
-    for (int32_t k = 0; k < h.DIRPageCount && Count() < h.DIRElementsCount; ++k) {
+    for (int32_t k = 0; k < h.DIRPageCount; ++k) {
         TPageHeader header;
         if (!seen.insert(pageNo).second ||
             pages_.ReadPage(pageNo, header, data.data(), data.size(), key_) != 0)

@@ -149,6 +149,8 @@ std::optional<TSingleFileSystem::TPath> TSingleFileSystem::splitPath(std::string
         if (parts[i] == "..") {
             if (result.ParentID >= 0)
                 result.ParentID = directory_->Item(result.ParentID).ParentID;
+            if (result.ParentID < -1 || result.ParentID >= directory_->Count())
+                return std::nullopt;
             continue;
         }
         int32_t folder = directory_->Find(result.ParentID, parts[i]);
