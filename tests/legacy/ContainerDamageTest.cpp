@@ -29,6 +29,10 @@ struct DamageCase {
     const char* password;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ContainerDamageTest : public ::testing::TestWithParam<DamageCase> {
 protected:
     void SetUp() override {

@@ -255,3 +255,25 @@ TEST_F(ContainerOperationsTest, PlainFileSystemAdapterOpensEachFileOnce) {
               }),
               "Cannot create file \"new.dat\"");
 }
+
+TEST_F(ContainerOperationsTest, ContainerAppendedToAnotherFileIsFoundAfterItsStub) {
+    {
+        TSingleFileSystem fs(path(), fmCreate, "pw");
+        putFile(fs, "t.dat", pattern(5000, 8));
+    }
+    Bytes stubbed = pattern(1234, 9);
+    Bytes container = readBytes(path());
+    stubbed.insert(stubbed.end(), container.begin(), container.end());
+    std::string withStub = dir.file("program.exe");
+    writeBytes(withStub, stubbed);
+    {
+        TSingleFileSystem fs(withStub, fmOpenContainerReadWrite, "pw");
+        EXPECT_EQ(getFile(fs, "t.dat"), pattern(5000, 8));
+        putFile(fs, "u.dat", pattern(300, 10));
+    }
+    Bytes after = readBytes(withStub);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 1234, stubbed.begin()))
+        << "the stub is left alone";
+    TSingleFileSystem fs(withStub, fmOpenContainerReadOnly, "pw");
+    EXPECT_EQ(getFile(fs, "u.dat"), pattern(300, 10));
+}

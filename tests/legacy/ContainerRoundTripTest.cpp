@@ -138,6 +138,10 @@ struct RoundTripCase {
     std::function<std::vector<Step>()> script;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ContainerRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
 protected:
     void SetUp() override { korvane::setCollationLocale("en_US"); }
