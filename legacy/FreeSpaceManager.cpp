@@ -72,9 +72,6 @@ void TFreeSpaceManager::setExtentBit(std::vector<std::vector<uint8_t>>& map, int
     changedGam_.insert(int32_t(extent / geometry_.GAMExtentsPerPage));
 }
 
-bool TFreeSpaceManager::IsPageFree(int32_t pageNo) const {
-    return pfsBit(pageNo - 1);
-}
 bool TFreeSpaceManager::IsExtentFree(int32_t extent) const {
     return extentBit(gam_, extent);
 }
@@ -242,7 +239,9 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, bool uniform,
     // next pages, which start in it, may fill it up.
     if (startExtent >= 0 && (usable(startExtent) || (uniform && !IsExtentMixed(startExtent))))
         takeFrom(startExtent, count, uniform, pages);
-    for (int32_t e = 0; e < ExtentCount() && int32_t(pages.size()) < count; ++e) {
+    // The counts spare the scan when no extent could serve.
+    bool worthScanning = freeExtents_ > 0 || (!uniform && mixedExtents_ > 0);
+    for (int32_t e = 0; worthScanning && e < ExtentCount() && int32_t(pages.size()) < count; ++e) {
         if (e != startExtent && usable(e))
             takeFrom(e, count, uniform, pages);
     }

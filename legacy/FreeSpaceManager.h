@@ -53,9 +53,6 @@ public:
     void ReleasePages(const std::vector<int32_t>& pages);
 
     int32_t ExtentCount() const;
-    int32_t FreeExtentCount() const { return freeExtents_; }
-    int32_t MixedExtentCount() const { return mixedExtents_; }
-    bool IsPageFree(int32_t pageNo) const;
     bool IsExtentFree(int32_t extent) const;
     bool IsExtentMixed(int32_t extent) const;
     const TMapGeometry& Geometry() const { return geometry_; }

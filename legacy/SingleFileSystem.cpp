@@ -78,19 +78,19 @@ TSingleFileSystem::TSingleFileSystem(const std::string& fileName, uint16_t mode,
                               : openPartFiles(fileName, mode),
              fileName) {
     if (mode == fmCreate)
-        create(fileName, password, compressionLevel, shape, partSize);
+        create(password, compressionLevel, shape);
     else
-        open(fileName, mode, password);
+        open(password);
 }
 
-void TSingleFileSystem::open(const std::string& fileName, uint16_t, std::string_view password) {
+void TSingleFileSystem::open(std::string_view password) {
     pages_.LoadHeader();
     if (Encrypted()) {
         auto keyString = testPassword(pages_.Header().PasswordHeader, password);
         if (!keyString)
             throw ELegacyError(
                 "TSingleFileSystem.Create - invalid password specified, file name = " +
-                quoted(fileName));
+                quoted(FileName()));
         containerKey_ = std::make_unique<TCipherMachine>(keyString->data(), keyString->size());
     }
     loadStructures();
@@ -98,8 +98,8 @@ void TSingleFileSystem::open(const std::string& fileName, uint16_t, std::string_
     directory_->Load();
 }
 
-void TSingleFileSystem::create(const std::string&, std::string_view password,
-                               uint8_t compressionLevel, TContainerShape shape, int64_t) {
+void TSingleFileSystem::create(std::string_view password, uint8_t compressionLevel,
+                               TContainerShape shape) {
     auto& h = pages_.Header();
     h.PageSize = shape.PageSize;
     h.ExtentPageCount = shape.ExtentPageCount;

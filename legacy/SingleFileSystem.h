@@ -116,9 +116,8 @@ private:
         std::string Name;
     };
 
-    void open(const std::string& fileName, uint16_t mode, std::string_view password);
-    void create(const std::string& fileName, std::string_view password, uint8_t compressionLevel,
-                TContainerShape shape, int64_t partSize);
+    void open(std::string_view password);
+    void create(std::string_view password, uint8_t compressionLevel, TContainerShape shape);
     void loadStructures();
 
     std::optional<TPath> splitPath(std::string_view path) const;
