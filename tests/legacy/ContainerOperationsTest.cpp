@@ -89,6 +89,15 @@ TEST_F(ContainerOperationsTest, NamesAndPathsAreFoundWithoutCase) {
     EXPECT_FALSE(fs.FileExists("/"));
     EXPECT_FALSE(fs.FileExists(""));
     EXPECT_FALSE(fs.FileExists("Table"));
+    putFile(fs,
+            "Gr\xF6\xDF"
+            "e.dat",
+            {}); // code-page letters, matched under the collation
+    EXPECT_TRUE(fs.FileExists("GR\xD6\xDF"
+                              "E.DAT"));
+    EXPECT_FALSE(fs.FileExists("Grose.dat"));
+    ASSERT_TRUE(fs.DeleteFile("Gr\xF6\xDF"
+                              "e.dat"));
 
     EXPECT_EQ(fs.FileCreate("sub\\x.dat"), sfsNotFound) << "folder must exist";
     ASSERT_TRUE(fs.RenameFile("table.dat", "Sub/Moved.dat")) << "the folder is created";
