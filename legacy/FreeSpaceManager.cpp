@@ -232,9 +232,10 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t startPage, bool uniform,
     auto& h = pages_.Header();
     const int32_t before = h.TOTALPageCount;
     auto usable = [&](int32_t e) { return IsExtentFree(e) || (!uniform && IsExtentMixed(e)); };
-    int32_t startExtent = startPage >= 1 && startPage < h.TOTALPageCount
-                              ? (startPage - 1) / geometry_.ExtentPageCount
-                              : -1;
+    int32_t startExtent =
+        startPage >= 1 && (startPage - 1) / geometry_.ExtentPageCount < ExtentCount()
+            ? (startPage - 1) / geometry_.ExtentPageCount
+            : -1;
     // A uniform extent that a file has begun is neither free nor mixed; only that file's
     // next pages, which start in it, may fill it up.
     if (startExtent >= 0 && (usable(startExtent) || (uniform && !IsExtentMixed(startExtent))))

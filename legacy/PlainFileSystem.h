@@ -12,7 +12,8 @@ namespace korvane::legacy {
 
 class TPlainFileSystem;
 
-// An inner file opened through the adapter; closes itself when destroyed.
+// An inner file opened through the adapter; closes itself when destroyed, which must happen
+// before the adapter goes.
 class TPlainFile {
 public:
     ~TPlainFile();
