@@ -22,13 +22,14 @@ void readExact(InnerFile& file, std::uint64_t offset, void* buffer, std::size_t 
     }
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 } // namespace
 
 TLegacyDataManager::TLegacyDataManager(InnerFileSystem& files, const std::string& tableName,
-                                       const std::string& password,
-                                       const ProgressHandler& progress)
+                                       const std::string& password, const ProgressHandler& progress)
     : files_(files), tableName_(tableName) {
     const std::string opening = "TLegacyDataset.OpenTable - table " + quoted(tableName);
     if (!files_.exists(tableName + ".dat")) {
@@ -283,11 +284,10 @@ void TLegacyDataManager::removeFromOrders(std::int32_t slot) {
 void TLegacyDataManager::placeInOrders(std::int32_t slot) {
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
         auto& order = orders_[i];
-        auto it = std::upper_bound(order.begin(), order.end(), slot,
-                                   [&](std::int32_t s, std::int32_t o) {
-                                       return compareKeys(indexes_[i], records_[s], records_[o]) <
-                                              0;
-                                   });
+        auto it =
+            std::upper_bound(order.begin(), order.end(), slot, [&](std::int32_t s, std::int32_t o) {
+                return compareKeys(indexes_[i], records_[s], records_[o]) < 0;
+            });
         order.insert(it, slot);
     }
 }
@@ -438,7 +438,7 @@ void TLegacyDataManager::createTable(InnerFileSystem& files, const std::string& 
                                      const NewTable& table) {
     deleteTable(files, tableName);
     TableHeader header;
-    header.sequenceName = table.sequenceName;
+    header.sequenceName = table.sequenceName.empty() ? "id" : table.sequenceName;
     header.fieldCount = static_cast<std::int32_t>(table.fields.size());
     header.showAutoInc = table.showAutoInc;
     std::vector<unsigned char> bytes = encodeHeader(header);

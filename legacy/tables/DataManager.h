@@ -33,7 +33,7 @@ public:
     struct NewTable {
         std::vector<StoredField> fields;
         std::vector<LegacyIndexDef> indexes;
-        std::string sequenceName; // empty gives "id"
+        std::string sequenceName; // "id" when empty
         std::uint8_t showAutoInc = kRowIdHidden;
     };
     // Writes a new, empty table at version 4.5, replacing one of the same name.
@@ -44,8 +44,7 @@ public:
     static void deleteTable(InnerFileSystem& files, const std::string& tableName);
     // Renames every inner file of the table; on failure the files renamed so far get their
     // old names back and the result is false.
-    static bool renameTable(InnerFileSystem& files, const std::string& from,
-                            const std::string& to);
+    static bool renameTable(InnerFileSystem& files, const std::string& from, const std::string& to);
 
     const std::string& tableName() const { return tableName_; }
     const TableHeader& header() const { return header_; }

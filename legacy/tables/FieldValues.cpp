@@ -59,9 +59,36 @@ std::string wideToAnsi(const StoredField& field, const unsigned char* value) {
     return utf8ToAnsi(utf8);
 }
 
+void setWideText(const StoredField& field, unsigned char* value, const std::string& ansi) {
+    const std::string utf8 = ansiToUtf8(ansi);
+    std::vector<std::uint16_t> units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = utf8[i];
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += extra + 1;
+        if (code >= 0x10000) {
+            units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(code));
+        }
+    }
+    if (static_cast<std::int32_t>(units.size() * 2) > field.size - 2) {
+        throw ELegacyTableError("Value of field '" + field.name + "' is too long (" +
+                                std::to_string((field.size - 2) / 2) + " characters at most)");
+    }
+    std::memset(value, 0, field.size);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        writeLE<std::uint16_t>(value + 2 * i, units[i]);
+    }
+}
+
 // Dates and times are day counts from 1899-12-30 with the time of day as the fraction.
-constexpr std::chrono::sys_days kDayZero =
-    std::chrono::sys_days{std::chrono::year{1899} / 12 / 30};
+constexpr std::chrono::sys_days kDayZero = std::chrono::sys_days{std::chrono::year{1899} / 12 / 30};
 
 std::string formatDateTime(TLegacyFieldType type, double value) {
     const double days = std::floor(value);
@@ -134,7 +161,9 @@ long long parseInteger(const StoredField& field, const std::string& text, long l
     return value;
 }
 
-template <typename T> int compareNumbers(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T> int compareNumbers(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 
@@ -150,8 +179,7 @@ bool isFieldNull(const RecordBytes& record, const RecordLayout& layout, std::siz
     return (record[layout.nullFlagsOffset() + field / 8] >> (field % 8)) & 1;
 }
 
-void setFieldNull(RecordBytes& record, const RecordLayout& layout, std::size_t field,
-                  bool null) {
+void setFieldNull(RecordBytes& record, const RecordLayout& layout, std::size_t field, bool null) {
     unsigned char& flags = record[layout.nullFlagsOffset() + field / 8];
     const auto bit = static_cast<unsigned char>(1u << (field % 8));
     flags = null ? (flags | bit) : (flags & ~bit);
@@ -208,8 +236,12 @@ void setFieldText(const StoredField& field, unsigned char* v, const std::string&
         std::memset(v, 0, field.size);
         std::memcpy(v, text.data(), text.size());
         return;
+    case ftWideString:
+        setWideText(field, v, text);
+        return;
     case ftSmallint:
-        writeLE<std::int16_t>(v, static_cast<std::int16_t>(parseInteger(field, text, -32768, 32767)));
+        writeLE<std::int16_t>(v,
+                              static_cast<std::int16_t>(parseInteger(field, text, -32768, 32767)));
         return;
     case ftWord:
         writeLE<std::uint16_t>(v, static_cast<std::uint16_t>(parseInteger(field, text, 0, 65535)));

@@ -112,8 +112,8 @@ bool isPermutation(const std::vector<std::int32_t>& order, std::int32_t recordCo
 
 } // namespace
 
-IndexFileContents decodeIndexFile(const std::vector<unsigned char>& bytes,
-                                  std::int32_t fieldCount, std::int32_t recordCount) {
+IndexFileContents decodeIndexFile(const std::vector<unsigned char>& bytes, std::int32_t fieldCount,
+                                  std::int32_t recordCount) {
     IndexFileContents contents;
     Cursor in(bytes);
     if (!in.has(kIndexHeaderSize)) {

@@ -54,8 +54,8 @@ struct IndexFileContents {
     int automaticNamesRead = 0;
 };
 
-IndexFileContents decodeIndexFile(const std::vector<unsigned char>& bytes,
-                                  std::int32_t fieldCount, std::int32_t recordCount);
+IndexFileContents decodeIndexFile(const std::vector<unsigned char>& bytes, std::int32_t fieldCount,
+                                  std::int32_t recordCount);
 std::vector<unsigned char> encodeIndexFile(std::int32_t state, double version,
                                            const std::vector<LegacyIndexDef>& indexes,
                                            const std::vector<std::vector<std::int32_t>>& orders);

@@ -146,8 +146,8 @@ bool MemoryContainerStore::exists(const std::string& fileName) {
     return containers_.count(fileName) != 0;
 }
 
-OpenedContainer MemoryContainerStore::open(const std::string& fileName,
-                                           const std::string& password, bool) {
+OpenedContainer MemoryContainerStore::open(const std::string& fileName, const std::string& password,
+                                           bool) {
     auto it = containers_.find(fileName);
     if (it == containers_.end()) {
         add(fileName, password);

@@ -4,7 +4,6 @@
 #include "platform/os/Collation.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 namespace korvane::legacy {
@@ -142,8 +141,8 @@ void TLegacyTable::RestructureTable() {
     } catch (const std::exception& error) {
         fresh.reset();
         giveBackupItsName();
-        throw ELegacyTableError(kRestructure +
-                                "error while saving data. Restructure aborted. " + error.what());
+        throw ELegacyTableError(kRestructure + "error while saving data. Restructure aborted. " +
+                                error.what());
     }
     fresh.reset();
     old.reset();

@@ -30,8 +30,7 @@ std::string tableKey(const std::string& name) {
 
 } // namespace
 
-TLegacyDatabase::TLegacyDatabase(std::shared_ptr<ContainerStore> store)
-    : store_(std::move(store)) {
+TLegacyDatabase::TLegacyDatabase(std::shared_ptr<ContainerStore> store) : store_(std::move(store)) {
     std::lock_guard lock(registryLock);
     registry().push_back(this);
 }
@@ -55,7 +54,9 @@ TLegacyDatabase* TLegacyDatabase::Find(const std::string& databaseName,
     return nullptr;
 }
 
-bool TLegacyDatabase::Exists() { return Connected() || store_->exists(fileName_); }
+bool TLegacyDatabase::Exists() {
+    return Connected() || store_->exists(fileName_);
+}
 
 void TLegacyDatabase::Open() {
     if (Connected()) {

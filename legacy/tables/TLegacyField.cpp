@@ -40,9 +40,13 @@ void TLegacyField::SetAsAnsiString(const std::string& text) {
     setFieldNull(table_.buffer_, table_.data_->layout(), stored_, false);
 }
 
-std::string TLegacyField::AsString() const { return ansiToUtf8(AsAnsiString()); }
+std::string TLegacyField::AsString() const {
+    return ansiToUtf8(AsAnsiString());
+}
 
-void TLegacyField::SetAsString(const std::string& utf8) { SetAsAnsiString(utf8ToAnsi(utf8)); }
+void TLegacyField::SetAsString(const std::string& utf8) {
+    SetAsAnsiString(utf8ToAnsi(utf8));
+}
 
 void TLegacyField::Clear() {
     if (stored_ >= 0 && (table_.state_ == TLegacyTable::State::Edit ||

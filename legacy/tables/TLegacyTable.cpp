@@ -47,7 +47,9 @@ std::vector<std::int32_t> fieldNumbers(const TLegacyDataManager& data, const std
 
 } // namespace
 
-TLegacyTable::~TLegacyTable() { Close(); }
+TLegacyTable::~TLegacyTable() {
+    Close();
+}
 
 TLegacyField& TLegacyTable::AddField(const TLegacyFieldDef& def) {
     persistent_.push_back(std::make_unique<TLegacyField>(*this, def, false));
@@ -147,12 +149,12 @@ void TLegacyTable::bindFields() {
         if (field->Calculated()) {
             continue;
         }
-        field->stored_ = data_->fieldNumber(field->FieldName());
-        if (field->stored_ < 0 && rowIdShown &&
-            sameName(field->FieldName(), data_->header().rowIdName())) {
+        const int number = data_->fieldNumber(field->FieldName());
+        if (number >= 0) {
+            field->stored_ = number;
+        } else if (rowIdShown && sameName(field->FieldName(), data_->header().rowIdName())) {
             field->stored_ = TLegacyField::kRowId;
-        }
-        if (field->stored_ == TLegacyField::kUnbound || field->stored_ < TLegacyField::kRowId) {
+        } else {
             throw ELegacyTableError("TLegacyDataset.OpenTable - field \"" + field->FieldName() +
                                     "\" not found.");
         }
@@ -164,8 +166,7 @@ void TLegacyTable::chooseOrder() {
     if (splitNames(indexFieldNames_).empty()) {
         return;
     }
-    const std::string missing =
-        "Index for fields \"" + indexFieldNames_ + "\" does not exist.";
+    const std::string missing = "Index for fields \"" + indexFieldNames_ + "\" does not exist.";
     const std::vector<std::int32_t> wanted = fieldNumbers(*data_, indexFieldNames_, missing);
     const auto& indexes = data_->indexes();
     for (std::size_t i = 0; i < indexes.size(); ++i) {
@@ -238,7 +239,9 @@ void TLegacyTable::Next() {
     }
 }
 
-int TLegacyTable::RecordCount() const { return Active() ? data_->recordCount() : 0; }
+int TLegacyTable::RecordCount() const {
+    return Active() ? data_->recordCount() : 0;
+}
 
 TLegacyField* TLegacyTable::FindField(const std::string& name) {
     for (TLegacyField* field : fields_) {
@@ -366,8 +369,8 @@ TLegacyTable::describeNewTable(const std::vector<TLegacyFieldDef>& defs) {
                                     "not supported (field " +
                                     def.Name + ").");
         }
-        table.fields.push_back({def.Name, def.DataType, storedFieldSize(def.DataType, def.Size),
-                                def.Required, 0});
+        table.fields.push_back(
+            {def.Name, def.DataType, storedFieldSize(def.DataType, def.Size), def.Required, 0});
     }
     return table;
 }

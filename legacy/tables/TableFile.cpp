@@ -60,9 +60,13 @@ std::size_t headerSize(HeaderLayout layout) {
     return layout == HeaderLayout::Long ? kLongHeaderSize : kShortHeaderSize;
 }
 
-std::size_t fieldNameWidth(double version) { return version > 4.499 ? 256 : 21; }
+std::size_t fieldNameWidth(double version) {
+    return version > 4.499 ? 256 : 21;
+}
 
-std::size_t fieldDefinitionSize(double version) { return fieldNameWidth(version) + 11; }
+std::size_t fieldDefinitionSize(double version) {
+    return fieldNameWidth(version) + 11;
+}
 
 std::string readPrefixedName(const unsigned char* bytes, std::size_t width) {
     const std::size_t length = std::min<std::size_t>(bytes[0], width - 1);
@@ -155,7 +159,8 @@ void encodeFieldDefinition(const StoredField& field, double version, unsigned ch
 
 RecordLayout layRecords(std::vector<StoredField>& fields, const TableHeader& header) {
     RecordLayout layout;
-    layout.dataStart = headerSize(header.layout) + fields.size() * fieldDefinitionSize(header.version);
+    layout.dataStart =
+        headerSize(header.layout) + fields.size() * fieldDefinitionSize(header.version);
     std::int32_t offset = 0;
     for (auto& field : fields) {
         field.offset = offset;

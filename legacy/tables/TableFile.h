@@ -86,10 +86,10 @@ void encodeFieldDefinition(const StoredField& field, double version, unsigned ch
 // the info area of I bytes: int32 row id, F bytes of NULL flags (bit i mod 8 of byte i div 8
 // set = field i is NULL), 13 bytes of check text for encrypted tables, zero to the end.
 struct RecordLayout {
-    std::uint64_t dataStart = 0;  // H: header and field definitions
-    std::int32_t fieldsSize = 0;  // R
+    std::uint64_t dataStart = 0;   // H: header and field definitions
+    std::int32_t fieldsSize = 0;   // R
     std::int32_t nullFlagSize = 0; // F
-    std::int32_t infoSize = 0;    // I = max(32, F + 17)
+    std::int32_t infoSize = 0;     // I = max(32, F + 17)
     std::int32_t slotSize() const { return fieldsSize + infoSize; }
     std::int32_t rowIdOffset() const { return fieldsSize; }
     std::int32_t nullFlagsOffset() const { return fieldsSize + 4; }
