@@ -398,7 +398,29 @@ void TLegacyDataManager::addIndex(LegacyIndexDef index) {
 }
 
 void TLegacyDataManager::writeSlot(std::int32_t slot) {
+    if (batchDepth_ > 0) {
+        dirtyFirst_ = dirtyFirst_ < 0 ? slot : std::min(dirtyFirst_, slot);
+        dirtyLast_ = std::max(dirtyLast_, slot);
+        pendingWrites_ = true;
+        return;
+    }
     dat_->writeAt(layout_.slotOffset(slot), records_[slot].data(), records_[slot].size());
+}
+
+// One write for the run of slots a batch changed; the unchanged slots inside the run are
+// written with the bytes they already hold.
+void TLegacyDataManager::writeDirtySlots() {
+    const std::int32_t last = std::min(dirtyLast_, header_.recordCount - 1);
+    if (dirtyFirst_ >= 0 && dirtyFirst_ <= last) {
+        std::vector<unsigned char> run;
+        run.reserve(static_cast<std::size_t>(last - dirtyFirst_ + 1) * layout_.slotSize());
+        for (std::int32_t slot = dirtyFirst_; slot <= last; ++slot) {
+            run.insert(run.end(), records_[slot].begin(), records_[slot].end());
+        }
+        dat_->writeAt(layout_.slotOffset(dirtyFirst_), run.data(), run.size());
+    }
+    dirtyFirst_ = -1;
+    dirtyLast_ = -1;
 }
 
 void TLegacyDataManager::changed() {
@@ -414,6 +436,7 @@ void TLegacyDataManager::changed() {
 void TLegacyDataManager::endBatch() {
     if (--batchDepth_ == 0 && pendingWrites_) {
         pendingWrites_ = false;
+        writeDirtySlots();
         writeHeader();
         writeIndexFile();
     }

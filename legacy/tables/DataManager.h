@@ -15,7 +15,7 @@ namespace korvane::legacy {
 // The files of one open table: header, field definitions, every record (held in memory),
 // and the record order of each index, kept sorted through every change. Each change
 // increases the table's state and writes the header, the changed slot and the index file
-// back, unless a batch defers the header and index file to its end.
+// back, unless a batch defers those writes to its end.
 class TLegacyDataManager {
 public:
     // Called with 0 to 100 while indexes are built.
@@ -73,7 +73,8 @@ public:
     // Appends an index, builds its order and writes the index file.
     void addIndex(LegacyIndexDef index);
 
-    // Defers writing the header and index file until the last endBatch.
+    // Defers writing the changed slots, the header and the index file until the last
+    // endBatch.
     void beginBatch() { ++batchDepth_; }
     void endBatch();
 
@@ -89,6 +90,7 @@ private:
     void placeInOrders(std::int32_t slot);
     void removeFromOrders(std::int32_t slot);
     void writeSlot(std::int32_t slot);
+    void writeDirtySlots();
     void changed();
     void writeHeader();
     void writeIndexFile();
@@ -106,6 +108,8 @@ private:
     std::vector<LegacyIndexDef> indexes_;
     std::vector<std::vector<std::int32_t>> orders_;
     int batchDepth_ = 0;
+    std::int32_t dirtyFirst_ = -1; // slots a batch changed and has not written yet
+    std::int32_t dirtyLast_ = -1;
     bool pendingWrites_ = false;
 };
 

@@ -180,8 +180,11 @@ std::vector<unsigned char> encodeIndexFile(std::int32_t state, double version,
         }
     }
     for (const auto& order : orders) {
+        std::size_t at = out.size();
+        out.resize(at + order.size() * 4);
         for (std::int32_t n : order) {
-            appendInt(out, n);
+            writeLE<std::int32_t>(out.data() + at, n);
+            at += 4;
         }
     }
     return out;

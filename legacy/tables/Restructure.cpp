@@ -49,7 +49,8 @@ void dropQuietly(InnerFileSystem& files, const std::string& tableName) {
 
 } // namespace
 
-void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManager& to) {
+void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManager& to,
+                               const TLegacyDataManager::ProgressHandler& progress) {
     // Each old field's place in the new table: the field of the same name, or else the field
     // at the same position when the old table lacks its name and the type is the same (a
     // renamed field); -1 when the value has nowhere to go.
@@ -64,7 +65,13 @@ void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManage
         }
     }
     DataBatch batch(to);
+    int reported = -1;
     for (std::int32_t slot = 0; slot < from.recordCount(); ++slot) {
+        const int percent = static_cast<int>(std::int64_t{slot} * 100 / from.recordCount());
+        if (progress && percent != reported) {
+            progress(percent);
+            reported = percent;
+        }
         const RecordBytes& old = from.record(slot);
         RecordBytes record = to.blank();
         for (std::size_t i = 0; i < oldFields.size(); ++i) {
@@ -86,6 +93,9 @@ void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManage
     }
     to.raiseSequence(from.header().sequenceValue);
     batch.finish();
+    if (progress) {
+        progress(100);
+    }
 }
 
 // The table's files move to a backup name, a new table is made under the table's name from
@@ -137,7 +147,7 @@ void TLegacyTable::RestructureTable() {
     }
 
     try {
-        copyRecords(*old, *fresh);
+        copyRecords(*old, *fresh, progressHandler());
     } catch (const std::exception& error) {
         fresh.reset();
         giveBackupItsName();

@@ -28,13 +28,7 @@ std::string TLegacyField::AsAnsiString() const {
 }
 
 void TLegacyField::SetAsAnsiString(const std::string& text) {
-    if (table_.state_ != TLegacyTable::State::Edit &&
-        table_.state_ != TLegacyTable::State::Insert) {
-        throw ELegacyTableError("TLegacyDataSet - Dataset not in edit or insert mode");
-    }
-    if (stored_ < 0) {
-        throw ELegacyTableError("Field '" + FieldName() + "' cannot be modified");
-    }
+    requireEditable();
     const StoredField& field = table_.data_->fields()[stored_];
     setFieldText(field, table_.buffer_.data() + field.offset, text);
     setFieldNull(table_.buffer_, table_.data_->layout(), stored_, false);
@@ -49,9 +43,17 @@ void TLegacyField::SetAsString(const std::string& utf8) {
 }
 
 void TLegacyField::Clear() {
-    if (stored_ >= 0 && (table_.state_ == TLegacyTable::State::Edit ||
-                         table_.state_ == TLegacyTable::State::Insert)) {
-        setFieldNull(table_.buffer_, table_.data_->layout(), stored_, true);
+    requireEditable();
+    setFieldNull(table_.buffer_, table_.data_->layout(), stored_, true);
+}
+
+void TLegacyField::requireEditable() const {
+    if (table_.state_ != TLegacyTable::State::Edit &&
+        table_.state_ != TLegacyTable::State::Insert) {
+        throw ELegacyTableError("TLegacyDataSet - Dataset not in edit or insert mode");
+    }
+    if (stored_ < 0) {
+        throw ELegacyTableError("Field '" + FieldName() + "' cannot be modified");
     }
 }
 

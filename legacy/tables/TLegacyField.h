@@ -31,6 +31,7 @@ public:
 
 private:
     friend class TLegacyTable;
+    void requireEditable() const;
     // What the field is bound to while the table is open.
     static constexpr int kUnbound = -2;
     static constexpr int kRowId = -1;

@@ -384,7 +384,14 @@ void TLegacyTable::AddIndex(const std::string& name, const std::string& fields,
     try {
         const std::vector<std::int32_t> numbers = fieldNumbers(
             *data, fields, "TLegacyDataSet.AddIndex - field \"" + fields + "\" not found.");
+        const auto progress = progressHandler();
+        if (progress) {
+            progress(0);
+        }
         data->addIndex(makeIndexDef(name, numbers, options));
+        if (progress) {
+            progress(100);
+        }
     } catch (...) {
         if (!wasOpen) {
             db.ReleaseTable(tableName_);

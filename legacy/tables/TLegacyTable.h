@@ -44,7 +44,8 @@ public:
     void SetEncrypted(bool on) { encrypted_ = on; }
     const std::string& Password() const { return password_; }
     void SetPassword(const std::string& password) { password_ = password; }
-    // Called with the table name and 0 to 100 while the table's indexes are built.
+    // Called with the table name and 0 to 100 while the table's indexes are built and while
+    // a restructure copies the records.
     std::function<void(const std::string& tableName, int percent)> OnProgress;
 
     // Persistent fields, declared before opening; the open binds them by name.
@@ -96,7 +97,8 @@ private:
     TLegacyDataManager::ProgressHandler progressHandler();
     // Stored fields and row-id sequence of a new table made from definitions.
     static TLegacyDataManager::NewTable describeNewTable(const std::vector<TLegacyFieldDef>& defs);
-    static void copyRecords(const TLegacyDataManager& from, TLegacyDataManager& to);
+    static void copyRecords(const TLegacyDataManager& from, TLegacyDataManager& to,
+                            const TLegacyDataManager::ProgressHandler& progress);
 
     std::string databaseName_;
     std::string sessionName_ = "Default";

@@ -35,7 +35,13 @@ protected:
 TEST_F(RestructureTest, AddingAColumnKeepsEveryRowAndItsRowId) {
     TLegacyTable table;
     bind(table, "Passwords");
+    std::vector<int> progress;
+    table.OnProgress = [&](const std::string& name, int percent) {
+        EXPECT_EQ(name, "Passwords");
+        progress.push_back(percent);
+    };
     restructureAdding(table, {"Category", ftString, 2});
+    EXPECT_EQ(progress, (std::vector<int>{0, 50, 100}));
 
     std::vector<Row> expected = before;
     for (Row& r : expected) {

@@ -150,6 +150,16 @@ TEST_F(TableFilesTest, ShortLayoutTableIsReadAndKeepsItsLayoutWhenChanged) {
     EXPECT_EQ(bytes("Categories.idx"), expectedIdx);
 }
 
+TEST_F(TableFilesTest, FileLongerThanItsRecordsIsCutWhenOpened) {
+    createTable("Categories", {{"Label", ftString, 25}, {"Code", ftString, 2}});
+    insertRows("Categories", {row({"None", "00"})});
+    db.Close();
+    const std::size_t size = bytes("Categories.dat").size();
+    bytes("Categories.dat").resize(size + 100, 0xEE);
+    EXPECT_EQ(readRows("Categories"), std::vector<Row>{row({"None", "00"})});
+    EXPECT_EQ(bytes("Categories.dat").size(), size);
+}
+
 struct VersionCase {
     const char* what;
     double at40;

@@ -68,6 +68,43 @@ TEST_F(TableTest, ValuesOfEveryTypeComeBackInIndexOrderAfterReopening) {
     }
 }
 
+TEST_F(TableTest, IndexOptionsOrderTextByCaseAndDirection) {
+    struct Case {
+        std::uint8_t options;
+        std::vector<std::string> visited; // equal keys keep their insertion order
+    };
+    const Case cases[] = {
+        {0, {"a", "A", "b", "C"}},
+        {ixCaseInsensitive, {"A", "a", "b", "C"}},
+        {ixDescending, {"C", "b", "A", "a"}},
+        {ixDescending | ixCaseInsensitive, {"C", "b", "A", "a"}},
+    };
+    createTable("Words", {{"Word", ftString, 5}}, std::nullopt);
+    insertRows("Words", {row({"b"}), row({"A"}), row({"a"}), row({"C"})});
+    int n = 0;
+    for (const auto& c : cases) {
+        TLegacyTable table;
+        bind(table, "Words");
+        table.AddIndex("Word_ndx" + std::to_string(n++), "Word", c.options);
+        table.SetIndexFieldNames("Word");
+        table.Open();
+        std::vector<std::string> visited;
+        for (table.First(); !table.Eof(); table.Next()) {
+            visited.push_back(table.Fields(0).AsString());
+        }
+        EXPECT_EQ(visited, c.visited) << int(c.options);
+        table.Close();
+        // The first index on the field decides which order is visited: drop it.
+        db.Close();
+        files->remove("Words.idx");
+    }
+    TLegacyTable table;
+    bind(table, "Words");
+    EXPECT_THROW(table.AddIndex("Unique_ndx", "Word", ixUnique | ixCaseInsensitive),
+                 ELegacyTableError);
+    table.AddIndex("Unique_ndx", "Word", ixUnique);
+}
+
 TEST_F(TableTest, VisibleRowIdColumnCarriesTheSequence) {
     // A sequence name long enough to put text at offset 40, where short headers keep the
     // version: the file must still be read in the long layout.
