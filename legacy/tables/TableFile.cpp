@@ -161,12 +161,17 @@ RecordLayout layRecords(std::vector<StoredField>& fields, const TableHeader& hea
     RecordLayout layout;
     layout.dataStart =
         headerSize(header.layout) + fields.size() * fieldDefinitionSize(header.version);
-    std::int32_t offset = 0;
+    // Sizes come from the file; a damaged definition must not overflow the sum.
+    constexpr std::int64_t kLargestRecord = 1 << 30;
+    std::int64_t offset = 0;
     for (auto& field : fields) {
-        field.offset = offset;
+        field.offset = static_cast<std::int32_t>(offset);
         offset += field.size;
+        if (offset > kLargestRecord) {
+            throw ELegacyTableError("TLegacyDataset.OpenTable - error.");
+        }
     }
-    layout.fieldsSize = offset;
+    layout.fieldsSize = static_cast<std::int32_t>(offset);
     layout.nullFlagSize =
         header.version < 1.24 ? 8 : static_cast<std::int32_t>((fields.size() + 7) / 8);
     layout.infoSize = std::max(32, layout.nullFlagSize + 17);
