@@ -98,6 +98,43 @@ protected:
     TLegacyDatabase db{store};
 };
 
+// Passes everything to another set of inner files; tests override what they watch or break.
+class ForwardingFiles : public InnerFileSystem {
+public:
+    explicit ForwardingFiles(std::shared_ptr<InnerFileSystem> inner) : inner_(std::move(inner)) {}
+    bool readOnly() const override { return inner_->readOnly(); }
+    bool exists(const std::string& name) override { return inner_->exists(name); }
+    std::unique_ptr<InnerFile> open(const std::string& name, bool writable) override {
+        return inner_->open(name, writable);
+    }
+    std::unique_ptr<InnerFile> create(const std::string& name) override {
+        return inner_->create(name);
+    }
+    bool remove(const std::string& name) override { return inner_->remove(name); }
+    bool rename(const std::string& from, const std::string& to) override {
+        return inner_->rename(from, to);
+    }
+    std::vector<std::string> list(const std::string& extension) override {
+        return inner_->list(extension);
+    }
+
+private:
+    std::shared_ptr<InnerFileSystem> inner_;
+};
+
+// A container that always opens as the given inner files.
+class FixedStore : public ContainerStore {
+public:
+    explicit FixedStore(std::shared_ptr<InnerFileSystem> files) : files_(std::move(files)) {}
+    bool exists(const std::string&) override { return true; }
+    OpenedContainer open(const std::string&, const std::string&, bool) override {
+        return {files_, false};
+    }
+
+private:
+    std::shared_ptr<InnerFileSystem> files_;
+};
+
 inline Row row(std::initializer_list<std::optional<std::string>> values) {
     return Row(values);
 }

@@ -77,48 +77,21 @@ TEST_F(RestructureTest, AddingAColumnKeepsEveryRowAndItsRowId) {
 }
 
 // Records the renames that pass through to the container.
-class RenameLog : public InnerFileSystem {
+class RenameLog : public ForwardingFiles {
 public:
-    explicit RenameLog(std::shared_ptr<InnerFileSystem> inner) : inner_(std::move(inner)) {}
-    bool readOnly() const override { return inner_->readOnly(); }
-    bool exists(const std::string& name) override { return inner_->exists(name); }
-    std::unique_ptr<InnerFile> open(const std::string& name, bool writable) override {
-        return inner_->open(name, writable);
-    }
-    std::unique_ptr<InnerFile> create(const std::string& name) override {
-        return inner_->create(name);
-    }
-    bool remove(const std::string& name) override { return inner_->remove(name); }
+    using ForwardingFiles::ForwardingFiles;
     bool rename(const std::string& from, const std::string& to) override {
         renames.push_back(from + ">" + to);
-        return inner_->rename(from, to);
-    }
-    std::vector<std::string> list(const std::string& extension) override {
-        return inner_->list(extension);
+        return ForwardingFiles::rename(from, to);
     }
     std::vector<std::string> renames;
-
-private:
-    std::shared_ptr<InnerFileSystem> inner_;
-};
-
-class LoggedStore : public ContainerStore {
-public:
-    explicit LoggedStore(std::shared_ptr<RenameLog> log) : log_(std::move(log)) {}
-    bool exists(const std::string&) override { return true; }
-    OpenedContainer open(const std::string&, const std::string&, bool) override {
-        return {log_, false};
-    }
-
-private:
-    std::shared_ptr<RenameLog> log_;
 };
 
 TEST_F(RestructureTest, BackupNameCountsUpWhileTakenAndGoesAway) {
     createTable("Passwords_backup", {{"Old", ftString, 5}});
     db.Close();
     auto log = std::make_shared<RenameLog>(files);
-    TLegacyDatabase logged(std::make_shared<LoggedStore>(log));
+    TLegacyDatabase logged(std::make_shared<FixedStore>(log));
     logged.SetDatabaseName("Logged");
     TLegacyTable table;
     table.SetDatabaseName("Logged");

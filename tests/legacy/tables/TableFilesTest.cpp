@@ -160,6 +160,82 @@ TEST_F(TableFilesTest, FileLongerThanItsRecordsIsCutWhenOpened) {
     EXPECT_EQ(bytes("Categories.dat").size(), size);
 }
 
+// Reads of one file stop where a damaged page begins, as the container's reads do.
+class DamagedFiles : public ForwardingFiles {
+public:
+    DamagedFiles(std::shared_ptr<InnerFileSystem> inner, std::string name, std::uint64_t from,
+                 std::uint64_t to)
+        : ForwardingFiles(std::move(inner)), name_(std::move(name)), from_(from), to_(to) {}
+    std::unique_ptr<InnerFile> open(const std::string& name, bool writable) override {
+        auto file = ForwardingFiles::open(name, writable);
+        return name == name_ ? std::make_unique<Damaged>(std::move(file), from_, to_)
+                             : std::move(file);
+    }
+
+private:
+    class Damaged : public InnerFile {
+    public:
+        Damaged(std::unique_ptr<InnerFile> file, std::uint64_t from, std::uint64_t to)
+            : file_(std::move(file)), from_(from), to_(to) {}
+        std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+            if (offset >= from_ && offset < to_) {
+                return 0;
+            }
+            if (offset < from_ && offset + count > from_) {
+                count = from_ - offset;
+            }
+            return file_->readAt(offset, buffer, count);
+        }
+        void writeAt(std::uint64_t offset, const void* data, std::size_t count) override {
+            file_->writeAt(offset, data, count);
+        }
+        std::uint64_t size() override { return file_->size(); }
+        void setSize(std::uint64_t size) override { file_->setSize(size); }
+        bool writable() const override { return file_->writable(); }
+
+    private:
+        std::unique_ptr<InnerFile> file_;
+        std::uint64_t from_, to_;
+    };
+    std::string name_;
+    std::uint64_t from_, to_;
+};
+
+TEST_F(TableFilesTest, DamagedPagesFailHeadersButOnlyBlankTheirRecords) {
+    createTable("Passwords", kOlderPasswordFields);
+    insertRows("Passwords", {row({"a", "1"}), row({"b", "2"}), row({"c", "3"})});
+    db.Close();
+    const std::uint64_t H = 284 + 5 * 267;
+    struct Case {
+        std::string file;
+        std::uint64_t from, to;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"Passwords.dat", H + 882, H + 2 * 882, "a|1 | c|3 "},
+        {"Passwords.dat", 300, 400, kStreamReadError},
+        {"Passwords.idx", 100, 200, kStreamReadError},
+    };
+    for (const auto& c : cases) {
+        auto damaged = std::make_shared<DamagedFiles>(files, c.file, c.from, c.to);
+        TLegacyDatabase broken(std::make_shared<FixedStore>(damaged));
+        broken.SetDatabaseName("Broken");
+        TLegacyTable table;
+        table.SetDatabaseName("Broken");
+        table.SetTableName("Passwords");
+        std::string outcome;
+        try {
+            table.Open();
+            for (table.First(); !table.Eof(); table.Next()) {
+                outcome += table.Fields(0).AsString() + "|" + table.Fields(1).AsString() + " ";
+            }
+        } catch (const ELegacyTableError& e) {
+            outcome = e.Message();
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.file << " " << c.from;
+    }
+}
+
 struct VersionCase {
     const char* what;
     double at40;
