@@ -4,6 +4,7 @@
 #include "legacy/tables/TLegacyDatabase.h"
 #include "platform/os/Collation.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace korvane::legacy {
@@ -207,7 +208,7 @@ void TLegacyTable::moveToSlot(std::int32_t slot) {
     moveTo(it - visit_.begin());
 }
 
-void TLegacyTable::requireBrowsing(const char* operation) const {
+void TLegacyTable::requireActive(const char* operation) const {
     if (!Active()) {
         throw ELegacyTableError(std::string("TLegacyDataSet.") + operation +
                                 " - Cannot perform this operation on a closed dataset.");
@@ -268,7 +269,7 @@ TLegacyField& TLegacyTable::FieldByName(const std::string& name) {
 }
 
 void TLegacyTable::Insert() {
-    requireBrowsing("Insert");
+    requireActive("Insert");
     if (state_ != State::Browse) {
         Post();
     }
@@ -277,7 +278,7 @@ void TLegacyTable::Insert() {
 }
 
 void TLegacyTable::Edit() {
-    requireBrowsing("Edit");
+    requireActive("Edit");
     if (state_ != State::Browse) {
         return;
     }
@@ -288,7 +289,7 @@ void TLegacyTable::Edit() {
 }
 
 void TLegacyTable::Post() {
-    requireBrowsing("Post");
+    requireActive("Post");
     if (state_ == State::Insert) {
         const std::int32_t slot = data_->insertRecord(buffer_);
         state_ = State::Browse;
@@ -309,7 +310,7 @@ void TLegacyTable::Cancel() {
 }
 
 void TLegacyTable::Delete() {
-    requireBrowsing("Delete");
+    requireActive("Delete");
     if (state_ == State::Insert) {
         Cancel();
         return;
@@ -333,6 +334,10 @@ void TLegacyTable::CreateTable() {
     if (db.TableInUse(tableName_)) {
         throw ELegacyTableError("TLegacyDataSet.InternalCreateTable - Table is busy, table " +
                                 tableName_);
+    }
+    if (encrypted_) {
+        throw ELegacyTableError("Error in TLegacyDataManager.CreateTable - tables encrypted "
+                                "under a table password are not supported.");
     }
     std::vector<TLegacyFieldDef> defs = fieldDefs_;
     for (const auto& field : persistent_) {

@@ -40,6 +40,8 @@ public:
     // Records are always held in memory while a table is open; kept for callers that set it.
     bool CacheEnabled() const { return cacheEnabled_; }
     void SetCacheEnabled(bool on) { cacheEnabled_ = on; }
+    // Records encrypted under a table password: the legacy database has none, so creating
+    // such a table is refused and opening one fails.
     bool Encrypted() const { return encrypted_; }
     void SetEncrypted(bool on) { encrypted_ = on; }
     const std::string& Password() const { return password_; }
@@ -93,7 +95,7 @@ private:
     void moveTo(std::size_t position);
     void moveToSlot(std::int32_t slot);
     void fillRestructureFieldDefs();
-    void requireBrowsing(const char* operation) const;
+    void requireActive(const char* operation) const;
     TLegacyDataManager::ProgressHandler progressHandler();
     // Stored fields and row-id sequence of a new table made from definitions.
     static TLegacyDataManager::NewTable describeNewTable(const std::vector<TLegacyFieldDef>& defs);
