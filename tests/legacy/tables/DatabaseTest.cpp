@@ -57,5 +57,38 @@ TEST_F(DatabaseTest, ClosingTheDatabaseClosesItsTablesAndTablesShareOneOpenTable
     EXPECT_FALSE(db.TableInUse("Passwords"));
 }
 
+TEST_F(DatabaseTest, TableOpenThroughAnotherDatabaseOfTheSameFileIsLocked) {
+    createTable("Passwords", kOlderPasswordFields);
+    TLegacyTable first;
+    bind(first, "Passwords");
+    first.Open();
+
+    TLegacyDatabase other(store);
+    other.SetDatabaseName("Other");
+    other.SetDatabaseFileName("Data.edb");
+    other.SetPassword("secret");
+    TLegacyTable second;
+    second.SetDatabaseName("Other");
+    second.SetTableName("Passwords");
+    try {
+        second.Open();
+        ADD_FAILURE();
+    } catch (const ELegacyTableError& e) {
+        EXPECT_EQ(e.Message(), "TLegacyDataset.OpenTable - table \"Passwords\" does not exist "
+                               "or some files of table are missed or locked.");
+    }
+    first.Close();
+    second.Open();
+    EXPECT_TRUE(second.Active());
+}
+
+TEST_F(DatabaseTest, UnknownRowIdSettingShowsTheRowIdColumn) {
+    createTable("Categories", {{"Label", ftString, 25}});
+    insertRows("Categories", {row({"None"})});
+    db.Close();
+    bytes("Categories.dat")[276] = 7;
+    EXPECT_EQ(readRows("Categories"), std::vector<Row>{row({"None", "1"})});
+}
+
 } // namespace
 } // namespace korvane::legacy::test
