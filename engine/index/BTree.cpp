@@ -196,6 +196,9 @@ void BTree::propagateFirstKey(const Path& path, size_t level, const uint8_t* key
 bool BTree::remove(const EntryOrder& order) {
     Path path = descend(order);
     IndexNode leaf = node(path.back().pageNo);
+    // The descent may stop at the end of the leaf before the one the entry starts.
+    if (path.back().pos == leaf.count() && leaf.count() > 0 && stepRight(path, path.size() - 1))
+        leaf = node(path.back().pageNo);
     uint32_t pos = path.back().pos;
     if (pos >= leaf.count() || order.compare(leaf.key(pos), leaf.ref(pos)) != 0)
         return false;

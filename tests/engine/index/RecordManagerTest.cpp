@@ -1,5 +1,4 @@
 #include "TableFixture.h"
-
 #include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>

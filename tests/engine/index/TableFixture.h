@@ -16,8 +16,8 @@ constexpr int32_t kTableId = 7;
 
 inline std::vector<TABSFieldDef> passwordsFields() {
     using A = TABSAdvancedFieldType;
-    return {{"Site", 1, A::aftString, 255},     {"UserName", 2, A::aftString, 40},
-            {"Note", 3, A::aftString, 255},     {"URL", 4, A::aftString, 255},
+    return {{"Site", 1, A::aftString, 255},    {"UserName", 2, A::aftString, 40},
+            {"Note", 3, A::aftString, 255},    {"URL", 4, A::aftString, 255},
             {"Password", 5, A::aftString, 40}, {"Category", 6, A::aftString, 2}};
 }
 
