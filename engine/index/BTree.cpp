@@ -3,6 +3,7 @@
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvane::engine {
@@ -446,8 +447,11 @@ void BTree::checkStructure(const std::string& name, std::vector<std::string>& pr
                 continue;
             for (uint32_t e = 0; e < n.count(); ++e) {
                 children.push_back(n.child(e));
-                if (e == 0)
+                if (e == 0) {
+                    if (std::any_of(n.key(0), n.key(0) + keySize_, [](uint8_t b) { return b; }))
+                        problem(level[i], "first entry has a key");
                     continue;
+                }
                 std::vector<uint8_t> first = subtreeFirstKey(n.child(e));
                 if (std::memcmp(first.data(), n.key(e), keySize_) != 0)
                     problem(level[i], "separator " + std::to_string(e) +

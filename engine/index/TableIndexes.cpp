@@ -33,6 +33,13 @@ TABSRecordReader TABSTableIndexes::reader() const {
 }
 
 TABSBTreeIndex& TABSTableIndexes::createIndex(PageStore& store, TABSIndexDef def) {
+    if (def.name.empty())
+        throw EABSException(kErrInvalidIndexName, "Invalid index name '" + def.name + "'");
+    if (def.columns.empty())
+        throw EABSException(kErrNoIndexField, "Cannot find index field ''");
+    if (find(def.name))
+        throw EABSException(kErrIndexExists,
+                            "Cannot create index '" + def.name + "'. Index already exists");
     auto index = TABSBTreeIndex::create(store, records_.layout(), std::move(def), reader());
     index->addExistingRecords(records_);
     indexes_.push_back(std::move(index));

@@ -31,7 +31,8 @@ public:
     TABSRecordReader reader() const;
 
     // Creates an index over the existing records (no uniqueness check); def.objectId must
-    // be set. Returns it; def().rootPageNo is what the definitions store.
+    // be set. Returns it; def().rootPageNo is what the definitions store. Refuses an empty
+    // name (20046), no columns (20047), a missing field (20050), a name in use (20022).
     TABSBTreeIndex& createIndex(PageStore& store, TABSIndexDef def);
     // Adopts an index opened from the definitions.
     TABSBTreeIndex& openIndex(PageStore& store, TABSIndexDef def);

@@ -251,6 +251,8 @@ void TABSRecordManager::checkIntegrity(std::vector<std::string>& problems) const
         if (entry.pageNo <= previous)
             problems.push_back(where + "out of order in the record-page index");
         previous = entry.pageNo;
+        if (store_.getPage(entry.pageNo, PageType::TableRecord)->objectId() != tableId_)
+            problems.push_back(where + "belongs to another object");
         uint32_t occupied = recordPage(entry.pageNo).occupiedCount();
         if (occupied != entry.count)
             problems.push_back(where + "index count " + std::to_string(entry.count) +

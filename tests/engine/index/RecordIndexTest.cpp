@@ -233,6 +233,34 @@ TEST_F(RecordIndexTest, TemporaryIndexKeepsItsPagesOutOfTheStore) {
     EXPECT_TRUE(t.table().all().empty());
 }
 
+TEST_F(RecordIndexTest, CreateIndexRefusesBadDefinitionsAndLeavesTheTableAlone) {
+    t.addIndex(siteIndex());
+    add(std::string("a"));
+    size_t pages = t.store().pagesInUse();
+    struct Case {
+        TABSIndexDef def;
+        uint32_t code;
+        std::string text;
+    } cases[] = {
+        {indexOn("", {{"Site"}}), 20046, "Invalid index name ''"},
+        {indexOn("X", {}), 20047, "Cannot find index field ''"},
+        {indexOn("X", {{"Sitee"}}), 20050, "Cannot find index field 'Sitee'"},
+        {indexOn("site_NDX", {{"Note"}}), 20022,
+         "Cannot create index 'site_NDX'. Index already exists"},
+    };
+    for (const auto& c : cases) {
+        try {
+            t.addIndex(c.def);
+            ADD_FAILURE() << c.text;
+        } catch (const EABSException& e) {
+            EXPECT_EQ(e.NativeError(), c.code);
+            EXPECT_EQ(e.Text(), c.text);
+        }
+    }
+    EXPECT_EQ(t.table().all().size(), 1u);
+    EXPECT_EQ(t.store().pagesInUse(), pages);
+}
+
 TEST_F(RecordIndexTest, IntegrityCheckReportsDamage) {
     TABSBTreeIndex& index = t.addIndex(siteIndex());
     TABSPageItemID a = add(std::string("a"));
