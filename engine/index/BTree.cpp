@@ -98,9 +98,13 @@ bool BTree::stepRight(Path& path, size_t level) const {
 
 void BTree::insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& order) {
     Path path = descend(order);
-    IndexNode leaf = node(path.back().pageNo);
-    uint32_t pos = path.back().pos;
-    if (pos < leaf.count() && order.compare(leaf.key(pos), leaf.ref(pos)) == 0)
+    BTreePosition at = path.back();
+    IndexNode leaf = node(at.pageNo);
+    if (at.pos == leaf.count() && leaf.rightSibling() >= 0) {
+        leaf = node(leaf.rightSibling());
+        at = {leaf.pageNo(), 0};
+    }
+    if (at.pos < leaf.count() && order.compare(leaf.key(at.pos), leaf.ref(at.pos)) == 0)
         indexError(kErrIndexPosition, "Index error: invalid position");
     std::vector<uint8_t> entry(key, key + keySize_);
     entry.insert(entry.end(), ref, ref + leafRefSize_);
@@ -236,7 +240,8 @@ void BTree::rebalance(Path& path, size_t level) {
     auto absorb = [&](IndexNode& into, IndexNode& from) {
         uint32_t at = into.count();
         into.appendEntries(from, 0, from.count());
-        if (!into.isLeaf() && from.count() > 0) {
+        // The first entry of an inner node stays keyless.
+        if (!into.isLeaf() && from.count() > 0 && at > 0) {
             std::vector<uint8_t> first = subtreeFirstKey(from.child(0));
             into.setKey(at, first.data());
         }

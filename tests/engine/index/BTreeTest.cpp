@@ -1,5 +1,6 @@
 #include "engine/index/RecordPageIndex.h"
 #include "engine/index/TemporaryPageStore.h"
+#include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -39,6 +40,8 @@ TEST(BTreeTest, RandomInsertsAndRemovesKeepEveryInvariant) {
             uint16_t count = static_cast<uint16_t>(random() % 5);
             index.addPage(key, count);
             model[key] = count;
+        } else if (present && random() % 4 == 0) {
+            EXPECT_THROW(index.addPage(key, 1), EABSException) << key;
         } else if (present) {
             index.removePage(key);
             model.erase(key);
