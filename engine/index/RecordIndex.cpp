@@ -176,9 +176,13 @@ TABSPageItemID TABSBTreeIndex::recordAt(BTreePosition p) const {
     return TABSPageItemID::load(tree_.refAt(p).data());
 }
 
+BTreePosition TABSBTreeIndex::seek(const uint8_t* record, TABSPageItemID recordID) const {
+    return tree_.lowerBound(
+        Probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0));
+}
+
 uint64_t TABSBTreeIndex::positionOf(const uint8_t* record, TABSPageItemID recordID) const {
-    Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
-    BTreePosition p = tree_.lowerBound(probe);
+    BTreePosition p = seek(record, recordID);
     if (!p.valid() || recordAt(p) != recordID)
         throw EABSException(kErrIndexPosition, "Index error: invalid position");
     return tree_.rankOf(p) + 1;

@@ -59,6 +59,9 @@ public:
     BTreePosition next(BTreePosition p) const { return tree_.next(p); }
     BTreePosition prior(BTreePosition p) const { return tree_.prior(p); }
     TABSPageItemID recordAt(BTreePosition p) const;
+    // The record's entry, or where it would stand: a cursor finds its place again after
+    // changes, and lands on the following entry when its record is gone.
+    BTreePosition seek(const uint8_t* record, TABSPageItemID recordID) const;
     // 1-based record number of a record in index order.
     uint64_t positionOf(const uint8_t* record, TABSPageItemID recordID) const;
     std::optional<TABSPageItemID> recordAtPosition(uint64_t recNo) const;

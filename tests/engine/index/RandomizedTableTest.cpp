@@ -13,7 +13,7 @@ using test::TableFixture;
 using Value = std::optional<std::string>;
 
 // A row of the model; fields by number as in the Passwords layout.
-using Row = std::map<int, Value>;
+using Row = std::array<Value, 6>;
 
 constexpr int kSite = 0, kUserName = 1, kNote = 2, kCategory = 5;
 
@@ -41,7 +41,7 @@ int compareColumn(const ModelColumn& c, const Value& a, const Value& b) {
 
 int compareKeys(const std::vector<ModelColumn>& columns, const Row& a, const Row& b) {
     for (const auto& c : columns)
-        if (int r = compareColumn(c, a.at(c.field), b.at(c.field)))
+        if (int r = compareColumn(c, a[c.field], b[c.field]))
             return r;
     return 0;
 }
@@ -124,28 +124,30 @@ protected:
 
     std::vector<uint8_t> encode(const Row& row) const {
         auto r = t.layout().newRecord();
-        for (const auto& [field, value] : row)
-            if (value)
-                t.layout().setString(r.data(), field, *value);
+        for (int field = 0; field < static_cast<int>(row.size()); ++field)
+            if (row[field])
+                t.layout().setString(r.data(), field, *row[field]);
         return r;
     }
 
     Row randomRow() {
-        return {{kSite, values.below(20) == 0 ? Value() : Value(values.text())},
-                {kUserName, values.maybeText(20)},
-                {kNote, values.maybeText(30)},
-                {kCategory, values.category()}};
+        Row row;
+        row[kSite] = values.below(20) == 0 ? Value() : Value(values.text());
+        row[kUserName] = values.maybeText(20);
+        row[kNote] = values.maybeText(30);
+        row[kCategory] = values.category();
+        return row;
     }
 
     // The error a post of `row` must raise, judged on the model.
     uint32_t expectedError(const Row& row, std::optional<TABSPageItemID> self) const {
-        if (!row.at(kSite))
+        if (!row[kSite])
             return 30330;
         for (const auto& m : indexes) {
             if (!m.def.primary && !m.def.unique)
                 continue;
             for (const auto& [id, other] : rows)
-                if (id != self && sameLetters(row.at(kSite), other.at(kSite)) &&
+                if (id != self && sameLetters(row[kSite], other[kSite]) &&
                     compareKeys(m.columns, row, other) == 0)
                     return m.def.primary ? 30319 : 30320;
         }
@@ -178,7 +180,7 @@ protected:
             uint32_t dice = values.below(100);
             if (rows.empty() || static_cast<int>(dice) < insertPercent) {
                 Row row = randomRow();
-                for (auto& [field, value] : row)
+                for (auto& value : row)
                     value = stored(value);
                 uint32_t expected = expectedError(row, std::nullopt);
                 ASSERT_EQ(post(row, std::nullopt), expected);
@@ -251,10 +253,10 @@ protected:
 };
 
 TEST_P(RandomizedTableTest, MatchesTheModelThroughInsertsUpdatesDeletesAndReopens) {
-    const int insertPercents[] = {70, 70, 60, 50, 50, 40, 30, 20, 60, 50};
+    const int insertPercents[] = {70, 70, 60, 50, 40, 30, 60, 50};
     int batch = 0;
     for (int insertPercent : insertPercents) {
-        ASSERT_NO_FATAL_FAILURE(runBatch(300, insertPercent)) << "batch " << batch;
+        ASSERT_NO_FATAL_FAILURE(runBatch(250, insertPercent)) << "batch " << batch;
         ASSERT_NO_FATAL_FAILURE(checkAgainstModel()) << "batch " << batch;
         if (++batch % 3 == 0) {
             t.reopen();

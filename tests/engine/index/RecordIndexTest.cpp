@@ -72,6 +72,12 @@ TEST_F(RecordIndexTest, DescendingInsertsKeepTheRootAndOneLeafDepth) {
     EXPECT_EQ(t.store().getPage(root, PageType::TableIndex)->data()[0], 1); // still the root
     EXPECT_EQ(t.sitesInOrder(index), expected);
     EXPECT_EQ(t.table().checkIntegrity(), std::vector<std::string>{});
+
+    // A cursor on a deleted record finds the entry that followed it.
+    auto r = t.record("site250");
+    TABSPageItemID id = index.recordAt(index.findKey(r.data(), 1));
+    ASSERT_TRUE(t.table().deleteRecord(id));
+    EXPECT_EQ(t.siteOf(index.recordAt(index.seek(r.data(), id))), "site251");
 }
 
 TEST_F(RecordIndexTest, PrefixTiesAreOrderedByTheFullText) {
