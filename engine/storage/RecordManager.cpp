@@ -201,7 +201,7 @@ uint32_t TABSRecordManager::getRecNo(TABSPageItemID recordID) const {
 }
 
 TABSPageItemID TABSRecordManager::setRecNo(uint32_t recNo) const {
-    if (recNo > counters_.recordCount)
+    if (recNo > recordCount())
         throw EABSException(kErrRecNoTooLarge, "Cannot set RecNo greater than RecordCount");
     uint64_t rank = recNo == 0 ? 0 : recNo - 1;
     auto entry = pageIndex_.pageOfRank(rank);
@@ -233,7 +233,7 @@ void TABSRecordManager::rebuildRecordPageIndex() {
         }
         total += count;
     }
-    counters_.recordCount = total;
+    counters_.recordCount = static_cast<int32_t>(total);
     ++counters_.tableState;
 }
 
@@ -261,7 +261,7 @@ void TABSRecordManager::checkIntegrity(std::vector<std::string>& problems) const
             problems.push_back(where + "holds no record");
         total += occupied;
     }
-    if (total != counters_.recordCount)
+    if (total != recordCount())
         problems.push_back("record count " + std::to_string(counters_.recordCount) +
                            ", occupied slots " + std::to_string(total));
 }

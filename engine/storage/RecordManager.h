@@ -4,6 +4,7 @@
 #include "engine/storage/PageItemID.h"
 #include "engine/storage/RecordLayout.h"
 #include "engine/storage/RecordPage.h"
+#include "engine/storage/TableCounters.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace korvane::engine {
-
-// The table's most-updated data. The record manager keeps the record count and the table
-// state current; whoever owns the counters file reads and writes them.
-struct TABSTableCounters {
-    std::vector<int64_t> autoIncValues;
-    uint32_t tableState = 0;  // bumped on every add, update and delete
-    uint32_t recordCount = 0; // live records
-};
 
 enum class TABSGetRecordMode { grmCurrent, grmNext, grmPrior };
 enum class TABSGetRecordResult { grrOK, grrBOF, grrEOF, grrError };
@@ -36,8 +29,10 @@ struct TABSNavigationInfo {
 };
 
 // Records of one table in record pages (page type 10, ObjectID = table id) found through
-// the record-page index. A record keeps its address (page, slot) while it exists. Natural
-// order is page number, then slot. Record numbers are 1-based in natural order.
+// the record-page index. It keeps the record count and table state of the counters
+// current; whoever owns the counters file reads and writes them. A record keeps its address (page,
+// slot) while it exists. Natural order is page number, then slot. Record numbers are 1-based in
+// natural order.
 class TABSRecordManager {
 public:
     // Refuses a layout whose record does not fit a page (native error 20174).
@@ -67,7 +62,7 @@ public:
 
     uint32_t getRecNo(TABSPageItemID recordID) const;
     TABSPageItemID setRecNo(uint32_t recNo) const;
-    uint32_t recordCount() const { return counters_.recordCount; }
+    uint32_t recordCount() const { return static_cast<uint32_t>(counters_.recordCount); }
 
     // Deletes every record and frees every record page.
     void empty();
