@@ -42,6 +42,7 @@ public:
 
     const TABSIndexDef& def() const { return def_; }
     const TABSIndexKeyLayout& keys() const { return keys_; }
+    const BTree& tree() const { return tree_; }
 
     void insertRecord(const uint8_t* record, TABSPageItemID recordID);
     // Raises "Index error: cannot delete entry. Entry not found" when absent.
