@@ -26,12 +26,14 @@ int depthOf(const BTree& tree) {
     return depth;
 }
 
-TEST(BTreeTest, RandomInsertsAndRemovesKeepEveryInvariant) {
+class BTreeRandomTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(BTreeRandomTest, InsertsAndRemovesKeepEveryInvariant) {
     TemporaryPageStore store(kTinyPageData);
     int32_t root = TABSBTreeRecordPageIndex::create(store, 1);
     TABSBTreeRecordPageIndex index(store, 1, root);
     std::map<int32_t, uint16_t> model;
-    std::mt19937 random(42);
+    std::mt19937 random(GetParam());
     int maxDepth = 0;
     for (int step = 0; step < 3000; ++step) {
         int32_t key = static_cast<int32_t>(random() % 400);
@@ -65,6 +67,8 @@ TEST(BTreeTest, RandomInsertsAndRemovesKeepEveryInvariant) {
     EXPECT_EQ(store.pagesInUse(), 1u); // merges freed every page but the root
     EXPECT_EQ(depthOf(index.tree()), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BTreeRandomTest, ::testing::Values(42u, 7u, 2026u, 99u));
 
 TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
     TemporaryPageStore store(kTinyPageData);
