@@ -151,6 +151,23 @@ TEST_F(RecordManagerTest, EmptyAndRebuildRestoreConsistentCounts) {
     EXPECT_TRUE(t.table().checkIntegrity().empty());
 }
 
+TEST_F(RecordManagerTest, AFullRecordPageRefusesAnotherRecord) {
+    TABSPageItemID id = add("a");
+    for (int i = 1; i < 4; ++i)
+        add("s" + std::to_string(i));
+    RecordPage page(t.store().getPage(id.pageNo, PageType::TableRecord), t.records().slotsPerPage(),
+                    t.layout().recordSize());
+    ASSERT_EQ(page.lowestFreeSlot(), page.slotCount());
+    auto r = t.record("x");
+    try {
+        page.store(page.lowestFreeSlot(), r.data());
+        FAIL();
+    } catch (const EABSException& e) {
+        EXPECT_EQ(e.NativeError(), 20141u);
+        EXPECT_EQ(e.Text(), "Cannot add record to page. Page is full");
+    }
+}
+
 TEST(RecordManagerLayoutTest, RecordTooLargeForAPageIsRefused) {
     try {
         test::TableFixture t({{"Big", 1, TABSAdvancedFieldType::aftString, 4100}});
