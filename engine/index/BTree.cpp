@@ -406,23 +406,31 @@ uint64_t BTree::entryCount() const {
     return total;
 }
 
-void BTree::freeSubtree(int32_t pageNo, bool keepThis) {
-    IndexNode n = node(pageNo);
+namespace {
+
+void freeTree(PageStore& store, int32_t pageNo, bool keepThis) {
+    IndexNode n(store.getPage(pageNo, PageType::TableIndex), 0);
     if (!n.isLeaf())
         for (uint32_t i = 0; i < n.count(); ++i)
-            freeSubtree(n.child(i), false);
+            freeTree(store, n.child(i), false);
     if (!keepThis)
-        store_.removePage(pageNo);
+        store.removePage(pageNo);
 }
 
+} // namespace
+
 void BTree::clear() {
-    freeSubtree(root_, true);
+    freeTree(store_, root_, true);
     node(root_).format(true, true, keySize_);
 }
 
 void BTree::drop() {
-    freeSubtree(root_, false);
+    freeTree(store_, root_, false);
     root_ = -1;
+}
+
+void BTree::freePages(PageStore& store, int32_t rootPageNo) {
+    freeTree(store, rootPageNo, false);
 }
 
 } // namespace korvane::engine

@@ -74,6 +74,8 @@ public:
     void clear();
     // Frees every page including the root.
     void drop();
+    // Frees every page of a stored tree, knowing only its root (a table being deleted).
+    static void freePages(PageStore& store, int32_t rootPageNo);
 
     // Appends a line per broken invariant (except the order of entries, which only the
     // caller can judge) to problems, each starting with `name`.
@@ -92,7 +94,6 @@ private:
     void propagateFirstKey(const Path& path, size_t level, const uint8_t* key);
     std::vector<uint8_t> subtreeFirstKey(int32_t pageNo) const;
     IndexNode newNode(bool leaf);
-    void freeSubtree(int32_t pageNo, bool keepThis);
     void indexError(uint32_t code, const std::string& text) const;
 
     PageStore& store_;

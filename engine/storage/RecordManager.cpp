@@ -242,6 +242,13 @@ void TABSRecordManager::drop() {
     pageIndex_.drop();
 }
 
+void TABSRecordManager::freeAll(PageStore& store, int32_t tableId, int32_t recordPageIndexRoot) {
+    TABSBTreeRecordPageIndex pageIndex(store, tableId, recordPageIndexRoot);
+    for (const auto& entry : pageIndex.entries())
+        store.removePage(entry.pageNo);
+    pageIndex.drop();
+}
+
 void TABSRecordManager::checkIntegrity(std::vector<std::string>& problems) const {
     pageIndex_.tree().checkStructure("record-page index", problems);
     uint64_t total = 0;

@@ -71,6 +71,8 @@ public:
     void rebuildRecordPageIndex();
     // Frees the record pages and the record-page index.
     void drop();
+    // The same for a table being deleted, knowing only what its definitions hold.
+    static void freeAll(PageStore& store, int32_t tableId, int32_t recordPageIndexRoot);
 
     // Appends a line per inconsistency between pages, record-page index and counters.
     void checkIntegrity(std::vector<std::string>& problems) const;

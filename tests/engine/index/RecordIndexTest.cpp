@@ -267,6 +267,21 @@ TEST_F(RecordIndexTest, CreateIndexRefusesBadDefinitionsAndLeavesTheTableAlone) 
     EXPECT_EQ(t.store().pagesInUse(), pages);
 }
 
+TEST_F(RecordIndexTest, ADeletedTableLeavesNoPagesBehind) {
+    t.addIndex(siteIndex());
+    t.addIndex(indexOn("Note_ndx", {{"Note"}}));
+    for (int i = 0; i < 300; ++i)
+        add("site" + std::to_string(i), std::string("note"));
+    std::vector<int32_t> roots;
+    for (const auto& index : t.table().all())
+        roots.push_back(index->def().rootPageNo);
+    int32_t recordPageIndexRoot = t.records().recordPageIndexRoot();
+    for (int32_t root : roots)
+        BTree::freePages(t.store(), root);
+    TABSRecordManager::freeAll(t.store(), test::kTableId, recordPageIndexRoot);
+    EXPECT_EQ(t.store().pagesInUse(), 0u);
+}
+
 TEST_F(RecordIndexTest, IntegrityCheckReportsDamage) {
     TABSBTreeIndex& index = t.addIndex(siteIndex());
     TABSPageItemID a = add(std::string("a"));
