@@ -76,7 +76,8 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
     uint32_t offset = kInternalFileHeaderSize;
     for (int index = 1;; ++index) {
         size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
-        std::memcpy(content.data() + done, page->data() + offset, take);
+        if (take > 0)
+            std::memcpy(content.data() + done, page->data() + offset, take);
         done += take;
         if (done == content.size())
             return content;
@@ -108,7 +109,8 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
     uint32_t offset = kInternalFileHeaderSize;
     for (uint32_t index = 0; index < pageCount; ++index) {
         size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
-        std::memcpy(page->data() + offset, content.data() + done, take);
+        if (take > 0)
+            std::memcpy(page->data() + offset, content.data() + done, take);
         std::memset(page->data() + offset + take, 0, dataSize - offset - take);
         done += take;
         offset = 0;

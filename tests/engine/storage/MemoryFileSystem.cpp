@@ -28,7 +28,7 @@ public:
         if (!writable_)
             throw EOSError("Cannot write a file opened for reading", EBADF);
         bool torn = false;
-        if (!fs_.beginMutation(torn))
+        if (!fs_.beginMutation(&torn))
             return;
         size_t n = torn ? count / 2 : count;
         auto& bytes = node_->current;
@@ -40,13 +40,11 @@ public:
     }
     uint64_t size() override { return node_->current.size(); }
     void resize(uint64_t size) override {
-        bool torn = false;
-        if (fs_.beginMutation(torn))
+        if (fs_.beginMutation())
             node_->current.resize(size);
     }
     void sync() override {
-        bool torn = false;
-        if (fs_.beginMutation(torn))
+        if (fs_.beginMutation())
             node_->durable = node_->current;
     }
     bool tryLockByte(uint64_t position) override {
@@ -80,7 +78,7 @@ void MemoryFileSystem::injectFault(Fault fault, int callNumber) {
     faultAt_ = calls_ + callNumber;
 }
 
-bool MemoryFileSystem::beginMutation(bool& torn) {
+bool MemoryFileSystem::beginMutation(bool* torn) {
     if (crashed_)
         return false;
     ++calls_;
@@ -90,18 +88,18 @@ bool MemoryFileSystem::beginMutation(bool& torn) {
     if (fault_ == Fault::Fail)
         throw EOSError("Simulated input/output error", EIO);
     crashed_ = true;
-    if (fault_ == Fault::TornCrash) {
-        torn = true;
+    if (fault_ == Fault::TornCrash && torn) {
+        *torn = true;
         return true;
     }
     throw SimulatedCrash{};
 }
 
-void MemoryFileSystem::reboot(bool keepUnsynced) {
+void MemoryFileSystem::reboot(const std::function<bool(const std::string&)>& keepUnsynced) {
     crashed_ = false;
     faultAt_ = 0;
     for (auto& [path, node] : files_) {
-        if (!keepUnsynced)
+        if (!keepUnsynced(path))
             node->current = node->durable;
         node->durable = node->current;
         node->locks.clear();
@@ -117,8 +115,7 @@ void MemoryFileSystem::setReadOnly(const std::string& path, bool readOnly) {
 }
 
 std::unique_ptr<DiskFile> MemoryFileSystem::create(const std::string& path, FileShare) {
-    bool torn = false;
-    if (!beginMutation(torn))
+    if (!beginMutation())
         throw SimulatedCrash{};
     files_[path] = std::make_shared<Node>();
     return std::make_unique<MemoryFile>(*this, files_[path], true);
@@ -140,8 +137,7 @@ bool MemoryFileSystem::isReadOnly(const std::string& path) {
 }
 
 void MemoryFileSystem::remove(const std::string& path) {
-    bool torn = false;
-    if (beginMutation(torn))
+    if (beginMutation())
         files_.erase(path);
 }
 

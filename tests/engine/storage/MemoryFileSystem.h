@@ -2,6 +2,7 @@
 
 #include "engine/storage/DiskFile.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ struct SimulatedCrash {};
 // k-th mutating call (write, resize, sync or remove) fail with an I/O error or cut the
 // power there, optionally after writing only half of that call's bytes (a torn write).
 // After a crash every further change is ignored until reboot(), which brings back the
-// synced state, or keeps what was written, as the test asks.
+// synced state of each file or keeps what was written to it, as the test asks.
 class MemoryFileSystem : public DiskFileSystem {
 public:
     enum class Fault { Fail, Crash, TornCrash };
@@ -26,7 +27,8 @@ public:
     void clearFault() { faultAt_ = 0; }
     int mutatingCalls() const { return calls_; }
     bool crashed() const { return crashed_; }
-    void reboot(bool keepUnsynced);
+    // Unsynced writes survive in the files named, and are lost in the others.
+    void reboot(const std::function<bool(const std::string& path)>& keepUnsynced);
     // The bytes of a file as they are now; tests damage files through this.
     std::vector<uint8_t>& contents(const std::string& path);
     void setReadOnly(const std::string& path, bool readOnly);
@@ -45,8 +47,8 @@ public:
         std::map<uint64_t, const void*> locks;
     };
     // Counts one mutating call; false when it must be skipped (crashed). Throws at the
-    // injected call. torn is set when only part of a write should happen.
-    bool beginMutation(bool& torn);
+    // injected call, except that a write (torn given) is told to write half and then throw.
+    bool beginMutation(bool* torn = nullptr);
 
 private:
     std::map<std::string, std::shared_ptr<Node>> files_;
