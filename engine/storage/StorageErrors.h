@@ -44,6 +44,7 @@ constexpr uint32_t CannotFreeSystemPage = 30434;
 constexpr uint32_t IncorrectPassword = 30445;
 constexpr uint32_t PageChecksumFailed = 30446;
 constexpr uint32_t CommitFailed = 30447;
+constexpr uint32_t UnsupportedConstraint = 30448;
 } // namespace nativeError
 
 // printf-style text for an error message; the engine's texts carry %d and %s markers.
