@@ -5,7 +5,37 @@
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 namespace korvane::engine {
+namespace {
+
+std::mutex registryMutex;
+std::map<std::pair<DiskFileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile>> registry;
+
+} // namespace
+
+std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabaseRequest& request,
+                                                               DiskFileSystem& fs) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::string path = std::filesystem::path(request.fileName).lexically_normal().string();
+    std::error_code error;
+    std::string canonical = std::filesystem::weakly_canonical(path, error).string();
+    auto key = std::make_pair(&fs, error ? path : canonical);
+    if (auto open = registry[key].lock()) {
+        if (request.exclusive)
+            raise(nativeError::FileInUse, "Error - database file %s is in use.",
+                  request.fileName.c_str());
+        open->manager_.CheckPassword(request.password);
+        return open;
+    }
+    auto file = std::make_shared<TABSDatabaseFile>(fs);
+    file->Open(request);
+    registry[key] = file;
+    return file;
+}
 
 void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int32_t maxConnections,
                                       DiskFileSystem& fs) {

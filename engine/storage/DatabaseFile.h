@@ -21,6 +21,12 @@ public:
                                int32_t maxConnections = kDefaultMaxConnections,
                                DiskFileSystem& fs = osFileSystem());
 
+    // The process's one open object for that file: the one already open (after checking
+    // the password against it) or a newly opened one. It closes when the last holder
+    // lets go. An exclusive request while others hold the file: "in use".
+    static std::shared_ptr<TABSDatabaseFile> OpenShared(const OpenDatabaseRequest& request,
+                                                        DiskFileSystem& fs = osFileSystem());
+
     explicit TABSDatabaseFile(DiskFileSystem& fs = osFileSystem()) : manager_(fs) {}
     void Open(const OpenDatabaseRequest& request);
     void Close();

@@ -242,6 +242,15 @@ std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& pas
     return codec;
 }
 
+void TABSDiskPageManager::CheckPassword(const std::string& password) const {
+    checkOpen();
+    if (!header_.encrypted)
+        return;
+    PageCipher cipher(cryptoAlgorithmFromByte(cryptoHeader_.cryptoAlgorithm), password);
+    if (!passwordMatches(cipher, cryptoHeader_.controlBlock.data(), cryptoHeader_.controlBlockCrc))
+        raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+}
+
 // A complete journal beside the file means a commit was cut off: the file is rolled back
 // before anything reads it. The writer holds the header lock while its journal exists, so
 // a journal whose lock is free was left by a writer that died.

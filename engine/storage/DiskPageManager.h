@@ -70,6 +70,8 @@ public:
     void CreateAndOpenDatabase(const CreateDatabaseRequest& request);
     void OpenDatabase(const OpenDatabaseRequest& request);
     void CloseDatabase();
+    // Native error 30445 unless the password opens this encrypted file (plain files take any).
+    void CheckPassword(const std::string& password) const;
 
     bool isOpen() const { return file_ != nullptr; }
     bool readOnly() const { return readOnly_; }
