@@ -58,6 +58,7 @@ void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int3
 
 void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
     manager_.OpenDatabase(request);
+    exclusive_ = request.exclusive;
     try {
         StorageSession session(manager_);
         auto items = SystemDirectory::Read(session);
@@ -99,7 +100,7 @@ std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
     std::vector<uint64_t> positions = activeSessionPositions(*session);
     if (positions.empty())
         return session;
-    if (multiUser) {
+    if (multiUser && !exclusive_) {
         for (uint64_t position : positions)
             if (session->TryLockByte(position))
                 return session;

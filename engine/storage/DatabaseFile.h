@@ -33,7 +33,8 @@ public:
 
     // A new connection. Single-user: it locks every byte of the active-sessions area; when
     // another process holds them the file continues read-only. Multi-user: it locks one
-    // free byte. Mixing the two modes gives native error 20235.
+    // free byte. Mixing the two modes gives native error 20235. An exclusive open is always
+    // single-user.
     std::unique_ptr<StorageSession> Connect(bool multiUser = false);
 
     TABSDiskPageManager& pageManager() { return manager_; }
@@ -51,6 +52,7 @@ private:
     int32_t tableListPageNo_ = -1;
     int32_t activeSessionsPageNo_ = -1;
     int32_t maxConnections_ = 0;
+    bool exclusive_ = false;
 };
 
 } // namespace korvane::engine

@@ -77,6 +77,7 @@ int32_t TABSDiskPageManager::randomPageState() {
 }
 
 void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& request) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (file_)
         raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
     if (request.fileName.empty())
@@ -128,6 +129,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
 }
 
 void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (file_)
         raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
     fileName_ = request.fileName;
@@ -243,6 +245,7 @@ std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& pas
 }
 
 void TABSDiskPageManager::CheckPassword(const std::string& password) const {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     if (!header_.encrypted)
         return;
@@ -286,6 +289,7 @@ void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
 }
 
 void TABSDiskPageManager::CloseDatabase() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     for (SessionChanges* session : sessions_)
         *session = SessionChanges();
     sessions_.clear();
@@ -298,12 +302,14 @@ void TABSDiskPageManager::CloseDatabase() {
 }
 
 void TABSDiskPageManager::detach(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (file_ && state_ != CommitState::Broken)
         CancelChanges(session);
     sessions_.erase(&session);
 }
 
 void TABSDiskPageManager::lockHeader() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     if (headerLockCount_ == 0 && !file_->lockByte(layout_.headerLockPosition(), lockRetry_))
         raise(nativeError::DatabaseLocked, "Database is locked");
@@ -311,27 +317,32 @@ void TABSDiskPageManager::lockHeader() {
 }
 
 void TABSDiskPageManager::unlockHeader() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     assert(headerLockCount_ > 0);
     if (--headerLockCount_ == 0 && file_)
         file_->unlockByte(layout_.headerLockPosition());
 }
 
 bool TABSDiskPageManager::LockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     return file_->lockByte(position, lockRetry_);
 }
 
 bool TABSDiskPageManager::TryLockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     return file_->tryLockByte(position);
 }
 
 void TABSDiskPageManager::UnlockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     file_->unlockByte(position);
 }
 
 bool TABSDiskPageManager::IsByteLocked(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     return file_->isByteLockedByOther(position);
 }
@@ -346,6 +357,7 @@ bool TABSDiskPageManager::IsRegionLocked(uint64_t position, uint64_t count) {
 // Read-only connections cannot store the counter; they use it plus a random number
 // below 10000 so that their temporary objects rarely meet.
 int32_t TABSDiskPageManager::GetNextObjectID() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     uint64_t position = layout_.objectIdOffset();
     auto stored = [&] {
@@ -378,6 +390,7 @@ void TABSDiskPageManager::checkPageNo(int32_t pageNo) const {
 }
 
 std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     auto page = std::make_unique<Page>(pageNo, layout_.pageSize);
     if (file_->readAt(page->image(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
@@ -416,6 +429,7 @@ PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
 }
 
 PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, PageType expected) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     checkPageNo(pageNo);
     if (auto own = session.pages.find(pageNo); own != session.pages.end()) {
@@ -445,6 +459,7 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
 }
 
 PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int32_t objectId) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();
     int32_t pageNo = freeSpace_->allocate();
     auto page = std::make_shared<Page>(pageNo, layout_.pageSize);
@@ -458,6 +473,7 @@ PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int
 // A page added in this session goes straight back to the maps; a committed page is
 // freed when the session commits.
 void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();
     checkPageNo(pageNo);
     if (freeSpace_->isSystemPage(pageNo))
@@ -474,6 +490,7 @@ void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
 }
 
 void TABSDiskPageManager::CancelChanges(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     for (int32_t pageNo : session.added)
         if (freeSpace_->isUsed(pageNo))
@@ -500,6 +517,7 @@ void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {
 }
 
 void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     bool dirty = !session.removed.empty() || !session.added.empty() ||
                  !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value();
@@ -626,6 +644,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
 
 void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count,
                                          uint32_t offset) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     checkPageNo(pageNo);
     if (static_cast<uint64_t>(offset) + count > pageDataSize())
@@ -639,12 +658,14 @@ void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t 
 
 void TABSDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, uint32_t count,
                                           uint32_t offset) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();
     checkPageNo(pageNo);
     if (static_cast<uint64_t>(offset) + count > pageDataSize())
         raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
               static_cast<int>(offset), static_cast<int>(layout_.pageSize));
     file_->writeAt(buffer, count, layout_.pageOffset(pageNo) + kPageHeaderSize + offset);
+    cache_.erase(pageNo);
 }
 
 } // namespace korvane::engine

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -43,7 +44,8 @@ struct SessionChanges {
 };
 
 // One open database file: its header, page cache, free-space maps, locks and the
-// crash-safe commit. One per file per process; sessions share it.
+// crash-safe commit. One per file per process; sessions share it. Calls are serialised by
+// a per-file lock; references it hands out (header, maps) are for the caller's thread.
 //
 // Commit, one call of ApplyChanges:
 //
@@ -85,7 +87,10 @@ public:
     uint32_t pageDataSize() const { return layout().pageSize - kPageHeaderSize; }
     const RetryPolicy& lockRetry() const { return lockRetry_; }
 
-    void attach(SessionChanges& session) { sessions_.insert(&session); }
+    void attach(SessionChanges& session) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        sessions_.insert(&session);
+    }
     void detach(SessionChanges& session);
     // PageType::Unknown as expected type accepts any page.
     PagePtr GetPage(SessionChanges& session, int32_t pageNo, PageType expected);
@@ -149,6 +154,8 @@ private:
     int headerLockCount_ = 0;
     CommitState state_ = CommitState::Idle;
     std::mt19937 random_{std::random_device{}()};
+    // Held around every header, page, map and file operation of this file.
+    mutable std::recursive_mutex mutex_;
 };
 
 } // namespace korvane::engine

@@ -135,9 +135,7 @@ TEST_F(MultiProcessTest, SecondProcessConnectsReadOnlyWhileTheFirstHoldsTheFile)
 TEST_F(MultiProcessTest, ExclusiveOpenKeepsOthersOut) {
     TABSDatabaseFile file;
     file.Open(request(true));
-    EXPECT_EQ(inChild([&] {
-                  return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); });
-              }),
+    EXPECT_EQ(inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); }),
               static_cast<int>(nativeError::CannotOpenFile % 256));
 }
 
