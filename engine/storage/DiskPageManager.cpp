@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cryptopp/misc.h>
 #include <cstring>
 
 namespace korvane::engine {
@@ -31,6 +32,10 @@ private:
 constexpr uint32_t kSignatureScanWindow = 10000;
 
 } // namespace
+
+void wipePassword(std::string& password) {
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(password.data()), password.size());
+}
 
 TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
 
@@ -520,7 +525,8 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     bool dirty = !session.removed.empty() || !session.added.empty() ||
-                 !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value();
+                 !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value() ||
+                 freeSpace_->totalPageCount() != header_.totalPageCount;
     for (const auto& [pageNo, page] : session.pages)
         dirty = dirty || page->isDirty();
     if (!dirty) {
@@ -608,7 +614,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     TABSDBHeader marked = committed;
     marked.writeChangesState = kWriteChangesInProgress;
     writePreamble(marked);
-    if (file_->size() < layout_.fileSizeFor(next.totalPageCount))
+    if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
     for (const auto& [pageNo, page] : toWrite) {
         if (pageState(*page) != kFreedPageState)
@@ -640,6 +646,14 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
             cache_.put(std::make_shared<Page>(*page));
     }
     session = SessionChanges();
+}
+
+void TABSDiskPageManager::TruncateDatabase() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    SessionChanges none;
+    freeSpace_->truncate();
+    ApplyChanges(none);
 }
 
 void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count,

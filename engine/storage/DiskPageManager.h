@@ -17,7 +17,11 @@
 
 namespace korvane::engine {
 
+// Overwrites a password's bytes before its memory is given back.
+void wipePassword(std::string& password);
+
 struct CreateDatabaseRequest {
+    ~CreateDatabaseRequest() { wipePassword(password); }
     std::string fileName;
     std::string password;        // ANSI; empty gives a plain file
     uint8_t cryptoAlgorithm = 0; // TABSCryptoAlgorithm
@@ -28,6 +32,7 @@ struct CreateDatabaseRequest {
 };
 
 struct OpenDatabaseRequest {
+    ~OpenDatabaseRequest() { wipePassword(password); }
     std::string fileName;
     std::string password; // ANSI
     bool exclusive = false;
@@ -72,6 +77,9 @@ public:
     void CreateAndOpenDatabase(const CreateDatabaseRequest& request);
     void OpenDatabase(const OpenDatabaseRequest& request);
     void CloseDatabase();
+    // Cuts the free pages off the end of the file, committed like any change. Sessions
+    // must have no changes pending.
+    void TruncateDatabase();
     // Native error 30445 unless the password opens this encrypted file (plain files take any).
     void CheckPassword(const std::string& password) const;
 

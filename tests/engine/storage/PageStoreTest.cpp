@@ -135,6 +135,29 @@ TEST_F(PageStoreTest, CommitCountsPageWritesAndMarksFreedPages) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
+TEST_F(PageStoreTest, TruncateCutsFreePagesOffTheEnd) {
+    auto session = file->Connect();
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(session->addPage(PageType::TableRecord, 7)->pageNo());
+    session->ApplyChanges();
+    for (size_t i = 1; i < pages.size(); ++i)
+        session->removePage(pages[i]);
+    session->ApplyChanges();
+    int32_t grown = file->pageManager().header().totalPageCount;
+    file->pageManager().TruncateDatabase();
+    EXPECT_EQ(file->pageManager().header().totalPageCount, pages[0] + 1);
+    EXPECT_LT(pages[0] + 1, grown);
+    EXPECT_EQ(fs.contents(kPath).size(), 380u + 4096u * (pages[0] + 1));
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    session.reset();
+    file = open();
+    problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(file->Connect()->addPage(PageType::TableRecord, 7)->pageNo(), pages[0] + 1);
+}
+
 TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
     {
         auto session = file->Connect();
