@@ -405,6 +405,14 @@ std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
     return page;
 }
 
+int32_t TABSDiskPageManager::pagesOnDisk() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    uint64_t size = file_->size();
+    uint64_t first = layout_.pageOffset(0);
+    return size <= first ? 0 : static_cast<int32_t>((size - first) / layout_.pageSize);
+}
+
 PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {
     PagePtr page = readDiskImage(pageNo);
     if (page->pageType() != type)

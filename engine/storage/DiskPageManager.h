@@ -124,6 +124,8 @@ public:
     int32_t GetNextObjectID();
 
     FreeSpaceMap& freeSpace();
+    // Pages the file holds in full (the header may count more in a damaged file).
+    int32_t pagesOnDisk();
     // A page as the committed file holds it, read past the cache and left coded.
     std::unique_ptr<Page> readDiskImage(int32_t pageNo);
     const PageCodec& codec() const { return *codec_; }
