@@ -656,6 +656,30 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     session = SessionChanges();
 }
 
+bool TABSDiskPageManager::Resynchronise() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (pendingObjectId_)
+        return false;
+    for (SessionChanges* session : sessions_) {
+        bool pending = !session->added.empty() || !session->removed.empty();
+        for (const auto& [pageNo, page] : session->pages)
+            pending = pending || page->isDirty();
+        if (pending)
+            return false;
+    }
+    HeaderLockGuard lock(*this);
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    if (TABSDBHeader::read(bytes).state == header_.state)
+        return false;
+    for (SessionChanges* session : sessions_)
+        session->pages.clear();
+    SessionChanges none;
+    forgetUncommitted(none);
+    return true;
+}
+
 void TABSDiskPageManager::TruncateDatabase() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();

@@ -105,6 +105,11 @@ public:
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
     void ApplyChanges(SessionChanges& session);
+    // Catches up with commits made by another process: when the header's State has moved
+    // on, cached pages and maps are dropped and read again. Skipped (false) while any
+    // session has uncommitted changes or an uncommitted object identifier is out; true
+    // when something was dropped.
+    bool Resynchronise();
     void CancelChanges(SessionChanges& session);
 
     // Direct-access areas: byte ranges of a page's data, read and written in place.

@@ -85,6 +85,22 @@ TEST_F(PageStoreTest, SessionsSeeOnlyCommittedPagesOfOthers) {
     EXPECT_EQ(reader->getPage(page->pageNo(), PageType::TableRecord)->data()[0], 43);
 }
 
+TEST_F(PageStoreTest, ReaderCatchesUpWithAnotherWritersCommits) {
+    auto writer = file->Connect();
+    auto other = open(true);
+    auto reader = other->Connect();
+    const int32_t list = file->tableListPageNo();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0);
+    PagePtr page = writer->getPage(list, PageType::TableList);
+    page->data()[70] = 5;
+    page->markDirty();
+    writer->ApplyChanges();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0) << "cached";
+    EXPECT_TRUE(reader->Resynchronise());
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 5);
+    EXPECT_FALSE(reader->Resynchronise());
+}
+
 TEST_F(PageStoreTest, BadPageRequestsRaiseNativeErrors) {
     auto session = file->Connect();
     int32_t record = session->addPage(PageType::TableRecord, 7)->pageNo();
