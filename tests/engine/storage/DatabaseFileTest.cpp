@@ -172,11 +172,20 @@ TEST_F(DatabaseFileTest, InconsistentHeaderSizesAreRefused) {
     EXPECT_EQ(nativeErrorOf([&] { open(); }), nativeError::InvalidDatabaseFormat);
 }
 
-TEST_F(DatabaseFileTest, InterruptedWriteStateIsReportedAsNeedingRepair) {
-    create();
-    bytes()[42] = 1;
-    auto file = open();
-    EXPECT_TRUE(file->repairNeeded());
+TEST_F(DatabaseFileTest, InterruptedWriteOrOldFormatIsReportedAsNeedingRepair) {
+    struct Case {
+        uint8_t writeChangesState;
+        double version;
+        bool repairNeeded;
+    } cases[] = {
+        {2, 7.2, false}, {1, 7.2, true}, {2, 2.98, true}, {2, 2.99, false}, {2, 7.05, false}};
+    for (const Case& c : cases) {
+        create();
+        bytes()[42] = c.writeChangesState;
+        writeLE<double>(bytes().data() + 18, c.version);
+        EXPECT_EQ(open()->repairNeeded(), c.repairNeeded)
+            << int(c.writeChangesState) << " " << c.version;
+    }
 }
 
 TEST_F(DatabaseFileTest, ReadOnlyFileOpensReadOnlyAndRefusesChanges) {
