@@ -521,6 +521,9 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
         [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
+    for (SessionChanges* other : sessions_)
+        for (int32_t pageNo : other->added)
+            freeSpace_->claim(pageNo);
 }
 
 void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {

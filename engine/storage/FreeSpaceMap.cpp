@@ -179,6 +179,16 @@ int32_t FreeSpaceMap::allocate() {
     return pageNo;
 }
 
+void FreeSpaceMap::claim(int32_t pageNo) {
+    if (pageNo >= total_)
+        grow(pageNo);
+    if (bit(pageNo))
+        return;
+    setBit(pageNo, true);
+    updateExtent(pageNo / extentSize_);
+    lastUsed_ = std::max(lastUsed_, pageNo);
+}
+
 void FreeSpaceMap::free(int32_t pageNo) {
     if (pageNo >= 0 && isSystemPage(pageNo))
         raise(nativeError::CannotFreeSystemPage, "Cannot delete PFS or EAM page. PageNo=%d",

@@ -43,6 +43,9 @@ public:
     // A free page, marked used; the file grows (in the map) when none is free.
     int32_t allocate();
     void free(int32_t pageNo);
+    // Marks a given page used again (growing the file to it if needed): pages another
+    // session allocated survive a reload of the maps.
+    void claim(int32_t pageNo);
     // Drops the free pages at the end of the file (keeping the map pages the rest needs).
     void truncate();
 

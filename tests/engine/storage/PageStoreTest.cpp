@@ -4,6 +4,7 @@
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/StorageErrors.h"
+#include "platform/os/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,20 @@ TEST_F(PageStoreTest, ReaderCatchesUpWithAnotherWritersCommits) {
     EXPECT_TRUE(reader->Resynchronise());
     EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 5);
     EXPECT_FALSE(reader->Resynchronise());
+}
+
+TEST_F(PageStoreTest, FailedCommitKeepsTheOtherSessionsPages) {
+    auto first = file->Connect();
+    auto second = file->Connect();
+    int32_t kept = first->addPage(PageType::TableRecord, 1)->pageNo();
+    second->addPage(PageType::TableRecord, 2);
+    fs.injectFault(MemoryFileSystem::Fault::Fail, 6);
+    EXPECT_THROW(second->ApplyChanges(), EOSError);
+    EXPECT_NE(second->addPage(PageType::TableRecord, 2)->pageNo(), kept);
+    EXPECT_NO_THROW(first->ApplyChanges());
+    EXPECT_NO_THROW(second->ApplyChanges());
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 TEST_F(PageStoreTest, BadPageRequestsRaiseNativeErrors) {
