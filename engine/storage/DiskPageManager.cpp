@@ -161,22 +161,24 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
               request.fileName.c_str(), e.ErrorCode(), e.what());
     }
     try {
-        recoverFromJournal(!readOnly_);
         layout_ = FileLayout();
         layout_.base = findSignature();
-        {
-            HeaderLockGuard lock(*this);
-            uint8_t bytes[TABSDBHeader::kSize] = {};
-            file_->readAt(bytes, sizeof bytes, layout_.base);
-            header_ = TABSDBHeader::read(bytes);
-        }
-        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
-                        header_.version < kCurrentFormatVersion;
+        // Signature and sizes are never rewritten with other values, so they can be read
+        // before the header lock, which needs them to be found.
+        readHeader();
         if (!header_.hasSignature())
             raise(nativeError::InvalidFileFormat,
                   "Invalid file format. Found signature: '%s', expected: '%s'",
                   header_.signatureText().c_str(), kDatabaseSignature);
-        loadHeaderAndMaps();
+        readLayout();
+        {
+            HeaderLockGuard lock(*this);
+            recoverFromJournal(!readOnly_);
+            readHeader();
+        }
+        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
+                        header_.version < kCurrentFormatVersion;
+        loadMaps();
         codec_ = makeCodec(request.password);
     } catch (...) {
         file_.reset();
@@ -209,8 +211,14 @@ uint64_t TABSDiskPageManager::findSignature() {
     return 0;
 }
 
-// Reads the rest of the preamble after the header and checks it; builds the maps.
-void TABSDiskPageManager::loadHeaderAndMaps() {
+void TABSDiskPageManager::readHeader() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    header_ = TABSDBHeader::read(bytes);
+}
+
+// Reads the rest of the preamble after the header and checks the sizes.
+void TABSDiskPageManager::readLayout() {
     if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
         header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
@@ -228,6 +236,9 @@ void TABSDiskPageManager::loadHeaderAndMaps() {
     if (lockedByteSize < 5)
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
+}
+
+void TABSDiskPageManager::loadMaps() {
     if (header_.totalPageCount < 0 || header_.lastUsedPageNo >= header_.totalPageCount)
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     cache_.clear();
@@ -260,37 +271,28 @@ void TABSDiskPageManager::CheckPassword(const std::string& password) const {
 }
 
 // A complete journal beside the file means a commit was cut off: the file is rolled back
-// before anything reads it. The writer holds the header lock while its journal exists, so
-// a journal whose lock is free was left by a writer that died.
+// before anything reads it. Called with the header lock held, which a writer keeps while
+// its journal exists, so any journal found here was left by a writer that died.
 void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
+    assert(headerLockCount_ > 0);
     std::string journalPath = RollbackJournal::pathFor(fileName_);
     if (!fs_.exists(journalPath))
         return;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
-        // Never synced, so the database was never touched.
+        // Never synced, so the database was never touched; with the header lock held no
+        // writer is still making it.
         if (canWrite)
             fs_.remove(journalPath);
         return;
     }
-    if (!file_->lockByte(journal->headerLockPosition, lockRetry_))
-        raise(nativeError::DatabaseLocked, "Database is locked");
-    try {
-        journal = fs_.exists(journalPath) ? RollbackJournal::load(fs_, journalPath) : std::nullopt;
-        if (journal) {
-            if (!canWrite)
-                raise(nativeError::InterruptedCommitNeedsWrite,
-                      "Database file %s was left half written by an interrupted change and "
-                      "cannot be read until it is opened once with write access.",
-                      fileName_.c_str());
-            journal->rollBack(*file_);
-            fs_.remove(journalPath);
-        }
-    } catch (...) {
-        file_->unlockByte(journal ? journal->headerLockPosition : 0);
-        throw;
-    }
-    file_->unlockByte(journal ? journal->headerLockPosition : 0);
+    if (!canWrite)
+        raise(nativeError::InterruptedCommitNeedsWrite,
+              "Database file %s was left half written by an interrupted change and cannot be "
+              "read until it is opened once with write access.",
+              fileName_.c_str());
+    journal->rollBack(*file_);
+    fs_.remove(journalPath);
 }
 
 void TABSDiskPageManager::CloseDatabase() {
@@ -609,7 +611,6 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     RollbackJournal journal;
     journal.pageSize = layout_.pageSize;
     journal.base = layout_.base;
-    journal.headerLockPosition = layout_.headerLockPosition();
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
     file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);

@@ -143,7 +143,9 @@ private:
     void checkPageNo(int32_t pageNo) const;
     uint64_t findSignature();
     void recoverFromJournal(bool canWrite);
-    void loadHeaderAndMaps();
+    void readHeader();
+    void readLayout();
+    void loadMaps();
     std::unique_ptr<PageCodec> makeCodec(const std::string& password);
     PagePtr readCommitted(int32_t pageNo, PageType expected);
     PagePtr readMapPage(int32_t pageNo, PageType type);

@@ -102,9 +102,11 @@ TEST_F(DatabaseFileTest, EncryptedAndPlainFilesDifferOnlyInPageData) {
     EXPECT_EQ(encrypted[43], 0xFF);
     EXPECT_EQ(plain[43], 0);
     // Header apart from Encrypted; crypto header size; locked bytes and object id.
-    for (size_t i = 0; i < 76; ++i)
-        if (i != 43)
-            EXPECT_EQ(plain[i], encrypted[i]) << "header byte " << i;
+    for (size_t i = 0; i < 76; ++i) {
+        if (i == 43)
+            continue;
+        EXPECT_EQ(plain[i], encrypted[i]) << "header byte " << i;
+    }
     EXPECT_EQ(std::memcmp(plain.data() + 76, encrypted.data() + 76, 2), 0);
     EXPECT_EQ(std::memcmp(plain.data() + 356, encrypted.data() + 356, 24), 0);
     for (int32_t p = 0; p < 6; ++p) {
