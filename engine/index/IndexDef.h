@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+enum class TABSIndexType : uint8_t { itBTree = 0 };
+
+struct TABSIndexColumn {
+    std::string fieldName;
+    bool descending = false;
+    bool caseInsensitive = false;
+    uint32_t maxIndexedSize = 20; // bytes of a long value kept in the key
+};
+
+// An index as the table's definitions hold it. Temporary indexes are never stored.
+struct TABSIndexDef {
+    std::string name;
+    int32_t objectId = -1;
+    TABSIndexType indexType = TABSIndexType::itBTree;
+    bool unique = false;
+    bool primary = false;
+    bool temporary = false;
+    int32_t rootPageNo = -1;
+    std::vector<TABSIndexColumn> columns;
+};
+
+enum class TABSSearchCondition { scEqual, scLower, scGreater, scLowerEqual, scGreaterEqual };
+
+} // namespace korvane::engine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/storage/DatabaseFile.h"
+
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+// Checks an open file's pages against its maps and catalogue and returns one line per
+// problem found (empty when the file is sound):
+// - the header is complete and the file holds every page it counts;
+// - every page of every internal file reachable from the system directory and the table
+//   list has its PFS bit, the chain's page type, passes its checksum, belongs to one
+//   chain only, and each chain has the length its stored size needs;
+// - no page of the storage layer's own types is marked in use without belonging to a
+//   chain; free pages are empty or marked freed;
+// - every extent's EAM code agrees with the PFS bits; LastUsedPageNo is the highest page
+//   in use.
+// Pages of records, BLOBs and indexes are left to the layers that own them.
+std::vector<std::string> CheckIntegrity(TABSDatabaseFile& file);
+
+} // namespace korvane::engine
