@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engine/index/IndexNode.h"
+#include "engine/storage/Page.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+// Places one probe (a key being inserted, removed or sought) against stored entries.
+// compare() returns <0 when the probe sorts before the entry, >0 after it, 0 when equal.
+// leafRef is the entry's leaf reference, or nullptr for an inner node's separator, which
+// then must be compared on the stored key bytes alone.
+class EntryOrder {
+public:
+    virtual ~EntryOrder() = default;
+    virtual int compare(const uint8_t* key, const uint8_t* leafRef) const = 0;
+};
+
+// A leaf entry: page and position in it. Invalid (pageNo -1) past either end.
+struct BTreePosition {
+    int32_t pageNo = -1;
+    uint32_t pos = 0;
+    bool valid() const { return pageNo >= 0; }
+    bool operator==(const BTreePosition&) const = default;
+};
+
+// A B+-tree over index pages of one PageStore. Invariants (checkStructure reports breaks):
+// - the root keeps its page number for the life of the tree;
+// - all leaves are on one level; every level is linked left to right through siblings;
+// - an inner node's first entry has no key (zeroed); every other separator equals the
+//   first key of the subtree it points to;
+// - entries are in the order the callers' EntryOrder gives, every entry distinct.
+// Separators carry no leaf reference, so a descent stops left of any separator equal to
+// the probe and the leaf level is walked right from there.
+class BTree {
+public:
+    BTree(PageStore& store, int32_t objectId, uint16_t keySize, uint16_t leafRefSize,
+          int32_t rootPageNo);
+    // Allocates an empty root leaf and returns its page number.
+    static int32_t create(PageStore& store, int32_t objectId, uint16_t keySize);
+
+    int32_t rootPageNo() const { return root_; }
+    uint16_t keySize() const { return keySize_; }
+    uint16_t leafRefSize() const { return leafRefSize_; }
+
+    // Inserts an entry; `order` places it and must find no equal entry.
+    void insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& order);
+    // Removes the entry equal to the probe; false if there is none.
+    bool remove(const EntryOrder& order);
+    // First entry not before the probe (invalid when there is none).
+    BTreePosition lowerBound(const EntryOrder& order) const;
+
+    BTreePosition first() const;
+    BTreePosition last() const;
+    BTreePosition next(BTreePosition p) const;
+    BTreePosition prior(BTreePosition p) const;
+    std::vector<uint8_t> keyAt(BTreePosition p) const;
+    std::vector<uint8_t> refAt(BTreePosition p) const;
+    void setRefAt(BTreePosition p, const uint8_t* ref);
+
+    // Number of entries before p, and the entry with that many before it.
+    uint64_t rankOf(BTreePosition p) const;
+    BTreePosition atRank(uint64_t rank) const;
+    uint64_t entryCount() const;
+    // Leaves at the two ends, for callers that scan a few entries there.
+    int32_t firstLeaf() const;
+    int32_t lastLeaf() const;
+    IndexNode node(int32_t pageNo) const;
+
+    // Frees every page but the root and leaves the root an empty leaf.
+    void clear();
+    // Frees every page including the root.
+    void drop();
+    // Frees every page of a stored tree, knowing only its root (a table being deleted).
+    static void freePages(PageStore& store, int32_t rootPageNo);
+
+    // Appends a line per broken invariant (except the order of entries, which only the
+    // caller can judge) to problems, each starting with `name`.
+    void checkStructure(const std::string& name, std::vector<std::string>& problems) const;
+
+private:
+    using Path = std::vector<BTreePosition>; // root first; each entry: page and position
+    Path descend(const EntryOrder& order) const;
+    uint32_t leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const;
+    bool stepRight(Path& path, size_t level) const;
+    void insertAt(Path& path, size_t level, std::vector<uint8_t> entry);
+    void splitRoot(IndexNode& root);
+    void removeAt(Path& path, size_t level);
+    void rebalance(Path& path, size_t level);
+    void collapseRoot();
+    void propagateFirstKey(const Path& path, size_t level, const uint8_t* key);
+    std::vector<uint8_t> subtreeFirstKey(int32_t pageNo) const;
+    IndexNode newNode(bool leaf);
+    void indexError(uint32_t code, const std::string& text) const;
+
+    PageStore& store_;
+    int32_t objectId_;
+    uint16_t keySize_;
+    uint16_t leafRefSize_;
+    int32_t root_;
+};
+
+} // namespace korvane::engine

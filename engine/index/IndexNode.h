@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/storage/Page.h"
+
+#include <cstdint>
+
+namespace korvane::engine {
+
+// One node of a B+-tree: the data area of an index page (page type 12).
+//   0  1  is root (0/1)
+//   1  1  is leaf (0/1)
+//   2  4  left sibling page number, -1 if none
+//   6  4  right sibling page number, -1 if none
+//  10  1  has keys (1)
+//  11  1  has suffixes (0: never written)
+//  12  2  key size per entry
+//  14  2  entry count
+//  16  2  page prefix size (0: never written)
+//  18     entries: key (key size bytes), then a reference: in a leaf the tree's leaf
+//         reference, in an inner node the child's page number (4 bytes).
+class IndexNode {
+public:
+    static constexpr uint32_t kHeaderSize = 18;
+    static constexpr uint32_t kChildRefSize = 4;
+
+    IndexNode(PagePtr page, uint32_t leafRefSize) : page_(std::move(page)), leafRef_(leafRefSize) {}
+
+    void format(bool root, bool leaf, uint16_t keySize);
+
+    int32_t pageNo() const { return page_->pageNo(); }
+    bool isRoot() const { return page_->data()[0] != 0; }
+    bool isLeaf() const { return page_->data()[1] != 0; }
+    int32_t leftSibling() const { return readLE<int32_t>(page_->data() + 2); }
+    int32_t rightSibling() const { return readLE<int32_t>(page_->data() + 6); }
+    uint16_t keySize() const { return readLE<uint16_t>(page_->data() + 12); }
+    uint32_t count() const { return readLE<uint16_t>(page_->data() + 14); }
+
+    void setLeftSibling(int32_t pageNo);
+    void setRightSibling(int32_t pageNo);
+    void setCount(uint32_t n);
+
+    uint32_t refSize() const { return isLeaf() ? leafRef_ : kChildRefSize; }
+    uint32_t entrySize() const { return keySize() + refSize(); }
+    uint32_t capacity() const { return (page_->dataSize() - kHeaderSize) / entrySize(); }
+    // Below half of the entry space: a candidate for merging.
+    bool isUnderfull() const { return count() * entrySize() * 2 < page_->dataSize() - kHeaderSize; }
+
+    uint8_t* entry(uint32_t i) { return page_->data() + kHeaderSize + i * entrySize(); }
+    const uint8_t* entry(uint32_t i) const { return page_->data() + kHeaderSize + i * entrySize(); }
+    const uint8_t* key(uint32_t i) const { return entry(i); }
+    const uint8_t* ref(uint32_t i) const { return entry(i) + keySize(); }
+    int32_t child(uint32_t i) const { return readLE<int32_t>(ref(i)); }
+
+    void setKey(uint32_t i, const uint8_t* key);
+    void clearKey(uint32_t i);
+    void setRef(uint32_t i, const uint8_t* ref);
+    // Opens a gap at i and copies one entry (entrySize bytes) into it. The caller checks room.
+    void insertEntry(uint32_t i, const uint8_t* entryBytes);
+    void removeEntry(uint32_t i);
+    // Appends n entries taken from another node of the same kind.
+    void appendEntries(const IndexNode& from, uint32_t first, uint32_t n);
+
+private:
+    PagePtr page_;
+    uint32_t leafRef_;
+};
+
+} // namespace korvane::engine

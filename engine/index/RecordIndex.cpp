@@ -1,0 +1,309 @@
+#include "engine/index/RecordIndex.h"
+
+#include "engine/storage/ABSException.h"
+#include "engine/storage/RecordErrors.h"
+#include "engine/storage/RecordManager.h"
+
+#include <cstring>
+#include <set>
+
+namespace korvane::engine {
+
+// Places a record (its short key, its full values for prefix ties, optionally its
+// address) against stored entries. Without an address, entries equal on the compared
+// parts give tieBreak: -1 seeks the first of them, +1 the one after the last, 0 = equal.
+class TABSBTreeIndex::Probe : public EntryOrder {
+public:
+    Probe(const TABSBTreeIndex& index, const uint8_t* record, int partCount,
+          std::optional<TABSPageItemID> address, int tieBreak)
+        : index_(index), record_(record), key_(index.keys_.shortKey(record)), partCount_(partCount),
+          address_(address), tieBreak_(tieBreak) {}
+
+    const std::vector<uint8_t>& key() const { return key_; }
+
+    int compare(const uint8_t* key, const uint8_t* ref) const override {
+        const auto& parts = index_.keys_.parts();
+        for (int i = 0; i < partCount_; ++i) {
+            const TABSKeyPart& part = parts[i];
+            const uint8_t* a = key_.data() + part.shortOffset;
+            const uint8_t* b = key + part.shortOffset;
+            int r = 0;
+            if (a[0] || b[0]) {
+                r = a[0] && b[0] ? 0 : a[0] ? -1 : 1;
+            } else {
+                r = TABSIndexKeyLayout::compareValues(part, a + 1, b + 1, part.prefixSize());
+                if (r == 0 && part.isLong() &&
+                    !(TABSIndexKeyLayout::prefixIsComplete(part, a + 1) &&
+                      TABSIndexKeyLayout::prefixIsComplete(part, b + 1))) {
+                    // A separator has no record to read: stay left of it.
+                    if (ref == nullptr)
+                        return 0;
+                    const TABSFieldDef& field = index_.keys_.layout().field(part.fieldNo);
+                    r = TABSIndexKeyLayout::compareValues(part, record_ + field.offset,
+                                                          entryRecord(ref) + field.offset,
+                                                          field.recordSize);
+                }
+            }
+            if (part.descending)
+                r = -r;
+            if (r != 0)
+                return r;
+        }
+        if (ref == nullptr)
+            return 0;
+        if (address_) {
+            TABSPageItemID other = TABSPageItemID::load(ref);
+            return *address_ < other ? -1 : other < *address_ ? 1 : 0;
+        }
+        return tieBreak_;
+    }
+
+private:
+    // The record an entry points to; the probe's own record when the entry is its own.
+    const uint8_t* entryRecord(const uint8_t* ref) const {
+        TABSPageItemID id = TABSPageItemID::load(ref);
+        if (address_ && id == *address_)
+            return record_;
+        if (!fetched_.empty() && fetchedId_ == id)
+            return fetched_.data();
+        fetched_.assign(index_.keys_.layout().recordSize(), 0);
+        if (!index_.reader_(id, fetched_.data())) {
+            fetched_.clear();
+            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
+        }
+        fetchedId_ = id;
+        return fetched_.data();
+    }
+
+    const TABSBTreeIndex& index_;
+    const uint8_t* record_;
+    std::vector<uint8_t> key_;
+    int partCount_;
+    std::optional<TABSPageItemID> address_;
+    int tieBreak_;
+    mutable std::vector<uint8_t> fetched_;
+    mutable TABSPageItemID fetchedId_;
+};
+
+std::unique_ptr<TABSBTreeIndex> TABSBTreeIndex::create(PageStore& store,
+                                                       const TABSRecordLayout& layout,
+                                                       TABSIndexDef def, TABSRecordReader reader) {
+    std::unique_ptr<TemporaryPageStore> own;
+    if (def.temporary)
+        own = std::make_unique<TemporaryPageStore>();
+    PageStore& target = own ? *own : store;
+    uint16_t keySize = TABSIndexKeyLayout(layout, def).shortKeySize();
+    def.rootPageNo = BTree::create(target, def.objectId, keySize);
+    return std::unique_ptr<TABSBTreeIndex>(
+        new TABSBTreeIndex(std::move(own), store, layout, std::move(def), std::move(reader)));
+}
+
+TABSBTreeIndex::TABSBTreeIndex(PageStore& store, const TABSRecordLayout& layout, TABSIndexDef def,
+                               TABSRecordReader reader)
+    : TABSBTreeIndex(nullptr, store, layout, std::move(def), std::move(reader)) {}
+
+TABSBTreeIndex::TABSBTreeIndex(std::unique_ptr<TemporaryPageStore> own, PageStore& store,
+                               const TABSRecordLayout& layout, TABSIndexDef def,
+                               TABSRecordReader reader)
+    : ownStore_(std::move(own)), def_(std::move(def)), keys_(layout, def_),
+      reader_(std::move(reader)),
+      tree_(ownStore_ ? *ownStore_ : store, def_.objectId, keys_.shortKeySize(),
+            TABSPageItemID::kStoredSize, def_.rootPageNo) {}
+
+void TABSBTreeIndex::insertRecord(const uint8_t* record, TABSPageItemID recordID) {
+    Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
+    uint8_t ref[TABSPageItemID::kStoredSize];
+    recordID.store(ref);
+    tree_.insert(probe.key().data(), ref, probe);
+}
+
+void TABSBTreeIndex::deleteRecord(const uint8_t* record, TABSPageItemID recordID) {
+    Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
+    if (!tree_.remove(probe))
+        throw EABSException(kErrIndexEntryNotFound,
+                            "Index error: cannot delete entry. Entry not found");
+}
+
+bool TABSBTreeIndex::keyFieldsEqual(const uint8_t* a, const uint8_t* b) const {
+    const TABSRecordLayout& layout = keys_.layout();
+    for (const auto& part : keys_.parts()) {
+        bool nullA = layout.isNull(a, part.fieldNo), nullB = layout.isNull(b, part.fieldNo);
+        const TABSFieldDef& field = layout.field(part.fieldNo);
+        if (nullA != nullB ||
+            (!nullA && std::memcmp(a + field.offset, b + field.offset, field.recordSize) != 0))
+            return false;
+    }
+    return true;
+}
+
+void TABSBTreeIndex::updateRecord(const uint8_t* oldRecord, const uint8_t* newRecord,
+                                  TABSPageItemID recordID) {
+    if (keyFieldsEqual(oldRecord, newRecord))
+        return;
+    deleteRecord(oldRecord, recordID);
+    insertRecord(newRecord, recordID);
+}
+
+bool TABSBTreeIndex::canInsertRecord(const uint8_t* record) const {
+    return canUpdateRecord(record, TABSPageItemID{});
+}
+
+bool TABSBTreeIndex::canUpdateRecord(const uint8_t* record, TABSPageItemID recordID) const {
+    int parts = static_cast<int>(keys_.parts().size());
+    Probe equal(*this, record, parts, std::nullopt, 0);
+    for (BTreePosition p = tree_.lowerBound(Probe(*this, record, parts, std::nullopt, -1));
+         p.valid(); p = tree_.next(p)) {
+        auto key = tree_.keyAt(p);
+        auto ref = tree_.refAt(p);
+        if (equal.compare(key.data(), ref.data()) != 0)
+            break;
+        if (TABSPageItemID::load(ref.data()) != recordID)
+            return false;
+    }
+    return true;
+}
+
+void TABSBTreeIndex::addExistingRecords(const TABSRecordManager& records) {
+    std::vector<uint8_t> record(keys_.layout().recordSize());
+    for (auto id = records.firstRecord(); id; id = records.nextRecord(*id)) {
+        if (!records.readRecord(*id, record.data()))
+            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
+        insertRecord(record.data(), *id);
+    }
+}
+
+TABSPageItemID TABSBTreeIndex::recordAt(BTreePosition p) const {
+    return TABSPageItemID::load(tree_.refAt(p).data());
+}
+
+BTreePosition TABSBTreeIndex::seek(const uint8_t* record, TABSPageItemID recordID) const {
+    return tree_.lowerBound(
+        Probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0));
+}
+
+uint64_t TABSBTreeIndex::positionOf(const uint8_t* record, TABSPageItemID recordID) const {
+    BTreePosition p = seek(record, recordID);
+    if (!p.valid() || recordAt(p) != recordID)
+        throw EABSException(kErrIndexPosition, "Index error: invalid position");
+    return tree_.rankOf(p) + 1;
+}
+
+std::optional<TABSPageItemID> TABSBTreeIndex::recordAtPosition(uint64_t recNo) const {
+    if (recNo == 0)
+        return std::nullopt;
+    BTreePosition p = tree_.atRank(recNo - 1);
+    if (!p.valid())
+        return std::nullopt;
+    return recordAt(p);
+}
+
+bool TABSBTreeIndex::meets(BTreePosition p, const TABSSearchBound& bound) const {
+    if (!p.valid())
+        return false;
+    Probe probe(*this, bound.record, bound.partCount, std::nullopt, 0);
+    auto key = tree_.keyAt(p);
+    auto ref = tree_.refAt(p);
+    int entryVsBound = -probe.compare(key.data(), ref.data());
+    switch (bound.condition) {
+    case TABSSearchCondition::scEqual:
+        return entryVsBound == 0;
+    case TABSSearchCondition::scLower:
+        return entryVsBound < 0;
+    case TABSSearchCondition::scGreater:
+        return entryVsBound > 0;
+    case TABSSearchCondition::scLowerEqual:
+        return entryVsBound <= 0;
+    case TABSSearchCondition::scGreaterEqual:
+        return entryVsBound >= 0;
+    }
+    return false;
+}
+
+BTreePosition TABSBTreeIndex::findRecord(bool forward, const TABSSearchBound& start,
+                                         const TABSSearchBound* end) const {
+    auto bound = [&](int tieBreak) {
+        return tree_.lowerBound(
+            Probe(*this, start.record, start.partCount, std::nullopt, tieBreak));
+    };
+    auto before = [&](BTreePosition p) { return p.valid() ? tree_.prior(p) : tree_.last(); };
+    using C = TABSSearchCondition;
+    BTreePosition p;
+    if (forward) {
+        switch (start.condition) {
+        case C::scEqual:
+        case C::scGreaterEqual:
+            p = bound(-1);
+            break;
+        case C::scGreater:
+            p = bound(+1);
+            break;
+        case C::scLower:
+        case C::scLowerEqual:
+            p = tree_.first();
+            break;
+        }
+    } else {
+        switch (start.condition) {
+        case C::scEqual:
+        case C::scLowerEqual:
+            p = before(bound(+1));
+            break;
+        case C::scLower:
+            p = before(bound(-1));
+            break;
+        case C::scGreater:
+        case C::scGreaterEqual:
+            p = tree_.last();
+            break;
+        }
+    }
+    if (!meets(p, start) || (end && !meets(p, *end)))
+        return {};
+    return p;
+}
+
+BTreePosition TABSBTreeIndex::findKey(const uint8_t* record, int partCount) const {
+    return findRecord(true, {TABSSearchCondition::scEqual, record, partCount});
+}
+
+void TABSBTreeIndex::drop() {
+    tree_.drop();
+}
+
+void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
+                                    std::vector<std::string>& problems) const {
+    const std::string name = "index " + def_.name;
+    tree_.checkStructure(name, problems);
+    int parts = static_cast<int>(keys_.parts().size());
+    std::set<TABSPageItemID> seen;
+    std::vector<uint8_t> record(keys_.layout().recordSize()), previous;
+    TABSPageItemID previousID;
+    uint64_t entries = 0;
+    for (BTreePosition p = tree_.first(); p.valid(); p = tree_.next(p), ++entries) {
+        TABSPageItemID id = recordAt(p);
+        std::string where = name + ": entry " + std::to_string(entries) + " (record " +
+                            std::to_string(id.pageNo) + ":" + std::to_string(id.itemNo) + "): ";
+        if (!seen.insert(id).second)
+            problems.push_back(where + "second entry for the record");
+        auto key = tree_.keyAt(p);
+        auto ref = tree_.refAt(p);
+        if (!previous.empty() &&
+            Probe(*this, previous.data(), parts, previousID, 0).compare(key.data(), ref.data()) >=
+                0)
+            problems.push_back(where + "out of order");
+        if (!records.readRecord(id, record.data())) {
+            problems.push_back(where + "no such record");
+            previous.clear();
+            continue;
+        }
+        if (keys_.shortKey(record.data()) != key)
+            problems.push_back(where + "key does not match the record");
+        previous = record;
+        previousID = id;
+    }
+    if (entries != records.recordCount())
+        problems.push_back(name + ": " + std::to_string(entries) + " entries for " +
+                           std::to_string(records.recordCount()) + " records");
+}
+
+} // namespace korvane::engine

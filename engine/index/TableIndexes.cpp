@@ -1,0 +1,148 @@
+#include "engine/index/TableIndexes.h"
+
+#include "engine/storage/ABSException.h"
+#include "engine/storage/RecordErrors.h"
+#include "platform/os/Collation.h"
+
+#include <algorithm>
+
+namespace korvane::engine {
+
+std::string keyConstraintName(const TABSIndexDef& def) {
+    if (!def.primary && !def.unique)
+        return {};
+    std::string name = def.primary ? "C_PK" : "C_Unique";
+    for (const auto& column : def.columns)
+        name += "$" + column.fieldName;
+    return name;
+}
+
+namespace {
+
+[[noreturn]] void nullViolation(uint32_t code, const std::string& constraint,
+                                const std::string& field) {
+    throw EABSException(code, "Constraint '" + constraint + "' violated. Value in field '" + field +
+                                  "' cannot be null");
+}
+
+} // namespace
+
+TABSRecordReader TABSTableIndexes::reader() const {
+    const TABSRecordManager* records = &records_;
+    return [records](TABSPageItemID id, uint8_t* dest) { return records->readRecord(id, dest); };
+}
+
+TABSBTreeIndex& TABSTableIndexes::createIndex(PageStore& store, TABSIndexDef def) {
+    if (def.name.empty())
+        throw EABSException(kErrInvalidIndexName, "Invalid index name '" + def.name + "'");
+    if (def.columns.empty())
+        throw EABSException(kErrNoIndexField, "Cannot find index field ''");
+    if (find(def.name))
+        throw EABSException(kErrIndexExists,
+                            "Cannot create index '" + def.name + "'. Index already exists");
+    auto index = TABSBTreeIndex::create(store, records_.layout(), std::move(def), reader());
+    index->addExistingRecords(records_);
+    indexes_.push_back(std::move(index));
+    return *indexes_.back();
+}
+
+TABSBTreeIndex& TABSTableIndexes::openIndex(PageStore& store, TABSIndexDef def) {
+    indexes_.push_back(
+        std::make_unique<TABSBTreeIndex>(store, records_.layout(), std::move(def), reader()));
+    return *indexes_.back();
+}
+
+TABSBTreeIndex* TABSTableIndexes::find(std::string_view name) const {
+    for (const auto& index : indexes_)
+        if (compareTextIgnoringAsciiCase(index->def().name, name) == 0)
+            return index.get();
+    return nullptr;
+}
+
+bool TABSTableIndexes::dropIndex(std::string_view name) {
+    auto it = std::find_if(indexes_.begin(), indexes_.end(), [&](const auto& index) {
+        return compareTextIgnoringAsciiCase(index->def().name, name) == 0;
+    });
+    if (it == indexes_.end())
+        return false;
+    (*it)->drop();
+    indexes_.erase(it);
+    return true;
+}
+
+void TABSTableIndexes::checkConstraints(const uint8_t* record,
+                                        std::optional<TABSPageItemID> self) const {
+    const TABSRecordLayout& layout = records_.layout();
+    for (const auto& constraint : notNull_)
+        if (layout.isNull(record, constraint.fieldNo))
+            nullViolation(kErrNotNull, constraint.name, layout.field(constraint.fieldNo).name);
+    for (const auto& index : indexes_) {
+        if (!index->def().primary)
+            continue;
+        for (const auto& part : index->keys().parts())
+            if (layout.isNull(record, part.fieldNo))
+                nullViolation(kErrPrimaryKeyNull, keyConstraintName(index->def()),
+                              layout.field(part.fieldNo).name);
+    }
+    for (const auto& index : indexes_) {
+        const TABSIndexDef& def = index->def();
+        if (!def.primary && !def.unique)
+            continue;
+        bool free = self ? index->canUpdateRecord(record, *self) : index->canInsertRecord(record);
+        if (free)
+            continue;
+        if (def.primary)
+            throw EABSException(kErrPrimaryKey, "Primary Key constraint '" +
+                                                    keyConstraintName(def) +
+                                                    "' violated. Duplicate found.");
+        throw EABSException(kErrUnique, "Constraint unique '" + keyConstraintName(def) +
+                                            "' violated. Duplicate found.");
+    }
+}
+
+TABSPageItemID TABSTableIndexes::addRecord(const uint8_t* record) {
+    checkConstraints(record, std::nullopt);
+    TABSPageItemID id;
+    records_.addRecord(record, id);
+    for (const auto& index : indexes_)
+        index->insertRecord(record, id);
+    return id;
+}
+
+bool TABSTableIndexes::updateRecord(const uint8_t* record, TABSPageItemID recordID) {
+    std::vector<uint8_t> old(records_.layout().recordSize());
+    if (!records_.readRecord(recordID, old.data()))
+        return false;
+    checkConstraints(record, recordID);
+    // Entries move while the old record is still stored, so comparisons that read other
+    // entries' records see a consistent table.
+    for (const auto& index : indexes_)
+        index->updateRecord(old.data(), record, recordID);
+    return records_.updateRecord(record, recordID);
+}
+
+bool TABSTableIndexes::deleteRecord(TABSPageItemID recordID) {
+    std::vector<uint8_t> old(records_.layout().recordSize());
+    if (!records_.readRecord(recordID, old.data()))
+        return false;
+    for (const auto& index : indexes_)
+        index->deleteRecord(old.data(), recordID);
+    return records_.deleteRecord(recordID);
+}
+
+std::vector<std::string> TABSTableIndexes::checkIntegrity() const {
+    std::vector<std::string> problems;
+    auto guarded = [&](const std::string& what, auto&& check) {
+        try {
+            check();
+        } catch (const Exception& e) {
+            problems.push_back(what + ": " + e.Message());
+        }
+    };
+    guarded("records", [&] { records_.checkIntegrity(problems); });
+    for (const auto& index : indexes_)
+        guarded("index " + index->def().name, [&] { index->checkIntegrity(records_, problems); });
+    return problems;
+}
+
+} // namespace korvane::engine

@@ -1,0 +1,116 @@
+#include "engine/index/RecordPageIndex.h"
+#include "engine/index/TemporaryPageStore.h"
+#include "engine/storage/ABSException.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace korvane::engine {
+namespace {
+
+// Pages that hold 4 leaf entries and 3 inner entries, so a few hundred keys make a deep
+// tree and every split, merge and root change is exercised.
+constexpr uint32_t kTinyPageData = IndexNode::kHeaderSize + 4 * 6;
+
+std::vector<std::string> structureProblems(const TABSBTreeRecordPageIndex& index) {
+    std::vector<std::string> problems;
+    index.tree().checkStructure("tree", problems);
+    return problems;
+}
+
+int depthOf(const BTree& tree) {
+    int depth = 1;
+    for (IndexNode n = tree.node(tree.rootPageNo()); !n.isLeaf(); n = tree.node(n.child(0)))
+        ++depth;
+    return depth;
+}
+
+class BTreeRandomTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(BTreeRandomTest, InsertsAndRemovesKeepEveryInvariant) {
+    TemporaryPageStore store(kTinyPageData);
+    int32_t root = TABSBTreeRecordPageIndex::create(store, 1);
+    TABSBTreeRecordPageIndex index(store, 1, root);
+    std::map<int32_t, uint16_t> model;
+    std::mt19937 random(GetParam());
+    int maxDepth = 0;
+    for (int step = 0; step < 3000; ++step) {
+        int32_t key = static_cast<int32_t>(random() % 400);
+        bool present = model.count(key) > 0;
+        if (!present && random() % 3 != 0) {
+            uint16_t count = static_cast<uint16_t>(random() % 5);
+            index.addPage(key, count);
+            model[key] = count;
+        } else if (present && random() % 4 == 0) {
+            EXPECT_THROW(index.addPage(key, 1), EABSException) << key;
+        } else if (present) {
+            index.removePage(key);
+            model.erase(key);
+        }
+        maxDepth = std::max(maxDepth, depthOf(index.tree()));
+        if (step % 10 != 0)
+            continue;
+        ASSERT_EQ(structureProblems(index), std::vector<std::string>{}) << "step " << step;
+        std::vector<TABSBTreeRecordPageIndex::Entry> expected;
+        for (auto [k, c] : model)
+            expected.push_back({k, c});
+        ASSERT_EQ(index.entries(), expected) << "step " << step;
+    }
+    EXPECT_GE(maxDepth, 5);
+    EXPECT_EQ(index.rootPageNo(), root);
+    while (!model.empty()) {
+        index.removePage(model.begin()->first);
+        model.erase(model.begin());
+    }
+    EXPECT_EQ(structureProblems(index), std::vector<std::string>{});
+    EXPECT_EQ(store.pagesInUse(), 1u); // merges freed every page but the root
+    EXPECT_EQ(depthOf(index.tree()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BTreeRandomTest, ::testing::Values(42u, 7u, 2026u, 99u));
+
+TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
+    TemporaryPageStore store(kTinyPageData);
+    TABSBTreeRecordPageIndex index(store, 1, TABSBTreeRecordPageIndex::create(store, 1));
+    for (int32_t k = 100; k > 0; --k)
+        index.addPage(k * 10, static_cast<uint16_t>(k % 3 + 1));
+    const BTree& tree = index.tree();
+    uint64_t rank = 0, records = 0;
+    for (BTreePosition p = tree.first(); p.valid(); p = tree.next(p), ++rank) {
+        ASSERT_EQ(tree.rankOf(p), rank);
+        ASSERT_EQ(tree.atRank(rank), p);
+        int32_t pageNo = readLE<int32_t>(tree.keyAt(p).data());
+        EXPECT_EQ(pageNo, static_cast<int32_t>((rank + 1) * 10));
+        EXPECT_EQ(index.recordsBefore(pageNo), records);
+        uint64_t r = records;
+        EXPECT_EQ(index.pageOfRank(r)->pageNo, pageNo);
+        records += readLE<uint16_t>(tree.refAt(p).data());
+    }
+    EXPECT_EQ(rank, 100u);
+    EXPECT_FALSE(tree.atRank(100).valid());
+    uint64_t back = 0;
+    for (BTreePosition p = tree.last(); p.valid(); p = tree.prior(p))
+        ++back;
+    EXPECT_EQ(back, 100u);
+    EXPECT_EQ(index.next(500)->pageNo, 510);
+    EXPECT_EQ(index.prior(505)->pageNo, 500);
+    EXPECT_EQ(index.next(1000), std::nullopt);
+}
+
+TEST(BTreeTest, FreeSlotSearchLooksAtTheLastLeafThenTheFirst) {
+    TemporaryPageStore store(kTinyPageData);
+    TABSBTreeRecordPageIndex index(store, 1, TABSBTreeRecordPageIndex::create(store, 1));
+    for (int32_t k = 1; k <= 20; ++k)
+        index.addPage(k, 4);
+    EXPECT_EQ(index.findPageWithFreeSlot(4), -1);
+    index.setCount(10, 3); // a middle leaf is not searched
+    EXPECT_EQ(index.findPageWithFreeSlot(4), -1);
+    index.setCount(2, 1);
+    EXPECT_EQ(index.findPageWithFreeSlot(4), 2);
+    index.setCount(19, 0);
+    EXPECT_EQ(index.findPageWithFreeSlot(4), 19);
+}
+
+} // namespace
+} // namespace korvane::engine
