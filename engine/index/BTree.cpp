@@ -284,8 +284,11 @@ void BTree::collapseRoot() {
 
 std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
     IndexNode n = node(pageNo);
-    while (!n.isLeaf())
+    for (int depth = 0; !n.isLeaf(); ++depth) {
+        if (depth == kMaxDepth)
+            indexError(kErrIndexPageNo, "Index error: invalid page number");
         n = node(n.child(0));
+    }
     if (n.count() == 0)
         indexError(kErrIndexPosition, "Index error: invalid position");
     return std::vector<uint8_t>(n.key(0), n.key(0) + keySize_);

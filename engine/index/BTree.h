@@ -96,6 +96,9 @@ private:
     IndexNode newNode(bool leaf);
     void indexError(uint32_t code, const std::string& text) const;
 
+    // Far beyond any real tree (a page holds at least a few entries); deeper means a cycle.
+    static constexpr int kMaxDepth = 64;
+
     PageStore& store_;
     int32_t objectId_;
     uint16_t keySize_;

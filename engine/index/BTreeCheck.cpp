@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace korvane::engine {
 
 // Walks the tree level by level: each level is the children of the one above, in order,
-// and must also be the chain its sibling links describe.
+// and must also be the chain its sibling links describe. A page met twice ends the walk,
+// so damaged links cannot make it run forever.
 void BTree::checkStructure(const std::string& name, std::vector<std::string>& problems) const {
     auto problem = [&](int32_t page, const std::string& text) {
         problems.push_back(name + ": page " + std::to_string(page) + ": " + text);
     };
     std::vector<int32_t> level{root_};
+    std::set<int32_t> seen;
     for (size_t depth = 0; !level.empty(); ++depth) {
+        for (int32_t page : level)
+            if (!seen.insert(page).second) {
+                problem(page, "reached twice");
+                return;
+            }
         std::vector<int32_t> children;
         bool leafLevel = node(level.front()).isLeaf();
         for (size_t i = 0; i < level.size(); ++i) {

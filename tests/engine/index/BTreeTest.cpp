@@ -98,6 +98,26 @@ TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
     EXPECT_EQ(index.next(1000), std::nullopt);
 }
 
+TEST(BTreeTest, StructureCheckReportsBrokenLinksWithoutLooping) {
+    TemporaryPageStore store(kTinyPageData);
+    TABSBTreeRecordPageIndex index(store, 1, TABSBTreeRecordPageIndex::create(store, 1));
+    for (int32_t k = 1; k <= 40; ++k)
+        index.addPage(k, 1);
+    const BTree& tree = index.tree();
+    IndexNode root = tree.node(tree.rootPageNo());
+    IndexNode firstChild = tree.node(root.child(0));
+    firstChild.setRightSibling(-1);
+    auto problems = structureProblems(index);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("right sibling -1"), std::string::npos) << problems[0];
+
+    uint8_t loop[4];
+    writeLE<int32_t>(loop, tree.rootPageNo());
+    root.setRef(1, loop); // a child pointer back to the root
+    problems = structureProblems(index);
+    EXPECT_NE(problems.back().find("reached twice"), std::string::npos) << problems.back();
+}
+
 TEST(BTreeTest, FreeSlotSearchLooksAtTheLastLeafThenTheFirst) {
     TemporaryPageStore store(kTinyPageData);
     TABSBTreeRecordPageIndex index(store, 1, TABSBTreeRecordPageIndex::create(store, 1));

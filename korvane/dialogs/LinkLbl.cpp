@@ -1,0 +1,154 @@
+#include "korvane/dialogs/LinkLbl.h"
+
+#include "platform/ui/Application.h"
+
+#include <QMouseEvent>
+
+namespace korvane {
+namespace {
+
+// "&&" is a literal ampersand, a single "&" marks the next letter.
+QString withoutAccessMarks(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+const ui::TShiftState leftButtonOnly{Qt::LeftButton, Qt::NoModifier};
+
+} // namespace
+
+TMyLinkLabel::TMyLinkLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+    const QFont base = font();
+    mouseEnterFont_ = ui::styledFont(base, Qt::blue, ui::fsBold);
+    mouseDownFont_ = ui::styledFont(base, Qt::red, ui::fsBold | ui::fsUnderline);
+    setDefaultFont(ui::styledFont(base, Qt::blue, ui::fsUnderline));
+}
+
+TMyLinkLabel::TMyLinkLabel(const QString& name, const QString& caption, QWidget* parent)
+    : TMyLinkLabel(parent) {
+    setObjectName(name);
+    setCaption(caption);
+}
+
+void TMyLinkLabel::setDefaultFont(const ui::TFont& font) {
+    defaultFont_ = font;
+    showFont(defaultFont_);
+}
+
+void TMyLinkLabel::setCommonFonts() {
+    const QFont tahoma = ui::tahoma8();
+    mouseEnterFont_ = ui::styledFont(tahoma, Qt::blue, ui::fsBold);
+    mouseDownFont_ = ui::styledFont(tahoma, Qt::red, ui::fsBold | ui::fsUnderline);
+    setDefaultFont(ui::styledFont(tahoma, Qt::blue, ui::fsUnderline));
+}
+
+ui::TFont TMyLinkLabel::displayedFont() const {
+    return {font(), palette().color(QPalette::Active, QPalette::WindowText)};
+}
+
+void TMyLinkLabel::setCaption(const QString& caption) {
+    caption_ = caption;
+    setText(withoutAccessMarks(caption));
+}
+
+// The disabled colour group is left to the style, so a disabled link looks greyed.
+void TMyLinkLabel::showFont(const ui::TFont& font) {
+    setFont(font.font);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Active, QPalette::WindowText, font.color);
+    colours.setColor(QPalette::Inactive, QPalette::WindowText, font.color);
+    setPalette(colours);
+}
+
+void TMyLinkLabel::pointerEntered() {
+    pointerInside_ = true;
+    showFont(mouseEnterFont_);
+    if (OnMouseEnter)
+        ui::runHandler([this] { OnMouseEnter(this); });
+}
+
+void TMyLinkLabel::pointerLeft() {
+    pointerInside_ = false;
+    showFont(defaultFont_);
+    if (OnMouseLeave)
+        ui::runHandler([this] { OnMouseLeave(this); });
+}
+
+void TMyLinkLabel::enterEvent(QEnterEvent* event) {
+    if (isEnabled() && !pointerInside_)
+        pointerEntered();
+    QLabel::enterEvent(event);
+}
+
+void TMyLinkLabel::leaveEvent(QEvent* event) {
+    if (isEnabled() && pointerInside_)
+        pointerLeft();
+    QLabel::leaveEvent(event);
+}
+
+void TMyLinkLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    pointerInside_ = true;
+    showFont(mouseDownFont_);
+    if (OnMouseDown)
+        ui::runHandler([&] { OnMouseDown(this, Qt::LeftButton, leftButtonOnly, event->pos()); });
+}
+
+// Qt keeps sending the pointer to the label that took the press; it reports the pointer
+// crossing the label's edge the way it would without that hold.
+void TMyLinkLabel::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    const bool inside = rect().contains(event->pos());
+    if (inside && !pointerInside_)
+        pointerEntered();
+    else if (!inside && pointerInside_)
+        pointerLeft();
+}
+
+void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!rect().contains(event->pos())) {
+        if (pointerInside_)
+            pointerLeft();
+        return;
+    }
+    showFont(defaultFont_);
+    // Copies: a handler may rebind the label's events.
+    const ui::TMouseEvent mouseUp = OnMouseUp;
+    const ui::TNotifyEvent click = OnClick;
+    const QPoint pos = event->pos();
+    ui::runHandler([&] {
+        if (mouseUp)
+            mouseUp(this, Qt::LeftButton, leftButtonOnly, pos);
+        if (click)
+            click(this);
+    });
+}
+
+void TMyLinkLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        pointerInside_ = false;
+        showFont(defaultFont_);
+    }
+    QLabel::changeEvent(event);
+}
+
+} // namespace korvane

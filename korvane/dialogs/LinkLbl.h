@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/ui/Events.h"
+#include "platform/ui/Font.h"
+
+#include <QLabel>
+
+namespace korvane {
+
+// A label that looks and works like a hyperlink: its font follows the pointer (normal,
+// hover, pressed) and it raises OnClick when the left button is released over it. It does
+// not hold the mouse while the button is down: moving off the label shows the normal font,
+// and a release elsewhere clicks nothing. While disabled it reacts to nothing and shows its
+// normal font.
+class TMyLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TMyLinkLabel(QWidget* parent = nullptr);
+    TMyLinkLabel(const QString& name, const QString& caption, QWidget* parent);
+
+    const ui::TFont& DefaultFont() const { return defaultFont_; }
+    const ui::TFont& MouseEnterFont() const { return mouseEnterFont_; }
+    const ui::TFont& MouseDownFont() const { return mouseDownFont_; }
+    // A new DefaultFont is shown at once.
+    void setDefaultFont(const ui::TFont& font);
+    void setMouseEnterFont(const ui::TFont& font) { mouseEnterFont_ = font; }
+    void setMouseDownFont(const ui::TFont& font) { mouseDownFont_ = font; }
+    // The windows' common scheme: Tahoma 8 pt, blue underlined, hover blue bold, pressed red
+    // bold underlined.
+    void setCommonFonts();
+
+    // The font and colour shown now.
+    ui::TFont displayedFont() const;
+
+    // The caption as given, with "&" marking the access letter; shown without the marks.
+    QString Caption() const { return caption_; }
+    void setCaption(const QString& caption);
+
+    ui::TNotifyEvent OnClick;
+    ui::TMouseEvent OnMouseDown;
+    ui::TMouseEvent OnMouseUp;
+    ui::TNotifyEvent OnMouseEnter;
+    ui::TNotifyEvent OnMouseLeave;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showFont(const ui::TFont& font);
+    void pointerEntered();
+    void pointerLeft();
+
+    ui::TFont defaultFont_;
+    ui::TFont mouseEnterFont_;
+    ui::TFont mouseDownFont_;
+    QString caption_;
+    bool pointerInside_ = false;
+};
+
+} // namespace korvane

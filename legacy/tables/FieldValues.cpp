@@ -1,0 +1,326 @@
+#include "legacy/tables/FieldValues.h"
+
+#include "legacy/tables/LegacyTableError.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/Collation.h"
+#include "platform/os/LittleEndian.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace korvane::legacy {
+
+namespace {
+
+using enum TLegacyFieldType;
+
+std::string_view storedString(const StoredField& field, const unsigned char* value) {
+    const char* text = reinterpret_cast<const char*>(value);
+    const void* zero = std::memchr(text, 0, field.size);
+    const std::size_t length = zero ? static_cast<const char*>(zero) - text : field.size;
+    return {text, length};
+}
+
+// Wide strings are UTF-16LE up to the first zero unit.
+std::string wideToAnsi(const StoredField& field, const unsigned char* value) {
+    std::string utf8;
+    for (std::int32_t i = 0; i + 1 < field.size; i += 2) {
+        char32_t unit = readLE<std::uint16_t>(value + i);
+        if (unit == 0) {
+            break;
+        }
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < field.size) {
+            const char32_t low = readLE<std::uint16_t>(value + i + 2);
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (unit < 0x80) {
+            utf8 += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (unit >> 6));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (unit >> 12));
+            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (unit >> 18));
+            utf8 += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return utf8ToAnsi(utf8);
+}
+
+void setWideText(const StoredField& field, unsigned char* value, const std::string& ansi) {
+    const std::string utf8 = ansiToUtf8(ansi);
+    std::vector<std::uint16_t> units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = utf8[i];
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += extra + 1;
+        if (code >= 0x10000) {
+            units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(code));
+        }
+    }
+    if (static_cast<std::int32_t>(units.size() * 2) > field.size - 2) {
+        throw ELegacyTableError("Value of field '" + field.name + "' is too long (" +
+                                std::to_string((field.size - 2) / 2) + " characters at most)");
+    }
+    std::memset(value, 0, field.size);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        writeLE<std::uint16_t>(value + 2 * i, units[i]);
+    }
+}
+
+// Dates and times are day counts from 1899-12-30 with the time of day as the fraction.
+constexpr std::chrono::sys_days kDayZero = std::chrono::sys_days{std::chrono::year{1899} / 12 / 30};
+
+std::string formatDateTime(TLegacyFieldType type, double value) {
+    const double days = std::floor(value);
+    long seconds = std::lround((value - days) * 86400.0);
+    long dayCount = static_cast<long>(days);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++dayCount;
+    }
+    const std::chrono::year_month_day date{kDayZero + std::chrono::days{dayCount}};
+    char text[40];
+    const int y = static_cast<int>(date.year());
+    const unsigned mo = static_cast<unsigned>(date.month());
+    const unsigned d = static_cast<unsigned>(date.day());
+    const long h = seconds / 3600;
+    const long mi = seconds / 60 % 60;
+    const long s = seconds % 60;
+    if (type == ftDate) {
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, mo, d);
+    } else if (type == ftTime) {
+        std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", h, mi, s);
+    } else {
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", y, mo, d, h, mi, s);
+    }
+    return text;
+}
+
+double parseDateTime(TLegacyFieldType type, const std::string& text, bool& ok) {
+    int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0;
+    int n = 0;
+    if (type == ftTime) {
+        ok = std::sscanf(text.c_str(), "%d:%d:%d%n", &h, &mi, &s, &n) == 3;
+    } else {
+        const int fields =
+            std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &mo, &d, &h, &mi, &s, &n);
+        ok = fields == 3 || fields == 6;
+        if (fields == 3) {
+            std::sscanf(text.c_str(), "%*d-%*d-%*d%n", &n);
+        }
+    }
+    ok = ok && static_cast<std::size_t>(n) == text.size();
+    const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month(mo),
+                                           std::chrono::day(d)};
+    ok = ok && date.ok();
+    if (!ok) {
+        return 0;
+    }
+    const double days = (std::chrono::sys_days{date} - kDayZero).count();
+    return days + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+std::string formatFloat(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+[[noreturn]] void notAValue(const StoredField& field, const std::string& text) {
+    throw ELegacyTableError("'" + text + "' is not a valid value for field '" + field.name + "'");
+}
+
+long long parseInteger(const StoredField& field, const std::string& text, long long low,
+                       long long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
+        notAValue(field, text);
+    }
+    return value;
+}
+
+template <typename T> int compareNumbers(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+RecordBytes blankRecord(const RecordLayout& layout, std::size_t fieldCount) {
+    RecordBytes record(layout.slotSize(), 0);
+    for (std::size_t i = 0; i < fieldCount; ++i) {
+        setFieldNull(record, layout, i, true);
+    }
+    return record;
+}
+
+bool isFieldNull(const RecordBytes& record, const RecordLayout& layout, std::size_t field) {
+    return (record[layout.nullFlagsOffset() + field / 8] >> (field % 8)) & 1;
+}
+
+void setFieldNull(RecordBytes& record, const RecordLayout& layout, std::size_t field, bool null) {
+    unsigned char& flags = record[layout.nullFlagsOffset() + field / 8];
+    const auto bit = static_cast<unsigned char>(1u << (field % 8));
+    flags = null ? (flags | bit) : (flags & ~bit);
+}
+
+std::int32_t recordRowId(const RecordBytes& record, const RecordLayout& layout) {
+    return readLE<std::int32_t>(record.data() + layout.rowIdOffset());
+}
+
+void setRecordRowId(RecordBytes& record, const RecordLayout& layout, std::int32_t rowId) {
+    writeLE<std::int32_t>(record.data() + layout.rowIdOffset(), rowId);
+}
+
+std::string fieldText(const StoredField& field, const unsigned char* v) {
+    switch (field.type) {
+    case ftString:
+        return std::string(storedString(field, v));
+    case ftWideString:
+        return wideToAnsi(field, v);
+    case ftSmallint:
+        return std::to_string(readLE<std::int16_t>(v));
+    case ftWord:
+        return std::to_string(readLE<std::uint16_t>(v));
+    case ftBoolean:
+        return readLE<std::int16_t>(v) != 0 ? "True" : "False";
+    case ftInteger:
+    case ftAutoInc:
+        return std::to_string(readLE<std::int32_t>(v));
+    case ftLargeint:
+        return std::to_string(readLE<std::int64_t>(v));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        return formatFloat(readLE<double>(v));
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return formatDateTime(field.type, readLE<double>(v));
+    case ftBytes:
+        return std::string(reinterpret_cast<const char*>(v), field.size);
+    default:
+        return {};
+    }
+}
+
+void setFieldText(const StoredField& field, unsigned char* v, const std::string& text) {
+    switch (field.type) {
+    case ftString:
+        if (static_cast<std::int32_t>(text.size()) >= field.size ||
+            text.find('\0') != std::string::npos) {
+            throw ELegacyTableError("Value of field '" + field.name + "' is too long (" +
+                                    std::to_string(field.size - 1) + " characters at most)");
+        }
+        std::memset(v, 0, field.size);
+        std::memcpy(v, text.data(), text.size());
+        return;
+    case ftWideString:
+        setWideText(field, v, text);
+        return;
+    case ftSmallint:
+        writeLE<std::int16_t>(v,
+                              static_cast<std::int16_t>(parseInteger(field, text, -32768, 32767)));
+        return;
+    case ftWord:
+        writeLE<std::uint16_t>(v, static_cast<std::uint16_t>(parseInteger(field, text, 0, 65535)));
+        return;
+    case ftInteger:
+    case ftAutoInc:
+        writeLE<std::int32_t>(
+            v, static_cast<std::int32_t>(parseInteger(field, text, INT32_MIN, INT32_MAX)));
+        return;
+    case ftLargeint:
+        writeLE<std::int64_t>(v, parseInteger(field, text, INT64_MIN, INT64_MAX));
+        return;
+    case ftBoolean:
+        if (text != "True" && text != "False") {
+            notAValue(field, text);
+        }
+        writeLE<std::int16_t>(v, text == "True" ? 1 : 0);
+        return;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') {
+            notAValue(field, text);
+        }
+        writeLE<double>(v, value);
+        return;
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        bool ok = false;
+        const double value = parseDateTime(field.type, text, ok);
+        if (!ok) {
+            notAValue(field, text);
+        }
+        writeLE<double>(v, value);
+        return;
+    }
+    case ftBytes:
+        if (static_cast<std::int32_t>(text.size()) > field.size) {
+            notAValue(field, text);
+        }
+        std::memset(v, 0, field.size);
+        std::memcpy(v, text.data(), text.size());
+        return;
+    default:
+        throw ELegacyTableError("Field '" + field.name + "' cannot be set as text");
+    }
+}
+
+int compareFieldValues(const StoredField& field, const unsigned char* a, const unsigned char* b,
+                       bool caseInsensitive) {
+    switch (field.type) {
+    case ftString:
+        return compareAnsiText(storedString(field, a), storedString(field, b), caseInsensitive);
+    case ftWideString:
+        return compareAnsiText(wideToAnsi(field, a), wideToAnsi(field, b), caseInsensitive);
+    case ftSmallint:
+    case ftBoolean:
+        return compareNumbers(readLE<std::int16_t>(a), readLE<std::int16_t>(b));
+    case ftWord:
+        return compareNumbers(readLE<std::uint16_t>(a), readLE<std::uint16_t>(b));
+    case ftInteger:
+    case ftAutoInc:
+        return compareNumbers(readLE<std::int32_t>(a), readLE<std::int32_t>(b));
+    case ftLargeint:
+        return compareNumbers(readLE<std::int64_t>(a), readLE<std::int64_t>(b));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return compareNumbers(readLE<double>(a), readLE<double>(b));
+    default:
+        return std::memcmp(a, b, field.size);
+    }
+}
+
+} // namespace korvane::legacy

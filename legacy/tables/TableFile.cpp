@@ -1,0 +1,181 @@
+#include "legacy/tables/TableFile.h"
+
+#include "legacy/tables/LegacyTableError.h"
+#include "platform/os/LittleEndian.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace korvane::legacy {
+
+namespace {
+// The version sits at offset 40 in the short layout and at 268 in the long one.
+constexpr std::size_t kShortVersionOffset = 40;
+constexpr std::size_t kLongVersionOffset = 268;
+constexpr double kDefaultVersion = 2.1;
+
+std::string formatNumber(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+} // namespace
+
+void recogniseVersion(const unsigned char* start, std::size_t available, std::uint64_t fileSize,
+                      double& version, HeaderLayout& layout) {
+    if (available >= kShortVersionOffset + 8) {
+        const double atShort = readLE<double>(start + kShortVersionOffset);
+        if (atShort > 1.11 && atShort < 4.501) {
+            version = atShort;
+            layout = HeaderLayout::Short;
+            return;
+        }
+    }
+    version = kDefaultVersion;
+    layout = HeaderLayout::Short;
+    if (fileSize > 272 && available >= kLongVersionOffset + 8) {
+        const double atLong = readLE<double>(start + kLongVersionOffset);
+        if (atLong > 4.499 && atLong < 4.501) {
+            version = atLong;
+            layout = HeaderLayout::Long;
+        }
+    }
+}
+
+void checkTableVersion(double version, const std::string& tableName) {
+    if (version < 1) {
+        throw ELegacyTableError("Error opening table - invalid version = " +
+                                formatNumber("%g", version));
+    }
+    if (version > kCurrentTableVersion) {
+        throw ELegacyTableError(
+            "Error in TLegacyDataManager.OpenTable - Invalid db engine version in file " +
+            tableName + ".dat (version = " + formatNumber("%.2f", version) +
+            ", internalCurrentVersion = " + formatNumber("%.2f", kCurrentTableVersion) + ") !");
+    }
+}
+
+std::size_t headerSize(HeaderLayout layout) {
+    return layout == HeaderLayout::Long ? kLongHeaderSize : kShortHeaderSize;
+}
+
+std::size_t fieldNameWidth(double version) {
+    return version > 4.499 ? 256 : 21;
+}
+
+std::size_t fieldDefinitionSize(double version) {
+    return fieldNameWidth(version) + 11;
+}
+
+std::string readPrefixedName(const unsigned char* bytes, std::size_t width) {
+    const std::size_t length = std::min<std::size_t>(bytes[0], width - 1);
+    return std::string(reinterpret_cast<const char*>(bytes + 1), length);
+}
+
+void writePrefixedName(const std::string& name, std::size_t width, unsigned char* out) {
+    const std::size_t length = std::min(name.size(), width - 1);
+    std::memset(out, 0, width);
+    out[0] = static_cast<unsigned char>(length);
+    std::memcpy(out + 1, name.data(), length);
+}
+
+TableHeader decodeHeader(const unsigned char* b, HeaderLayout layout, double version) {
+    TableHeader h;
+    h.layout = layout;
+    h.version = version;
+    h.sequenceValue = readLE<std::int32_t>(b);
+    if (layout == HeaderLayout::Long) {
+        h.sequenceName = readPrefixedName(b + 4, 256);
+        h.fieldCount = readLE<std::int32_t>(b + 260);
+        h.recordCount = readLE<std::int32_t>(b + 264);
+        b += 276;
+    } else {
+        h.sequenceName = readPrefixedName(b + 4, 24);
+        h.fieldCount = readLE<std::int32_t>(b + 28);
+        h.recordCount = readLE<std::int32_t>(b + 32);
+        b += 48;
+    }
+    // b now points at ShowAutoInc, the same run of fields in both layouts.
+    h.showAutoInc = b[0];
+    h.blobCompressed = b[1];
+    h.cipherUsed = b[2];
+    h.cipherPadding = b[3];
+    h.state = readLE<std::int32_t>(b + 4);
+    return h;
+}
+
+std::vector<unsigned char> encodeHeader(const TableHeader& h) {
+    std::vector<unsigned char> out(headerSize(h.layout), 0);
+    unsigned char* b = out.data();
+    writeLE<std::int32_t>(b, h.sequenceValue);
+    if (h.layout == HeaderLayout::Long) {
+        writePrefixedName(h.sequenceName, 256, b + 4);
+        writeLE<std::int32_t>(b + 260, h.fieldCount);
+        writeLE<std::int32_t>(b + 264, h.recordCount);
+        writeLE<double>(b + 268, h.version);
+        b += 276;
+    } else {
+        writePrefixedName(h.sequenceName, 24, b + 4);
+        writeLE<std::int32_t>(b + 28, h.fieldCount);
+        writeLE<std::int32_t>(b + 32, h.recordCount);
+        writeLE<double>(b + 40, h.version);
+        b += 48;
+    }
+    b[0] = h.showAutoInc;
+    b[1] = h.blobCompressed;
+    b[2] = h.cipherUsed;
+    b[3] = h.cipherPadding;
+    writeLE<std::int32_t>(b + 4, h.state);
+    return out;
+}
+
+StoredField decodeFieldDefinition(const unsigned char* bytes, double version) {
+    const std::size_t width = fieldNameWidth(version);
+    StoredField field;
+    field.name = readPrefixedName(bytes, width);
+    const std::uint8_t code = bytes[width];
+    if (!isStoredFieldType(code)) {
+        throw ELegacyTableError("Error in TLegacyDataManager.OpenTable - unknown type " +
+                                std::to_string(code) + " of field " + field.name);
+    }
+    field.type = static_cast<TLegacyFieldType>(code);
+    field.size = readLE<std::int32_t>(bytes + width + 3);
+    field.required = bytes[width + 7] == 1;
+    if (field.size < 0) {
+        throw ELegacyTableError(kStreamReadError);
+    }
+    return field;
+}
+
+void encodeFieldDefinition(const StoredField& field, double version, unsigned char* out) {
+    const std::size_t width = fieldNameWidth(version);
+    std::memset(out, 0, fieldDefinitionSize(version));
+    writePrefixedName(field.name, width, out);
+    out[width] = static_cast<unsigned char>(field.type);
+    writeLE<std::int32_t>(out + width + 3, field.size);
+    out[width + 7] = field.required ? 1 : 0;
+}
+
+RecordLayout layRecords(std::vector<StoredField>& fields, const TableHeader& header) {
+    RecordLayout layout;
+    layout.dataStart =
+        headerSize(header.layout) + fields.size() * fieldDefinitionSize(header.version);
+    // Sizes come from the file; a damaged definition must not overflow the sum.
+    constexpr std::int64_t kLargestRecord = 1 << 30;
+    std::int64_t offset = 0;
+    for (auto& field : fields) {
+        field.offset = static_cast<std::int32_t>(offset);
+        offset += field.size;
+        if (offset > kLargestRecord) {
+            throw ELegacyTableError("TLegacyDataset.OpenTable - error.");
+        }
+    }
+    layout.fieldsSize = static_cast<std::int32_t>(offset);
+    layout.nullFlagSize =
+        header.version < 1.24 ? 8 : static_cast<std::int32_t>((fields.size() + 7) / 8);
+    layout.infoSize = std::max(32, layout.nullFlagSize + 17);
+    return layout;
+}
+
+} // namespace korvane::legacy

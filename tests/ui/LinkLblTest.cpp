@@ -1,0 +1,171 @@
+#include "korvane/dialogs/LinkLbl.h"
+
+#include <QEnterEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+class LinkLblTest : public testing::Test {
+protected:
+    LinkLblTest() {
+        window.resize(300, 100);
+        link->move(10, 10);
+        link->OnMouseEnter = [this](QObject* sender) { log(sender, "enter"); };
+        link->OnMouseLeave = [this](QObject* sender) { log(sender, "leave"); };
+        link->OnMouseDown = [this](QObject* sender, Qt::MouseButton button, ui::TShiftState shift,
+                                   QPoint pos) { logMouse(sender, "down", button, shift, pos); };
+        link->OnMouseUp = [this](QObject* sender, Qt::MouseButton button, ui::TShiftState shift,
+                                 QPoint pos) { logMouse(sender, "up", button, shift, pos); };
+        link->OnClick = [this](QObject* sender) { log(sender, "click"); };
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void log(QObject* sender, const QString& event) {
+        events << (sender == link ? event : "wrong sender");
+    }
+    void logMouse(QObject* sender, const QString& event, Qt::MouseButton button,
+                  ui::TShiftState shift, QPoint pos) {
+        const bool leftOnly =
+            button == Qt::LeftButton && shift == ui::TShiftState{Qt::LeftButton, Qt::NoModifier};
+        log(sender, QString("%1 %2,%3%4")
+                        .arg(event)
+                        .arg(pos.x())
+                        .arg(pos.y())
+                        .arg(leftOnly ? "" : " wrong button"));
+    }
+
+    // The pointer moves to a point of the window with no button held. The crossing of the
+    // label's edge is sent as the desktop sends it; the offscreen platform does not track
+    // the pointer between windows reliably.
+    void pointerTo(QPoint inWindow) {
+        const bool inLabel = link->geometry().contains(inWindow);
+        if (inLabel && !pointerInLabel) {
+            QEnterEvent enter(link->mapFromParent(inWindow), inWindow,
+                              window.mapToGlobal(inWindow));
+            QCoreApplication::sendEvent(link, &enter);
+        } else if (!inLabel && pointerInLabel) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(link, &leave);
+        }
+        pointerInLabel = inLabel;
+    }
+    bool pointerInLabel = false;
+    QPoint inside() const { return link->geometry().center(); }
+    QPoint outside() const { return {250, 80}; }
+
+    QWidget window;
+    TMyLinkLabel* link = new TMyLinkLabel("NewSiteLnk", "Add a new site (Ctrl+A)", &window);
+    QStringList events;
+};
+
+TEST_F(LinkLblTest, StartsWithTheDefaultFontsAndTheHandCursor) {
+    const struct {
+        ui::TFont font;
+        QColor color;
+        bool bold, underline;
+    } cases[] = {
+        {link->DefaultFont(), Qt::blue, false, true},
+        {link->MouseEnterFont(), Qt::blue, true, false},
+        {link->MouseDownFont(), Qt::red, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.font.color, c.color);
+        EXPECT_EQ(c.font.font.bold(), c.bold);
+        EXPECT_EQ(c.font.font.underline(), c.underline);
+    }
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link->objectName(), "NewSiteLnk");
+}
+
+TEST_F(LinkLblTest, FontFollowsThePointerAndTheReleaseClicks) {
+    const QPoint at = link->mapFromParent(inside());
+    const QString where = QString("%1,%2").arg(at.x()).arg(at.y());
+    pointerTo(inside());
+    EXPECT_EQ(link->displayedFont(), link->MouseEnterFont());
+    QTest::mousePress(link, Qt::LeftButton, {}, at);
+    EXPECT_EQ(link->displayedFont(), link->MouseDownFont());
+    EXPECT_EQ(events, (QStringList{"enter", "down " + where}));
+    QTest::mouseRelease(link, Qt::LeftButton, {}, at);
+    EXPECT_EQ(events, (QStringList{"enter", "down " + where, "up " + where, "click"}));
+    // Normal font after the click although the pointer is still there.
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    pointerTo(inside() + QPoint(1, 0));
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    pointerTo(outside());
+    pointerTo(inside());
+    EXPECT_EQ(link->displayedFont(), link->MouseEnterFont());
+    EXPECT_EQ(events.mid(4), (QStringList{"leave", "enter"}));
+}
+
+TEST_F(LinkLblTest, ReleasingElsewhereClicksNothing) {
+    pointerTo(inside());
+    QTest::mousePress(link, Qt::LeftButton, {}, link->mapFromParent(inside()));
+    QTest::mouseRelease(link, Qt::LeftButton, {}, link->mapFromParent(outside()));
+    EXPECT_FALSE(events.contains("click"));
+    EXPECT_EQ(events.size(), 3) << events.join(" / ").toStdString();
+    EXPECT_EQ(events.last(), "leave");
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+}
+
+TEST_F(LinkLblTest, OtherButtonsAreNotClicks) {
+    pointerTo(inside());
+    events.clear();
+    QTest::mouseClick(link, Qt::RightButton, {}, link->mapFromParent(inside()));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(link->displayedFont(), link->MouseEnterFont());
+}
+
+TEST_F(LinkLblTest, ADisabledLinkReactsToNothing) {
+    pointerTo(inside());
+    link->setEnabled(false); // under the pointer: it no longer looks hovered
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    pointerTo(outside());
+    events.clear();
+    pointerTo(inside());
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->mapFromParent(inside()));
+    pointerTo(outside());
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(LinkLblTest, ANewDefaultFontShowsAtOnce) {
+    pointerTo(inside());
+    const ui::TFont white = ui::styledFont(link->font(), Qt::white, ui::fsBold | ui::fsUnderline);
+    link->setDefaultFont(white);
+    EXPECT_EQ(link->displayedFont(), white);
+
+    link->setCommonFonts();
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    for (const ui::TFont* font :
+         {&link->DefaultFont(), &link->MouseEnterFont(), &link->MouseDownFont()}) {
+        EXPECT_EQ(font->font.family(), "Tahoma");
+        EXPECT_EQ(font->font.pointSize(), 8);
+    }
+    EXPECT_EQ(link->MouseDownFont(),
+              ui::styledFont(ui::tahoma8(), Qt::red, ui::fsBold | ui::fsUnderline));
+}
+
+TEST_F(LinkLblTest, AccessMarksAreNotShown) {
+    const struct {
+        const char* caption;
+        const char* shown;
+    } cases[] = {
+        {"&Generate a Site Password... (Ctrl+S)", "Generate a Site Password... (Ctrl+S)"},
+        {"Tom && Jerry", "Tom & Jerry"},
+        {"Trailing &", "Trailing &"},
+        {"Plain", "Plain"},
+    };
+    for (const auto& c : cases) {
+        link->setCaption(c.caption);
+        EXPECT_EQ(link->Caption(), c.caption);
+        EXPECT_EQ(link->text(), c.shown);
+    }
+}
+
+} // namespace
+} // namespace korvane
