@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cryptopp/misc.h>
 #include <cstring>
 
 namespace korvane::engine {
@@ -31,6 +32,10 @@ private:
 constexpr uint32_t kSignatureScanWindow = 10000;
 
 } // namespace
+
+void wipePassword(std::string& password) {
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(password.data()), password.size());
+}
 
 TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
 
@@ -156,22 +161,24 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
               request.fileName.c_str(), e.ErrorCode(), e.what());
     }
     try {
-        recoverFromJournal(!readOnly_);
         layout_ = FileLayout();
         layout_.base = findSignature();
-        {
-            HeaderLockGuard lock(*this);
-            uint8_t bytes[TABSDBHeader::kSize] = {};
-            file_->readAt(bytes, sizeof bytes, layout_.base);
-            header_ = TABSDBHeader::read(bytes);
-        }
-        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
-                        header_.version < kCurrentFormatVersion;
+        // Signature and sizes are never rewritten with other values, so they can be read
+        // before the header lock, which needs them to be found.
+        readHeader();
         if (!header_.hasSignature())
             raise(nativeError::InvalidFileFormat,
                   "Invalid file format. Found signature: '%s', expected: '%s'",
                   header_.signatureText().c_str(), kDatabaseSignature);
-        loadHeaderAndMaps();
+        readLayout();
+        {
+            HeaderLockGuard lock(*this);
+            recoverFromJournal(!readOnly_);
+            readHeader();
+        }
+        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
+                        header_.version < kCurrentFormatVersion;
+        loadMaps();
         codec_ = makeCodec(request.password);
     } catch (...) {
         file_.reset();
@@ -204,8 +211,14 @@ uint64_t TABSDiskPageManager::findSignature() {
     return 0;
 }
 
-// Reads the rest of the preamble after the header and checks it; builds the maps.
-void TABSDiskPageManager::loadHeaderAndMaps() {
+void TABSDiskPageManager::readHeader() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    header_ = TABSDBHeader::read(bytes);
+}
+
+// Reads the rest of the preamble after the header and checks the sizes.
+void TABSDiskPageManager::readLayout() {
     if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
         header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
@@ -223,6 +236,9 @@ void TABSDiskPageManager::loadHeaderAndMaps() {
     if (lockedByteSize < 5)
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
+}
+
+void TABSDiskPageManager::loadMaps() {
     if (header_.totalPageCount < 0 || header_.lastUsedPageNo >= header_.totalPageCount)
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     cache_.clear();
@@ -255,37 +271,28 @@ void TABSDiskPageManager::CheckPassword(const std::string& password) const {
 }
 
 // A complete journal beside the file means a commit was cut off: the file is rolled back
-// before anything reads it. The writer holds the header lock while its journal exists, so
-// a journal whose lock is free was left by a writer that died.
+// before anything reads it. Called with the header lock held, which a writer keeps while
+// its journal exists, so any journal found here was left by a writer that died.
 void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
+    assert(headerLockCount_ > 0);
     std::string journalPath = RollbackJournal::pathFor(fileName_);
     if (!fs_.exists(journalPath))
         return;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
-        // Never synced, so the database was never touched.
+        // Never synced, so the database was never touched; with the header lock held no
+        // writer is still making it.
         if (canWrite)
             fs_.remove(journalPath);
         return;
     }
-    if (!file_->lockByte(journal->headerLockPosition, lockRetry_))
-        raise(nativeError::DatabaseLocked, "Database is locked");
-    try {
-        journal = fs_.exists(journalPath) ? RollbackJournal::load(fs_, journalPath) : std::nullopt;
-        if (journal) {
-            if (!canWrite)
-                raise(nativeError::InterruptedCommitNeedsWrite,
-                      "Database file %s was left half written by an interrupted change and "
-                      "cannot be read until it is opened once with write access.",
-                      fileName_.c_str());
-            journal->rollBack(*file_);
-            fs_.remove(journalPath);
-        }
-    } catch (...) {
-        file_->unlockByte(journal ? journal->headerLockPosition : 0);
-        throw;
-    }
-    file_->unlockByte(journal ? journal->headerLockPosition : 0);
+    if (!canWrite)
+        raise(nativeError::InterruptedCommitNeedsWrite,
+              "Database file %s was left half written by an interrupted change and cannot be "
+              "read until it is opened once with write access.",
+              fileName_.c_str());
+    journal->rollBack(*file_);
+    fs_.remove(journalPath);
 }
 
 void TABSDiskPageManager::CloseDatabase() {
@@ -400,6 +407,14 @@ std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
     return page;
 }
 
+int32_t TABSDiskPageManager::pagesOnDisk() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    uint64_t size = file_->size();
+    uint64_t first = layout_.pageOffset(0);
+    return size <= first ? 0 : static_cast<int32_t>((size - first) / layout_.pageSize);
+}
+
 PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {
     PagePtr page = readDiskImage(pageNo);
     if (page->pageType() != type)
@@ -508,6 +523,9 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
         [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
+    for (SessionChanges* other : sessions_)
+        for (int32_t pageNo : other->added)
+            freeSpace_->claim(pageNo);
 }
 
 void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {
@@ -520,7 +538,8 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     bool dirty = !session.removed.empty() || !session.added.empty() ||
-                 !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value();
+                 !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value() ||
+                 freeSpace_->totalPageCount() != header_.totalPageCount;
     for (const auto& [pageNo, page] : session.pages)
         dirty = dirty || page->isDirty();
     if (!dirty) {
@@ -592,7 +611,6 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     RollbackJournal journal;
     journal.pageSize = layout_.pageSize;
     journal.base = layout_.base;
-    journal.headerLockPosition = layout_.headerLockPosition();
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
     file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);
@@ -608,7 +626,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     TABSDBHeader marked = committed;
     marked.writeChangesState = kWriteChangesInProgress;
     writePreamble(marked);
-    if (file_->size() < layout_.fileSizeFor(next.totalPageCount))
+    if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
     for (const auto& [pageNo, page] : toWrite) {
         if (pageState(*page) != kFreedPageState)
@@ -640,6 +658,38 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
             cache_.put(std::make_shared<Page>(*page));
     }
     session = SessionChanges();
+}
+
+bool TABSDiskPageManager::Resynchronise() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (pendingObjectId_)
+        return false;
+    for (SessionChanges* session : sessions_) {
+        bool pending = !session->added.empty() || !session->removed.empty();
+        for (const auto& [pageNo, page] : session->pages)
+            pending = pending || page->isDirty();
+        if (pending)
+            return false;
+    }
+    HeaderLockGuard lock(*this);
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    if (TABSDBHeader::read(bytes).state == header_.state)
+        return false;
+    for (SessionChanges* session : sessions_)
+        session->pages.clear();
+    SessionChanges none;
+    forgetUncommitted(none);
+    return true;
+}
+
+void TABSDiskPageManager::TruncateDatabase() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    SessionChanges none;
+    freeSpace_->truncate();
+    ApplyChanges(none);
 }
 
 void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count,

@@ -17,7 +17,11 @@
 
 namespace korvane::engine {
 
+// Overwrites a password's bytes before its memory is given back.
+void wipePassword(std::string& password);
+
 struct CreateDatabaseRequest {
+    ~CreateDatabaseRequest() { wipePassword(password); }
     std::string fileName;
     std::string password;        // ANSI; empty gives a plain file
     uint8_t cryptoAlgorithm = 0; // TABSCryptoAlgorithm
@@ -28,6 +32,7 @@ struct CreateDatabaseRequest {
 };
 
 struct OpenDatabaseRequest {
+    ~OpenDatabaseRequest() { wipePassword(password); }
     std::string fileName;
     std::string password; // ANSI
     bool exclusive = false;
@@ -72,6 +77,9 @@ public:
     void CreateAndOpenDatabase(const CreateDatabaseRequest& request);
     void OpenDatabase(const OpenDatabaseRequest& request);
     void CloseDatabase();
+    // Cuts the free pages off the end of the file, committed like any change. Sessions
+    // must have no changes pending.
+    void TruncateDatabase();
     // Native error 30445 unless the password opens this encrypted file (plain files take any).
     void CheckPassword(const std::string& password) const;
 
@@ -97,6 +105,11 @@ public:
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
     void ApplyChanges(SessionChanges& session);
+    // Catches up with commits made by another process: when the header's State has moved
+    // on, cached pages and maps are dropped and read again. Skipped (false) while any
+    // session has uncommitted changes or an uncommitted object identifier is out; true
+    // when something was dropped.
+    bool Resynchronise();
     void CancelChanges(SessionChanges& session);
 
     // Direct-access areas: byte ranges of a page's data, read and written in place.
@@ -116,6 +129,8 @@ public:
     int32_t GetNextObjectID();
 
     FreeSpaceMap& freeSpace();
+    // Pages the file holds in full (the header may count more in a damaged file).
+    int32_t pagesOnDisk();
     // A page as the committed file holds it, read past the cache and left coded.
     std::unique_ptr<Page> readDiskImage(int32_t pageNo);
     const PageCodec& codec() const { return *codec_; }
@@ -128,7 +143,9 @@ private:
     void checkPageNo(int32_t pageNo) const;
     uint64_t findSignature();
     void recoverFromJournal(bool canWrite);
-    void loadHeaderAndMaps();
+    void readHeader();
+    void readLayout();
+    void loadMaps();
     std::unique_ptr<PageCodec> makeCodec(const std::string& password);
     PagePtr readCommitted(int32_t pageNo, PageType expected);
     PagePtr readMapPage(int32_t pageNo, PageType type);

@@ -128,10 +128,7 @@ int32_t FreeSpaceMap::findFreePage() {
 void FreeSpaceMap::grow(int32_t toInclude) {
     int32_t oldTotal = total_;
     int32_t step = total_ == 0 ? 6 : std::max<int32_t>(total_ / 10, extentSize_);
-    int32_t newTotal = std::max(total_ + step, toInclude + 1);
-    // An extent in the file needs its EAM page in the file too.
-    int32_t lastEam = eamPageNo((newTotal - 1) / pagesPerEam_);
-    newTotal = std::max(newTotal, lastEam + 1);
+    int32_t newTotal = withEamPages(std::max(total_ + step, toInclude + 1));
     total_ = newTotal;
     for (int32_t p = oldTotal; p < newTotal; ++p) {
         if (!isPfsPage(p) && !isEamPage(p))
@@ -146,6 +143,23 @@ void FreeSpaceMap::grow(int32_t toInclude) {
     int32_t lastExtent = (newTotal - 1) / extentSize_;
     for (int32_t extent = firstExtent; extent <= lastExtent; ++extent)
         updateExtent(extent);
+}
+
+// An extent in the file needs its EAM page in the file too.
+int32_t FreeSpaceMap::withEamPages(int32_t pageCount) const {
+    return std::max(pageCount, eamPageNo((pageCount - 1) / pagesPerEam_) + 1);
+}
+
+void FreeSpaceMap::truncate() {
+    int32_t newTotal = withEamPages(std::max(lastUsed_ + 1, 2));
+    if (newTotal >= total_)
+        return;
+    int32_t oldTotal = total_;
+    total_ = newTotal;
+    std::erase_if(pages_, [&](const auto& entry) { return entry.first >= newTotal; });
+    for (int32_t extent = (newTotal - 1) / extentSize_; extent * extentSize_ < oldTotal; ++extent)
+        if (eamPageNo(extent / extentsPerEam_) < newTotal)
+            updateExtent(extent);
 }
 
 int32_t FreeSpaceMap::allocate() {
@@ -163,6 +177,16 @@ int32_t FreeSpaceMap::allocate() {
     updateExtent(pageNo / extentSize_);
     lastUsed_ = std::max(lastUsed_, pageNo);
     return pageNo;
+}
+
+void FreeSpaceMap::claim(int32_t pageNo) {
+    if (pageNo >= total_)
+        grow(pageNo);
+    if (bit(pageNo))
+        return;
+    setBit(pageNo, true);
+    updateExtent(pageNo / extentSize_);
+    lastUsed_ = std::max(lastUsed_, pageNo);
 }
 
 void FreeSpaceMap::free(int32_t pageNo) {

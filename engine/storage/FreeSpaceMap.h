@@ -43,6 +43,11 @@ public:
     // A free page, marked used; the file grows (in the map) when none is free.
     int32_t allocate();
     void free(int32_t pageNo);
+    // Marks a given page used again (growing the file to it if needed): pages another
+    // session allocated survive a reload of the maps.
+    void claim(int32_t pageNo);
+    // Drops the free pages at the end of the file (keeping the map pages the rest needs).
+    void truncate();
 
     // Map pages changed since the flags were last cleared.
     std::vector<PagePtr> dirtyPages() const;
@@ -59,6 +64,8 @@ private:
     int32_t findFreePage();
     int32_t findFreePageInEam(int32_t m);
     void grow(int32_t toInclude);
+    // The page count that also holds the EAM page of the last extent in the file.
+    int32_t withEamPages(int32_t pageCount) const;
     void checkAddressable(int32_t pageNo) const;
 
     uint32_t dataSize_;

@@ -14,9 +14,9 @@ namespace {
 
 class Checker {
 public:
-    explicit Checker(TABSDatabaseFile& file)
-        : file_(file), manager_(file.pageManager()), session_(manager_),
-          map_(manager_.freeSpace()) {}
+    Checker(TABSDatabaseFile& file, const TableContentsCheck& tableCheck)
+        : file_(file), manager_(file.pageManager()), session_(manager_), map_(manager_.freeSpace()),
+          tableCheck_(tableCheck) {}
 
     std::vector<std::string> run() {
         checkHeader();
@@ -34,13 +34,10 @@ private:
         const TABSDBHeader& header = manager_.header();
         if (header.writeChangesState != kWriteChangesComplete)
             problem("Header: WriteChangesState is %d", header.writeChangesState);
-        if (header.totalPageCount <= 0)
-            return;
-        try {
-            manager_.readDiskImage(header.totalPageCount - 1);
-        } catch (const EABSException&) {
-            problem("Header: the file is shorter than its %d pages", header.totalPageCount);
-        }
+        onDisk_ = manager_.pagesOnDisk();
+        if (onDisk_ < header.totalPageCount)
+            problem("Header: the file is shorter than its %d pages, it holds %d",
+                    header.totalPageCount, onDisk_);
     }
 
     // Follows one internal file from its first page.
@@ -48,7 +45,7 @@ private:
         std::vector<int32_t> chain;
         int32_t storedSize = -1;
         for (int32_t pageNo = firstPageNo; pageNo != -1;) {
-            if (pageNo < 0 || pageNo >= map_.totalPageCount()) {
+            if (pageNo < 0 || pageNo >= std::min(map_.totalPageCount(), onDisk_)) {
                 problem("%s: page %d lies outside the file", what, pageNo);
                 break;
             }
@@ -99,11 +96,34 @@ private:
                  (name + " definitions").c_str());
             walk(table.mostUpdatedFilePageNo, PageType::TableMostUpdated,
                  (name + " counters").c_str());
+            if (tableCheck_)
+                checkTableContents(table, name);
+        }
+    }
+
+    void checkTableContents(const TABSTableListItem& table, const std::string& name) {
+        std::vector<int32_t> pages;
+        try {
+            tableCheck_(session_, table, pages, problems_);
+        } catch (const Exception& e) {
+            problem("%s: %s", name.c_str(), e.what());
+        }
+        for (int32_t pageNo : pages) {
+            if (pageNo < 0 || pageNo >= std::min(map_.totalPageCount(), onDisk_)) {
+                problem("%s: page %d lies outside the file", name.c_str(), pageNo);
+                continue;
+            }
+            if (!reached_.emplace(pageNo, PageType::Unknown).second)
+                problem("%s: page %d already belongs to another file", name.c_str(), pageNo);
+            if (!map_.isUsed(pageNo))
+                problem("%s: page %d is not marked in use", name.c_str(), pageNo);
+            if (!manager_.codec().checksumMatches(*manager_.readDiskImage(pageNo)))
+                problem("%s: page %d fails its checksum", name.c_str(), pageNo);
         }
     }
 
     void checkPages() {
-        const int32_t total = map_.totalPageCount();
+        const int32_t total = std::min(map_.totalPageCount(), onDisk_);
         int32_t highestUsed = -1;
         for (int32_t pageNo = 0; pageNo < total; ++pageNo) {
             if (map_.isSystemPage(pageNo)) {
@@ -118,7 +138,9 @@ private:
                 if (reached_.count(pageNo))
                     continue;
                 PageType type = manager_.readDiskImage(pageNo)->pageType();
-                if (type >= PageType::FileSystemDirectory && type <= PageType::TableMostUpdated)
+                PageType lastOwned =
+                    tableCheck_ ? PageType::TableIndex : PageType::TableMostUpdated;
+                if (type >= PageType::FileSystemDirectory && type <= lastOwned)
                     problem("Page %d of type %d is in use but belongs to no file", pageNo,
                             static_cast<int>(type));
             } else {
@@ -148,15 +170,18 @@ private:
     TABSDiskPageManager& manager_;
     StorageSession session_;
     FreeSpaceMap& map_;
+    const TableContentsCheck& tableCheck_;
+    int32_t onDisk_ = 0;
     std::map<int32_t, PageType> reached_;
     std::vector<std::string> problems_;
 };
 
 } // namespace
 
-std::vector<std::string> CheckIntegrity(TABSDatabaseFile& file) {
+std::vector<std::string> CheckIntegrity(TABSDatabaseFile& file,
+                                        const TableContentsCheck& tableCheck) {
     try {
-        return Checker(file).run();
+        return Checker(file, tableCheck).run();
     } catch (const Exception& e) {
         return {std::string("Check stopped: ") + e.what()};
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/storage/DatabaseFile.h"
+#include "engine/storage/TableListFile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,14 @@ namespace korvane::engine {
 //   chain; free pages are empty or marked freed;
 // - every extent's EAM code agrees with the PFS bits; LastUsedPageNo is the highest page
 //   in use.
-// Pages of records, BLOBs and indexes are left to the layers that own them.
-std::vector<std::string> CheckIntegrity(TABSDatabaseFile& file);
+// Pages of records, BLOBs and indexes are left to the layers that own them: given a
+// tableCheck, it is called for every table to list the table's own pages and add its
+// problems; those pages are then checked like the rest (PFS bit, checksum, one owner), and
+// a page of those types that no table lists is reported.
+using TableContentsCheck =
+    std::function<void(PageStore& store, const TABSTableListItem& table,
+                       std::vector<int32_t>& tablePages, std::vector<std::string>& problems)>;
+std::vector<std::string> CheckIntegrity(TABSDatabaseFile& file,
+                                        const TableContentsCheck& tableCheck = {});
 
 } // namespace korvane::engine

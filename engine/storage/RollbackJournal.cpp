@@ -9,7 +9,7 @@ namespace korvane::engine {
 namespace {
 
 constexpr char kMagic[] = "KVROLLBACKJOURNL";
-constexpr uint32_t kHeaderSize = 56;
+constexpr uint32_t kHeaderSize = 48;
 
 uint32_t recordChecksum(int32_t pageNo, const std::vector<uint8_t>& image) {
     std::vector<uint8_t> bytes(4 + image.size());
@@ -26,14 +26,13 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
     std::memcpy(head.data(), kMagic, 16);
     writeLE<uint32_t>(head.data() + 16, pageSize);
     writeLE<uint64_t>(head.data() + 20, base);
-    writeLE<uint64_t>(head.data() + 28, headerLockPosition);
-    writeLE<uint64_t>(head.data() + 36, fileSize);
-    writeLE<uint32_t>(head.data() + 44, static_cast<uint32_t>(preamble.size()));
-    writeLE<uint32_t>(head.data() + 48, static_cast<uint32_t>(pages.size()));
+    writeLE<uint64_t>(head.data() + 28, fileSize);
+    writeLE<uint32_t>(head.data() + 36, static_cast<uint32_t>(preamble.size()));
+    writeLE<uint32_t>(head.data() + 40, static_cast<uint32_t>(pages.size()));
     std::memcpy(head.data() + kHeaderSize, preamble.data(), preamble.size());
-    std::vector<uint8_t> covered(head.begin(), head.begin() + 52);
+    std::vector<uint8_t> covered(head.begin(), head.begin() + 44);
     covered.insert(covered.end(), preamble.begin(), preamble.end());
-    writeLE<uint32_t>(head.data() + 52, pageChecksum(covered.data(), covered.size()));
+    writeLE<uint32_t>(head.data() + 44, pageChecksum(covered.data(), covered.size()));
     file->writeAt(head.data(), head.size(), 0);
 
     uint64_t offset = head.size();
@@ -57,18 +56,17 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
     RollbackJournal journal;
     journal.pageSize = readLE<uint32_t>(head + 16);
     journal.base = readLE<uint64_t>(head + 20);
-    journal.headerLockPosition = readLE<uint64_t>(head + 28);
-    journal.fileSize = readLE<uint64_t>(head + 36);
-    uint32_t preambleSize = readLE<uint32_t>(head + 44);
-    uint32_t pageCount = readLE<uint32_t>(head + 48);
+    journal.fileSize = readLE<uint64_t>(head + 28);
+    uint32_t preambleSize = readLE<uint32_t>(head + 36);
+    uint32_t pageCount = readLE<uint32_t>(head + 40);
     if (journal.pageSize <= 40 || journal.pageSize > 65535 || preambleSize > 65535)
         return std::nullopt;
     journal.preamble.resize(preambleSize);
     if (file->readAt(journal.preamble.data(), preambleSize, kHeaderSize) != preambleSize)
         return std::nullopt;
-    std::vector<uint8_t> covered(head, head + 52);
+    std::vector<uint8_t> covered(head, head + 44);
     covered.insert(covered.end(), journal.preamble.begin(), journal.preamble.end());
-    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + 52))
+    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + 44))
         return std::nullopt;
 
     uint64_t offset = kHeaderSize + preambleSize;

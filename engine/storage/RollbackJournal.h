@@ -14,17 +14,18 @@ namespace korvane::engine {
 //   0  16  Magic "KVROLLBACKJOURNL"
 //  16   4  PageSize (uint32)
 //  20   8  Base: file offset of the database signature (uint64)
-//  28   8  HeaderLockPosition: the byte a committing writer holds locked (uint64)
-//  36   8  FileSize: the database file's size before the commit (uint64)
-//  44   4  PreambleSize (uint32): bytes in front of page 0 saved below
-//  48   4  PageCount (uint32): records that follow the preamble
-//  52   4  Checksum of bytes 0..51 and the preamble
-//  56   PreambleSize bytes: the database's original preamble (headers, object id)
+//  28   8  FileSize: the database file's size before the commit (uint64)
+//  36   4  PreambleSize (uint32): bytes in front of page 0 saved below
+//  40   4  PageCount (uint32): records that follow the preamble
+//  44   4  Checksum of bytes 0..43 and the preamble
+//  48   PreambleSize bytes: the database's original preamble (headers, object id)
 //  then PageCount records: PageNo (int32), the page's original disk image (PageSize
 //  bytes), Checksum (uint32) of PageNo and image.
 // A journal is complete when every part is present and every checksum matches. A commit
 // syncs it before touching the database, so an incomplete one means the database was
-// never touched and the journal can simply be deleted.
+// never touched and the journal can simply be deleted. The writer holds the database's
+// header lock from before the journal is created until it is removed, so whoever holds
+// that lock and finds a journal knows its writer is gone.
 struct RollbackJournal {
     struct PageImage {
         int32_t pageNo;
@@ -32,7 +33,6 @@ struct RollbackJournal {
     };
     uint32_t pageSize = 0;
     uint64_t base = 0;
-    uint64_t headerLockPosition = 0;
     uint64_t fileSize = 0;
     std::vector<uint8_t> preamble;
     std::vector<PageImage> pages;

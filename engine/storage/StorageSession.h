@@ -24,6 +24,7 @@ public:
 
     void ApplyChanges() { manager_.ApplyChanges(changes_); }
     void CancelChanges() { manager_.CancelChanges(changes_); }
+    bool Resynchronise() { return manager_.Resynchronise(); }
     int32_t GetNextObjectID() { return manager_.GetNextObjectID(); }
     bool readOnly() const { return manager_.readOnly(); }
     TABSDiskPageManager& pageManager() { return manager_; }

@@ -63,7 +63,7 @@ void deleteTable(StorageSession& session, TABSTableListFile& list, const std::st
 using Step = std::function<void(StorageSession&, TABSTableListFile&)>;
 
 // Each step is one commit; together they grow the file, reuse and free pages, grow and
-// shrink chains and change the catalogue.
+// shrink chains, change the catalogue and cut free pages off the end.
 const std::vector<Step>& script() {
     static const std::vector<Step> steps = {
         [](auto& s, auto& l) {
@@ -80,6 +80,7 @@ const std::vector<Step>& script() {
             rewriteTable(s, l, "Renamed", 100, 5);
         },
         [](auto& s, auto& l) { deleteTable(s, l, "Gamma"); },
+        [](auto& s, auto&) { s.pageManager().TruncateDatabase(); },
     };
     return steps;
 }

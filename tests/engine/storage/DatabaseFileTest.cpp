@@ -102,9 +102,11 @@ TEST_F(DatabaseFileTest, EncryptedAndPlainFilesDifferOnlyInPageData) {
     EXPECT_EQ(encrypted[43], 0xFF);
     EXPECT_EQ(plain[43], 0);
     // Header apart from Encrypted; crypto header size; locked bytes and object id.
-    for (size_t i = 0; i < 76; ++i)
-        if (i != 43)
-            EXPECT_EQ(plain[i], encrypted[i]) << "header byte " << i;
+    for (size_t i = 0; i < 76; ++i) {
+        if (i == 43)
+            continue;
+        EXPECT_EQ(plain[i], encrypted[i]) << "header byte " << i;
+    }
     EXPECT_EQ(std::memcmp(plain.data() + 76, encrypted.data() + 76, 2), 0);
     EXPECT_EQ(std::memcmp(plain.data() + 356, encrypted.data() + 356, 24), 0);
     for (int32_t p = 0; p < 6; ++p) {
@@ -172,11 +174,20 @@ TEST_F(DatabaseFileTest, InconsistentHeaderSizesAreRefused) {
     EXPECT_EQ(nativeErrorOf([&] { open(); }), nativeError::InvalidDatabaseFormat);
 }
 
-TEST_F(DatabaseFileTest, InterruptedWriteStateIsReportedAsNeedingRepair) {
-    create();
-    bytes()[42] = 1;
-    auto file = open();
-    EXPECT_TRUE(file->repairNeeded());
+TEST_F(DatabaseFileTest, InterruptedWriteOrOldFormatIsReportedAsNeedingRepair) {
+    struct Case {
+        uint8_t writeChangesState;
+        double version;
+        bool repairNeeded;
+    } cases[] = {
+        {2, 7.2, false}, {1, 7.2, true}, {2, 2.98, true}, {2, 2.99, false}, {2, 7.05, false}};
+    for (const Case& c : cases) {
+        create();
+        bytes()[42] = c.writeChangesState;
+        writeLE<double>(bytes().data() + 18, c.version);
+        EXPECT_EQ(open()->repairNeeded(), c.repairNeeded)
+            << int(c.writeChangesState) << " " << c.version;
+    }
 }
 
 TEST_F(DatabaseFileTest, ReadOnlyFileOpensReadOnlyAndRefusesChanges) {

@@ -4,6 +4,7 @@
 #include "engine/storage/StorageErrors.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace korvane::engine {
 namespace {
@@ -61,6 +62,30 @@ TEST(FreeSpaceMapTest, SystemPagesFollowTheMapPlaces) {
     EXPECT_TRUE(map.isEamPage(1));
     EXPECT_TRUE(map.isEamPage(129793));
     EXPECT_FALSE(map.isEamPage(129792));
+}
+
+TEST(FreeSpaceMapTest, GrowthPastAMapPageInitialisesItAndSkipsIt) {
+    // 512-byte pages: one PFS page covers 8 x 472 = 3776 pages.
+    FreeSpaceMap map(512, 8, 0, -1, [](int32_t, PageType) -> PagePtr {
+        ADD_FAILURE() << "every map page of this file was made by growth";
+        return nullptr;
+    });
+    std::set<int32_t> seen;
+    for (int i = 0; i < 3800; ++i) {
+        int32_t page = map.allocate();
+        ASSERT_FALSE(map.isSystemPage(page)) << page;
+        ASSERT_TRUE(seen.insert(page).second) << page;
+    }
+    EXPECT_FALSE(seen.count(3776));
+    bool found = false;
+    for (const PagePtr& page : map.dirtyPages())
+        if (page->pageNo() == 3776) {
+            found = true;
+            EXPECT_EQ(page->pageType(), PageType::PFS);
+            EXPECT_EQ(page->data()[0] & 1, 1) << "the map page's own bit";
+        }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(map.isUsed(3777));
 }
 
 TEST(FreeSpaceMapTest, FreedPagesAreReusedBeforeTheFileGrows) {

@@ -173,6 +173,23 @@ TEST_F(MultiProcessTest, LocksHeldElsewhereGiveTheirErrorsAfterTheRetries) {
     }
 }
 
+TEST_F(MultiProcessTest, JournalOfALiveWriterIsLeftAlone) {
+    TABSDatabaseFile writer;
+    writer.Open(request());
+    uint64_t headerLock = writer.pageManager().layout().headerLockPosition();
+    ASSERT_TRUE(writer.pageManager().LockByte(headerLock));
+    // A journal still being written, as a committing writer has it.
+    osFileSystem().create(path + "-journal", FileShare::Shared)->writeAt("KVROLL", 6, 0);
+    auto openInChild = [&] {
+        return inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); });
+    };
+    EXPECT_EQ(openInChild(), static_cast<int>(nativeError::DatabaseLocked % 256));
+    EXPECT_TRUE(osFileSystem().exists(path + "-journal"));
+    writer.pageManager().UnlockByte(headerLock);
+    EXPECT_EQ(openInChild(), 0);
+    EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
+}
+
 TEST_F(MultiProcessTest, WriterThatDiesMidCommitIsRolledBackByTheNextOpen) {
     {
         TABSDatabaseFile file;

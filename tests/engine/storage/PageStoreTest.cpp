@@ -4,6 +4,7 @@
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/StorageErrors.h"
+#include "platform/os/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,36 @@ TEST_F(PageStoreTest, SessionsSeeOnlyCommittedPagesOfOthers) {
     EXPECT_EQ(reader->getPage(page->pageNo(), PageType::TableRecord)->data()[0], 43);
 }
 
+TEST_F(PageStoreTest, ReaderCatchesUpWithAnotherWritersCommits) {
+    auto writer = file->Connect();
+    auto other = open(true);
+    auto reader = other->Connect();
+    const int32_t list = file->tableListPageNo();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0);
+    PagePtr page = writer->getPage(list, PageType::TableList);
+    page->data()[70] = 5;
+    page->markDirty();
+    writer->ApplyChanges();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0) << "cached";
+    EXPECT_TRUE(reader->Resynchronise());
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 5);
+    EXPECT_FALSE(reader->Resynchronise());
+}
+
+TEST_F(PageStoreTest, FailedCommitKeepsTheOtherSessionsPages) {
+    auto first = file->Connect();
+    auto second = file->Connect();
+    int32_t kept = first->addPage(PageType::TableRecord, 1)->pageNo();
+    second->addPage(PageType::TableRecord, 2);
+    fs.injectFault(MemoryFileSystem::Fault::Fail, 6);
+    EXPECT_THROW(second->ApplyChanges(), EOSError);
+    EXPECT_NE(second->addPage(PageType::TableRecord, 2)->pageNo(), kept);
+    EXPECT_NO_THROW(first->ApplyChanges());
+    EXPECT_NO_THROW(second->ApplyChanges());
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 TEST_F(PageStoreTest, BadPageRequestsRaiseNativeErrors) {
     auto session = file->Connect();
     int32_t record = session->addPage(PageType::TableRecord, 7)->pageNo();
@@ -133,6 +164,29 @@ TEST_F(PageStoreTest, CommitCountsPageWritesAndMarksFreedPages) {
     EXPECT_EQ(nextPageState(kLastPageState), 0);
     auto problems = CheckIntegrity(*file);
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(PageStoreTest, TruncateCutsFreePagesOffTheEnd) {
+    auto session = file->Connect();
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(session->addPage(PageType::TableRecord, 7)->pageNo());
+    session->ApplyChanges();
+    for (size_t i = 1; i < pages.size(); ++i)
+        session->removePage(pages[i]);
+    session->ApplyChanges();
+    int32_t grown = file->pageManager().header().totalPageCount;
+    file->pageManager().TruncateDatabase();
+    EXPECT_EQ(file->pageManager().header().totalPageCount, pages[0] + 1);
+    EXPECT_LT(pages[0] + 1, grown);
+    EXPECT_EQ(fs.contents(kPath).size(), 380u + 4096u * (pages[0] + 1));
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    session.reset();
+    file = open();
+    problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(file->Connect()->addPage(PageType::TableRecord, 7)->pageNo(), pages[0] + 1);
 }
 
 TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
