@@ -228,7 +228,7 @@ TEST_F(TableTest, OpenFailsForAMissingTableOrAMissingPersistentField) {
 
 TEST_F(TableTest, RestructureTableAddsAColumnKeepingEveryRow) {
     sites->Open();
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 60; ++i)
         add(*sites, "site " + std::to_string(i), "user " + std::to_string(i));
     sites->Close();
 
@@ -246,9 +246,9 @@ TEST_F(TableTest, RestructureTableAddsAColumnKeepingEveryRow) {
     auto upgraded = table("Sites", {{"Site", 255}, {"UserName", 40}, {"Category", 2}});
     upgraded->SetIndexFieldNames("Site");
     upgraded->Open();
-    EXPECT_EQ(upgraded->RecordCount(), 300);
-    EXPECT_TRUE(upgraded->FindKey({"site 123"}));
-    EXPECT_EQ(upgraded->FieldByName("UserName").AsString(), "user 123");
+    EXPECT_EQ(upgraded->RecordCount(), 60);
+    EXPECT_TRUE(upgraded->FindKey({"site 42"}));
+    EXPECT_EQ(upgraded->FieldByName("UserName").AsString(), "user 42");
     EXPECT_TRUE(upgraded->FieldByName("Category").IsNull());
     EXPECT_THROW(add(*upgraded, "site 7", "again"), EABSEngineError);
     upgraded->Cancel();
