@@ -3,6 +3,7 @@
 #include "engine/api/DatabaseCheck.h"
 #include "engine/storage/RecordErrors.h"
 #include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/Collation.h"
 
@@ -299,6 +300,22 @@ TEST_F(TableTest, ABatchCommitsOnceAndARollbackDropsIt) {
     database.Close();
     sites->Open();
     EXPECT_EQ(column(*sites, "Site"), std::vector<std::string>{"two"});
+}
+
+TEST_F(TableTest, TheDatabaseCheckLooksIntoEveryTable) {
+    sites->Open();
+    add(*sites, "a", "b");
+    sites->Close();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+    // Counters that disagree with the records are found by the table's own check.
+    auto data = database.OpenTableData("Sites");
+    TABSTableCounters wrong = ReadTableCounters(database.Session(), data->Item());
+    wrong.recordCount += 5;
+    WriteTableCounters(database.Session(), data->Item(), wrong);
+    database.Session().ApplyChanges();
+    std::vector<std::string> problems = CheckDatabase(database);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find("Sites"), std::string::npos) << problems.front();
 }
 
 } // namespace
