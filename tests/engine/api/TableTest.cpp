@@ -272,6 +272,26 @@ TEST_F(TableTest, ChangePasswordCopiesEveryTableWithItsRowsAndIndexes) {
     EXPECT_TRUE(CheckDatabase(database).empty());
 }
 
+TEST_F(TableTest, CopyTableTakesRowsIndexesAndConstraints) {
+    sites->Open();
+    add(*sites, "b", "1");
+    add(*sites, "a", "2");
+    sites->Close();
+    sites->CopyTable("Copy");
+    auto copy = table("Copy");
+    copy->SetIndexName("Site_ndx");
+    copy->Open();
+    EXPECT_EQ(column(*copy, "Site"), (std::vector<std::string>{"a", "b"}));
+    try {
+        add(*copy, "a", "3");
+        FAIL();
+    } catch (const EABSEngineError& e) {
+        EXPECT_NE(e.Message().find("'C_PK$Site'"), std::string::npos);
+    }
+    copy->Cancel();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
 TEST_F(TableTest, ClosingTheDatabaseClosesItsDataSets) {
     sites->Open();
     add(*sites, "x", "y");
