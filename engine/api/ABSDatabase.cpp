@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kErrNotEnoughSpace = 20303;
 constexpr uint32_t kErrInTransaction = 30450;
+constexpr uint32_t kErrTableInUse = 20228;
 
 // Overwrites a copy of a password before it is released.
 struct SecretText {
@@ -181,6 +182,14 @@ std::shared_ptr<TABSTableData> TABSDatabase::OpenTableData(const std::string& ta
         Session(), FindTable(File(), Session(), utf8ToAnsi(tableName)));
     tables_[key] = table;
     return table;
+}
+
+void TABSDatabase::RequireTableNotInUse(const std::string& tableName) {
+    auto it = tables_.find(ansiUpperCase(utf8ToAnsi(tableName)));
+    if (it != tables_.end() && it->second.use_count() > 0)
+        raise(kErrTableInUse,
+              "Cannot access table '%s' in exclusive mode. Table is open by another user",
+              tableName.c_str());
 }
 
 void TABSDatabase::ForgetTableData(const std::string& tableName) {

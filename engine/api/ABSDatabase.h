@@ -112,6 +112,9 @@ public:
     bool InTransaction() const { return inTransaction_; }
     // Native error 30450 while a transaction is open: "Cannot perform '<operation>' ...".
     void CheckNotInTransaction(const char* operation) const;
+    // Native error 20228 while anything holds the table's object (an open dataset, a cursor
+    // of the SQL executor): structural changes need the table to themselves.
+    void RequireTableNotInUse(const std::string& tableName);
     // After a structural change committed by the storage layer: forget the table's object.
     void ForgetTableData(const std::string& tableName);
 

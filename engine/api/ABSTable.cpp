@@ -466,6 +466,8 @@ void TABSTable::AddIndex(const std::string& name, const std::string& fields,
                          const std::string& descFields) {
     withDatabase([&](TABSDatabase& database) {
         database.CheckNotInTransaction("AddIndex");
+        if (!Active())
+            database.RequireTableNotInUse(tableName_);
         auto table = database.OpenTableData(tableName_);
         std::vector<std::string> tableFields;
         for (const auto& field : table->Definitions().fields)

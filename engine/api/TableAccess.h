@@ -20,7 +20,12 @@
 //   } catch (...) { db.Rollback(); throw; }
 //
 // A change that fails inside ApplyChange outside a transaction is cancelled at once; every
-// table object of the database then re-reads its state.
+// table object of the database then re-reads its state. Constraint errors arrive as
+// EABSException (30319, 30320, 30026, 30330); a dataset wraps them as EABSEngineError -8.
+//
+// Values: RecordValues.h converts between UTF-8 field values and records. Creating,
+// dropping, renaming and copying tables: TableStructure.h. Table objects must be released
+// before the database closes.
 
 #include "engine/index/TableIndexes.h"
 #include "engine/storage/DatabaseFile.h"

@@ -3,6 +3,7 @@
 #include "engine/api/RecordValues.h"
 #include "engine/index/BTree.h"
 #include "engine/storage/TableFiles.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 
 namespace korvane::engine {
@@ -51,7 +52,8 @@ void createTable(TABSDatabase& database, const std::string& name,
 
 void dropTable(TABSDatabase& database, const std::string& name) {
     database.CheckNotInTransaction("DeleteTable");
-    database.ForgetTableData(name);
+    database.RequireTableNotInUse(ansiToUtf8(name));
+    database.ForgetTableData(ansiToUtf8(name));
     DeleteTable(database.File(), database.Session(), name,
                 [](PageStore& store, const TABSTableListItem& table,
                    const TABSTableDefinitions& definitions) {
@@ -64,7 +66,8 @@ void dropTable(TABSDatabase& database, const std::string& name) {
 
 void renameTable(TABSDatabase& database, const std::string& name, const std::string& newName) {
     database.CheckNotInTransaction("RenameTable");
-    database.ForgetTableData(name);
+    database.RequireTableNotInUse(ansiToUtf8(name));
+    database.ForgetTableData(ansiToUtf8(name));
     RenameTable(database.File(), database.Session(), name, newName);
 }
 

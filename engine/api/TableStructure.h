@@ -14,6 +14,7 @@ namespace korvane::engine {
 // made anew, so definitions read from another table may be passed as they are. Names are
 // ANSI. Native error 30395 when the name is taken.
 void createTable(TABSDatabase& database, const std::string& name, TABSTableDefinitions definitions);
+// Dropping and renaming need the table unused (native error 20228).
 // Frees the table's records and indexes and removes it from the catalogue.
 void dropTable(TABSDatabase& database, const std::string& name);
 void renameTable(TABSDatabase& database, const std::string& name, const std::string& newName);

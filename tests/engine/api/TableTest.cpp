@@ -292,6 +292,20 @@ TEST_F(TableTest, CopyTableTakesRowsIndexesAndConstraints) {
     EXPECT_TRUE(CheckDatabase(database).empty());
 }
 
+TEST_F(TableTest, StructuralChangesWaitForTheTableToBeClosedEverywhere) {
+    auto reader = table("Sites");
+    reader->Open();
+    EXPECT_EQ(nativeErrorOf([&] { sites->AddIndex("User_ndx", "UserName", {}); }), 20228u);
+    std::string log;
+    EXPECT_EQ(nativeErrorOf([&] { sites->RestructureTable(log); }), 20228u);
+    EXPECT_EQ(nativeErrorOf([&] { sites->DeleteTable(); }), 20228u);
+    reader->Close();
+    sites->AddIndex("User_ndx", "UserName", {});
+    sites->DeleteTable();
+    EXPECT_FALSE(sites->Exists());
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
 TEST_F(TableTest, ClosingTheDatabaseClosesItsDataSets) {
     sites->Open();
     add(*sites, "x", "y");
