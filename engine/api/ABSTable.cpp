@@ -236,11 +236,16 @@ void TABSTable::readDefinitions() {
 }
 
 void TABSTable::cursorOpen() {
-    TABSDatabase& database = attachDatabase();
-    table_ = database.OpenTableData(tableName_);
-    cursor_ = std::make_unique<TABSTableCursor>(*table_);
-    readDefinitions();
-    selectIndex();
+    try {
+        TABSDatabase& database = attachDatabase();
+        table_ = database.OpenTableData(tableName_);
+        cursor_ = std::make_unique<TABSTableCursor>(*table_);
+        readDefinitions();
+        selectIndex();
+    } catch (...) {
+        cursorClose();
+        throw;
+    }
 }
 
 void TABSTable::cursorClose() {

@@ -77,6 +77,8 @@ void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
 
 void TABSDatabaseFile::Close() {
     manager_.CloseDatabase();
+    singleUserHeld_ = false;
+    multiUserBytes_.clear();
 }
 
 std::vector<uint64_t> TABSDatabaseFile::activeSessionPositions(StorageSession& session) {
@@ -95,28 +97,44 @@ std::vector<uint64_t> TABSDatabaseFile::activeSessionPositions(StorageSession& s
     return positions;
 }
 
+// The single-user lock belongs to the open file, not to one connection: connections of
+// this process share it, and it goes when the file closes.
 std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
     auto session = std::make_unique<StorageSession>(manager_);
+    if (singleUserHeld_ || manager_.readOnly())
+        return session;
     std::vector<uint64_t> positions = activeSessionPositions(*session);
     if (positions.empty())
         return session;
     if (multiUser && !exclusive_) {
         for (uint64_t position : positions)
-            if (session->TryLockByte(position))
+            if (!multiUserBytes_.count(position) && session->TryLockByte(position)) {
+                multiUserBytes_.insert(position);
                 return session;
+            }
         raise(nativeError::MixedUserModes,
               "Cannot open database in multi-user and signle-user mode at the same time");
     }
-    if (!session->TryLockByte(positions.front())) {
+    if (!multiUserBytes_.empty())
+        raise(nativeError::MixedUserModes,
+              "Cannot open database in multi-user and signle-user mode at the same time");
+    std::vector<uint64_t> taken;
+    for (uint64_t position : positions) {
+        if (manager_.TryLockByte(position)) {
+            taken.push_back(position);
+            continue;
+        }
+        for (uint64_t held : taken)
+            manager_.UnlockByte(held);
+        // Another process holds the file: all of it when the first byte is taken (single
+        // user), some of it otherwise (multi-user).
+        if (!taken.empty())
+            raise(nativeError::MixedUserModes,
+                  "Cannot open database in multi-user and signle-user mode at the same time");
         manager_.fallBackToReadOnly();
         return session;
     }
-    for (size_t i = 1; i < positions.size(); ++i)
-        if (!session->TryLockByte(positions[i])) {
-            session.reset();
-            raise(nativeError::MixedUserModes,
-                  "Cannot open database in multi-user and signle-user mode at the same time");
-        }
+    singleUserHeld_ = true;
     return session;
 }
 

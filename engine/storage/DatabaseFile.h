@@ -4,6 +4,7 @@
 #include "engine/storage/StorageSession.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace korvane::engine {
@@ -31,10 +32,10 @@ public:
     void Open(const OpenDatabaseRequest& request);
     void Close();
 
-    // A new connection. Single-user: it locks every byte of the active-sessions area; when
-    // another process holds them the file continues read-only. Multi-user: it locks one
-    // free byte. Mixing the two modes gives native error 20235. An exclusive open is always
-    // single-user.
+    // A new connection. Single-user: the file locks every byte of the active-sessions area
+    // once for all its connections (until it closes); when another process holds them the
+    // file continues read-only. Multi-user: the connection locks one free byte. Mixing the
+    // two modes gives native error 20235. An exclusive open is always single-user.
     std::unique_ptr<StorageSession> Connect(bool multiUser = false);
 
     TABSDiskPageManager& pageManager() { return manager_; }
@@ -53,6 +54,8 @@ private:
     int32_t activeSessionsPageNo_ = -1;
     int32_t maxConnections_ = 0;
     bool exclusive_ = false;
+    bool singleUserHeld_ = false;
+    std::set<uint64_t> multiUserBytes_;
 };
 
 } // namespace korvane::engine

@@ -93,7 +93,6 @@ public:
     const TABSCryptoHeader& cryptoHeader() const;
     const FileLayout& layout() const;
     uint32_t pageDataSize() const { return layout().pageSize - kPageHeaderSize; }
-    const RetryPolicy& lockRetry() const { return lockRetry_; }
 
     void attach(SessionChanges& session) {
         std::lock_guard<std::recursive_mutex> guard(mutex_);

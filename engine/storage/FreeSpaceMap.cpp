@@ -213,17 +213,4 @@ std::vector<PagePtr> FreeSpaceMap::dirtyPages() const {
     return dirty;
 }
 
-std::vector<PagePtr> FreeSpaceMap::allPages() {
-    std::vector<PagePtr> all;
-    for (int32_t p = 0; p < total_; p += pagesPerPfs_) {
-        mapPage(p, PageType::PFS);
-        all.push_back(pages_[p]);
-    }
-    for (int32_t m = 0; eamPageNo(m) < total_; ++m) {
-        mapPage(eamPageNo(m), PageType::EAM);
-        all.push_back(pages_[eamPageNo(m)]);
-    }
-    return all;
-}
-
 } // namespace korvane::engine

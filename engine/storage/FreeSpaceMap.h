@@ -51,8 +51,6 @@ public:
 
     // Map pages changed since the flags were last cleared.
     std::vector<PagePtr> dirtyPages() const;
-    // Every map page of the file, loading those not yet held.
-    std::vector<PagePtr> allPages();
 
 private:
     int32_t eamPageNo(int32_t m) const;

@@ -47,10 +47,6 @@ int32_t TABSInternalDBTransactedAccessFile::Create(PageStore& store, PageType ty
     return first->pageNo();
 }
 
-TABSCompressionAlgorithm TABSInternalDBTransactedAccessFile::compression() {
-    return static_cast<TABSCompressionAlgorithm>(store_.getPage(firstPageNo_, type_)->data()[9]);
-}
-
 std::vector<int32_t> TABSInternalDBTransactedAccessFile::PageNumbers() {
     std::vector<int32_t> pages;
     for (int32_t pageNo = firstPageNo_; pageNo != -1;

@@ -34,7 +34,6 @@ public:
                           TABSCompressionAlgorithm compression = TABSCompressionAlgorithm::None);
 
     int32_t firstPageNo() const { return firstPageNo_; }
-    TABSCompressionAlgorithm compression();
     // The stored bytes, as they are (still compressed for a compressed file).
     std::vector<uint8_t> Read();
     // Replaces the content; pages beyond the new end are freed.

@@ -21,7 +21,6 @@ public:
     void erase(int32_t pageNo);
     void clear();
     size_t size() const { return pages_.size(); }
-    size_t capacity() const { return capacity_; }
 
 private:
     size_t capacity_;

@@ -20,7 +20,6 @@ public:
     // An encrypted file's codec.
     PageCodec(TABSCryptoAlgorithm algorithm, std::string_view ansiPassword);
     static bool isCoded(PageType type);
-    bool encrypted() const { return cipher_ != nullptr; }
     const PageCipher* cipher() const { return cipher_.get(); }
 
     // Sets CRC32 and Cipherype of a coded page in place and returns the image to write.

@@ -152,6 +152,28 @@ TEST_F(DatabaseTest, ChangePasswordOfAnEmptyDatabaseGivesAValidEncryptedFile) {
     EXPECT_TRUE(CheckDatabase(check).empty());
 }
 
+TEST_F(DatabaseTest, ChangePasswordThatFailsLeavesTheOldFileAlone) {
+    database.SetPassword("old");
+    database.CreateDatabase();
+    auto size = fileSize(path());
+    database.SetPassword("not it");
+    EXPECT_EQ(nativeErrorOf([&] { database.ChangePassword("new"); }),
+              nativeError::IncorrectPassword);
+    EXPECT_FALSE(fileExists(path() + ".tmp"));
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(fileSize(path()), size);
+    EXPECT_TRUE(CheckDatabaseFile(path(), "old").empty());
+}
+
+TEST_F(DatabaseTest, AFileMarkedReadOnlyOpensReadOnlyAndSaysSo) {
+    database.CreateDatabase();
+    setReadOnly(path(), true);
+    database.Open();
+    EXPECT_TRUE(database.ReadOnly());
+    database.Close();
+    setReadOnly(path(), false);
+}
+
 TEST_F(DatabaseTest, DeleteRenameAndTruncateWorkOnTheFile) {
     database.CreateDatabase();
     database.TruncateDatabase();

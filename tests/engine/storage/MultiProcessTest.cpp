@@ -125,9 +125,11 @@ TEST_F(MultiProcessTest, SecondProcessConnectsReadOnlyWhileTheFirstHoldsTheFile)
     {
         TABSDatabaseFile file;
         file.Open(request());
-        auto session = file.Connect();
-        EXPECT_FALSE(session->readOnly());
-        EXPECT_EQ(readOnlyInChild(), 1);
+        auto first = file.Connect();
+        auto second = file.Connect();
+        EXPECT_FALSE(second->readOnly());
+        first.reset();
+        EXPECT_EQ(readOnlyInChild(), 1) << "the lock outlives the connection that took it";
     }
     EXPECT_EQ(readOnlyInChild(), 0);
 }
