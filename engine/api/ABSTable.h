@@ -3,6 +3,7 @@
 #include "engine/api/ABSDataSet.h"
 #include "engine/api/AdvFieldDefs.h"
 #include "engine/api/TableAccess.h"
+#include "engine/sql/RowFilter.h"
 #include "platform/db/IndexDefs.h"
 
 #include <memory>
@@ -65,6 +66,9 @@ protected:
     int cursorRecordCount() override;
     bool cursorReadAt(int recNo, db::RecordBuffer& buffer) override;
     db::TBookmark cursorBookmarkAt(int recNo) override;
+    // The filter text is an SQL condition over the table's fields (ABSTableFilter.cpp).
+    bool recordMatchesFilter(const db::RecordBuffer& buffer) override;
+    void cursorFilterChanged() override;
 
 private:
     void selectIndex();
@@ -84,6 +88,9 @@ private:
     db::TIndexDefs restructureIndexDefs_;
     std::shared_ptr<TABSTableData> table_;
     std::unique_ptr<TABSTableCursor> cursor_;
+    // The filter compiled for the open table; rebuilt when the text, options or table change.
+    std::unique_ptr<sql::RowFilter> filter_;
+    const TABSTableData* filterTable_ = nullptr;
 };
 
 } // namespace korvane::engine

@@ -1,0 +1,275 @@
+#include "engine/api/ABSQuery.h"
+
+#include "engine/api/ABSDatabase.h"
+#include "engine/api/DatabaseCatalog.h"
+#include "engine/api/SqlRowValues.h"
+#include "engine/sql/Executor.h"
+#include "engine/sql/Lexer.h"
+#include "platform/db/DatabaseError.h"
+
+#include <cstring>
+
+namespace korvane::engine {
+
+namespace {
+
+db::TFieldType fieldTypeOf(sql::SqlType type) {
+    switch (type) {
+    case sql::SqlType::Integer:
+        return db::TFieldType::ftLargeint;
+    case sql::SqlType::Float:
+        return db::TFieldType::ftFloat;
+    case sql::SqlType::Boolean:
+        return db::TFieldType::ftBoolean;
+    default:
+        return db::TFieldType::ftString;
+    }
+}
+
+// A parameter that was never given a type goes to the engine as null.
+sql::ParamList paramList(const db::TParams& params) {
+    sql::ParamList list;
+    for (int i = 0; i < params.Count(); ++i) {
+        const db::TParam& param = params[i];
+        sql::Value value;
+        if (param.DataType() != db::TFieldType::ftUnknown)
+            value = param.value();
+        list.push_back({param.Name(), value});
+    }
+    return list;
+}
+
+} // namespace
+
+TABSQuery::~TABSQuery() {
+    closeForDestruction();
+}
+
+void TABSQuery::SetSQL(std::vector<std::string> lines) {
+    if (lines == sql_)
+        return;
+    Close();
+    sql_ = std::move(lines);
+    rebuildParams();
+}
+
+std::string TABSQuery::SQLText() const {
+    std::string text;
+    for (size_t i = 0; i < sql_.size(); ++i)
+        text += (i ? "\n" : "") + sql_[i];
+    return text;
+}
+
+void TABSQuery::SetSQLText(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    SetSQL(std::move(lines));
+}
+
+void TABSQuery::rebuildParams() {
+    db::TParams rebuilt;
+    for (const std::string& name : sql::parameterNames(SQLText()))
+        rebuilt.CreateParam(db::TFieldType::ftUnknown, name);
+    rebuilt.AssignValues(params_);
+    params_.Clear();
+    for (int i = 0; i < rebuilt.Count(); ++i)
+        params_.CreateParam(rebuilt[i].DataType(), rebuilt[i].Name()).AssignValue(rebuilt[i]);
+}
+
+void TABSQuery::ExecSQL() {
+    bool opened = false;
+    TABSDatabase& database = findDatabase(opened);
+    rowsAffected_ = 0;
+    try {
+        TABSDatabaseCatalog catalog(database);
+        rowsAffected_ = sql::runSql(catalog, SQLText(), paramList(params_)).rowsAffected;
+    } catch (...) {
+        if (opened)
+            database.Close();
+        throw;
+    }
+    if (opened)
+        database.Close();
+}
+
+void TABSQuery::cursorOpen() {
+    TABSDatabase& database = attachDatabase();
+    rowsAffected_ = 0;
+    try {
+        TABSDatabaseCatalog catalog(database);
+        sql::StatementOutcome outcome = sql::runSql(catalog, SQLText(), paramList(params_));
+        rowsAffected_ = outcome.rowsAffected;
+        if (!outcome.result)
+            db::raiseDatabaseError("The SQL statement returns no result set");
+        FieldDefs().Clear();
+        for (const sql::ResultColumn& column : outcome.result->columns) {
+            FieldDefs().Add(column.name, fieldTypeOf(column.type),
+                            column.type == sql::SqlType::Integer ? 0 : column.size);
+        }
+        rows_.clear();
+        rows_.reserve(outcome.result->rows.size());
+        for (const sql::SqlRow& row : outcome.result->rows)
+            rows_.push_back(valuesFromSqlRow(row));
+    } catch (...) {
+        detachDatabase();
+        throw;
+    }
+    visibleValid_ = false;
+    position_ = 0;
+    onRow_ = false;
+}
+
+void TABSQuery::cursorClose() {
+    rows_.clear();
+    visible_.clear();
+    visibleValid_ = false;
+    detachDatabase();
+}
+
+const std::vector<size_t>& TABSQuery::visible() {
+    if (!visibleValid_) {
+        visible_.clear();
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (recordVisible(rows_[i]))
+                visible_.push_back(i);
+        }
+        visibleValid_ = true;
+        if (position_ > visible_.size())
+            position_ = visible_.size();
+        onRow_ = onRow_ && position_ < visible_.size();
+    }
+    return visible_;
+}
+
+bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
+    const auto& rows = visible();
+    size_t target;
+    switch (mode) {
+    case FetchMode::Current:
+        if (!onRow_)
+            return false;
+        target = position_;
+        break;
+    case FetchMode::First:
+        if (rows.empty())
+            return false;
+        target = 0;
+        break;
+    case FetchMode::Last:
+        if (rows.empty())
+            return false;
+        target = rows.size() - 1;
+        break;
+    case FetchMode::Next:
+        target = onRow_ ? position_ + 1 : position_;
+        if (target >= rows.size())
+            return false;
+        break;
+    default: // Prior
+        if (position_ == 0)
+            return false;
+        target = position_ - 1;
+        break;
+    }
+    position_ = target;
+    onRow_ = true;
+    buffer = rows_[rows[target]];
+    return true;
+}
+
+void TABSQuery::cursorPost(const db::RecordBuffer&, PostMode) {
+    db::raiseDatabaseError(db::errors::kReadOnlyDataSet);
+}
+
+void TABSQuery::cursorDelete() {
+    db::raiseDatabaseError(db::errors::kReadOnlyDataSet);
+}
+
+db::TBookmark TABSQuery::bookmarkOf(size_t row) {
+    db::TBookmark bookmark(sizeof row, '\0');
+    std::memcpy(bookmark.data(), &row, sizeof row);
+    return bookmark;
+}
+
+std::optional<size_t> TABSQuery::rowOf(const db::TBookmark& bookmark) {
+    if (bookmark.size() != sizeof(size_t))
+        return std::nullopt;
+    size_t row;
+    std::memcpy(&row, bookmark.data(), sizeof row);
+    return row;
+}
+
+db::TBookmark TABSQuery::cursorBookmark() {
+    const auto& rows = visible();
+    return onRow_ ? bookmarkOf(rows[position_]) : db::TBookmark();
+}
+
+bool TABSQuery::cursorGotoBookmark(const db::TBookmark& bookmark) {
+    auto row = rowOf(bookmark);
+    const auto& rows = visible();
+    for (size_t i = 0; row && i < rows.size(); ++i) {
+        if (rows[i] == *row) {
+            position_ = i;
+            onRow_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TABSQuery::cursorBookmarkValid(const db::TBookmark& bookmark) {
+    auto row = rowOf(bookmark);
+    return row && *row < rows_.size();
+}
+
+int TABSQuery::cursorCompareBookmarks(const db::TBookmark& a, const db::TBookmark& b) {
+    auto x = rowOf(a), y = rowOf(b);
+    if (!x || !y)
+        return static_cast<int>(x.has_value()) - static_cast<int>(y.has_value());
+    return *x < *y ? -1 : (*x > *y ? 1 : 0);
+}
+
+int TABSQuery::cursorRecNo() {
+    visible();
+    return onRow_ ? static_cast<int>(position_) + 1 : 0;
+}
+
+bool TABSQuery::cursorSeekRecNo(int recNo) {
+    const auto& rows = visible();
+    if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
+        return false;
+    position_ = static_cast<size_t>(recNo) - 1;
+    onRow_ = true;
+    return true;
+}
+
+int TABSQuery::cursorRecordCount() {
+    return static_cast<int>(visible().size());
+}
+
+bool TABSQuery::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
+    const auto& rows = visible();
+    if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
+        return false;
+    buffer = rows_[rows[static_cast<size_t>(recNo) - 1]];
+    return true;
+}
+
+db::TBookmark TABSQuery::cursorBookmarkAt(int recNo) {
+    const auto& rows = visible();
+    if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
+        return {};
+    return bookmarkOf(rows[static_cast<size_t>(recNo) - 1]);
+}
+
+} // namespace korvane::engine

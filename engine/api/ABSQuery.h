@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/api/ABSDataSet.h"
+#include "platform/db/Params.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+// A query of a database: runs the SQL text on Open or ExecSQL and shows the result of the last
+// statement, materialised in memory and read-only. The text is parsed again, and the
+// parameters bound, every time it runs.
+class TABSQuery : public TABSDataSet {
+public:
+    TABSQuery() = default;
+    ~TABSQuery() override;
+
+    // The text as lines. Changing it closes the query and rebuilds Params from the ":Name"
+    // markers, keeping the values of parameters whose names remain.
+    const std::vector<std::string>& SQL() const { return sql_; }
+    void SetSQL(std::vector<std::string> lines);
+    // The lines joined by line breaks; setting splits at them.
+    std::string SQLText() const;
+    void SetSQLText(const std::string& text);
+
+    db::TParams& Params() { return params_; }
+    const db::TParams& Params() const { return params_; }
+    db::TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+
+    // Runs the statements without keeping a result; RowsAffected adds up their changed rows.
+    void ExecSQL();
+    int64_t RowsAffected() const { return rowsAffected_; }
+
+    // Results are never live: the rows cannot be changed through the query.
+    bool CanModify() const override { return false; }
+
+protected:
+    void cursorOpen() override;
+    void cursorClose() override;
+    bool cursorFetch(FetchMode mode, db::RecordBuffer& buffer) override;
+    void cursorPost(const db::RecordBuffer& buffer, PostMode mode) override;
+    void cursorDelete() override;
+    db::TBookmark cursorBookmark() override;
+    bool cursorGotoBookmark(const db::TBookmark& bookmark) override;
+    bool cursorBookmarkValid(const db::TBookmark& bookmark) override;
+    int cursorCompareBookmarks(const db::TBookmark& a, const db::TBookmark& b) override;
+    int cursorRecNo() override;
+    bool cursorSeekRecNo(int recNo) override;
+    int cursorRecordCount() override;
+    bool cursorReadAt(int recNo, db::RecordBuffer& buffer) override;
+    db::TBookmark cursorBookmarkAt(int recNo) override;
+    void cursorRefresh() override { visibleValid_ = false; }
+    void cursorFilterChanged() override { visibleValid_ = false; }
+
+private:
+    void rebuildParams();
+    const std::vector<size_t>& visible();
+    static db::TBookmark bookmarkOf(size_t row);
+    static std::optional<size_t> rowOf(const db::TBookmark& bookmark);
+
+    std::vector<std::string> sql_;
+    db::TParams params_;
+    int64_t rowsAffected_ = 0;
+
+    std::vector<db::RecordBuffer> rows_;
+    // Indexes into rows_ of the rows the filter lets through.
+    std::vector<size_t> visible_;
+    bool visibleValid_ = false;
+    // The cursor: visible_[position_] when onRow_, else before it (or before the first row).
+    size_t position_ = 0;
+    bool onRow_ = false;
+};
+
+} // namespace korvane::engine

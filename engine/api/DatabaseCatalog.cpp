@@ -1,0 +1,296 @@
+#include "engine/api/DatabaseCatalog.h"
+
+#include "engine/api/ABSEngineError.h"
+#include "engine/api/ABSTable.h"
+#include "engine/api/SqlRowValues.h"
+#include "engine/api/TableStructure.h"
+#include "engine/sql/ColumnScope.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableListFile.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/Collation.h"
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr uint32_t kStatementNotSupported = 30451;
+
+bool isConstraintError(uint32_t code) {
+    return code == 30026 || code == 30330 || code == 30319 || code == 30320;
+}
+
+// Constraint errors of a statement's posts arrive as the table component's do.
+template <typename Change> void posting(Change&& change) {
+    try {
+        change();
+    } catch (const EABSException& error) {
+        if (isConstraintError(error.NativeError()))
+            throw EABSEngineError(engineError::Wrapped, error.Message());
+        throw;
+    }
+}
+
+TABSPageItemID toPageItemID(sql::RowId id) {
+    return {static_cast<int32_t>(id >> 16), static_cast<uint16_t>(id & 0xFFFF)};
+}
+
+sql::RowId toRowId(TABSPageItemID id) {
+    return (static_cast<sql::RowId>(static_cast<uint32_t>(id.pageNo)) << 16) | id.itemNo;
+}
+
+class DatabaseTable : public sql::SqlTable {
+public:
+    DatabaseTable(TABSDatabaseCatalog& catalog, TABSDatabase& database,
+                  std::shared_ptr<TABSTableData> table)
+        : catalog_(catalog), database_(database), table_(std::move(table)),
+          columns_(sqlColumns(table_->Layout())), key_(ansiUpperCase(table_->Name())) {}
+    ~DatabaseTable() override {
+        if (locked_)
+            unlock();
+    }
+
+    const std::vector<sql::SqlColumn>& columns() const override { return columns_; }
+
+    void scan(const sql::RowVisitor& visit) override {
+        TABSTableCursor cursor(*table_);
+        for (bool on = cursor.First(); on; on = cursor.Next()) {
+            if (!visit(toRowId(cursor.RecordID()), row(cursor)))
+                return;
+        }
+    }
+
+    bool scanEqual(int column, const sql::Value& value, const sql::RowVisitor& visit) override {
+        const std::string* text = std::get_if<std::string>(&value);
+        TABSBTreeIndex* index = indexFor(column);
+        if (!text || !index)
+            return false;
+        TABSTableCursor cursor(*table_);
+        cursor.SetIndexName(index->def().name);
+        std::vector<uint8_t> key = table_->NewRecord();
+        table_->Layout().setString(key.data(), column, *text);
+        for (bool on = cursor.FindKey(key.data(), 1); on; on = cursor.Next()) {
+            sql::SqlRow current = row(cursor);
+            const auto* stored = std::get_if<std::string>(&current[static_cast<size_t>(column)]);
+            // Equal keys stand together; the first different one ends the run.
+            if (!stored || compareAnsiText(*stored, *text, false) != 0)
+                break;
+            if (!visit(toRowId(cursor.RecordID()), current))
+                break;
+        }
+        return true;
+    }
+
+    bool tryLock() override {
+        if (!catalog_.lockedTables().insert(key_).second)
+            return false;
+        locked_ = true;
+        return true;
+    }
+    void unlock() override {
+        catalog_.lockedTables().erase(key_);
+        locked_ = false;
+    }
+
+    void beginBatch() override {
+        ownTransaction_ = !database_.InTransaction();
+        if (ownTransaction_)
+            database_.StartTransaction();
+    }
+    void commitBatch() override {
+        if (ownTransaction_)
+            database_.Commit();
+        ownTransaction_ = false;
+    }
+    void cancelBatch() override {
+        if (ownTransaction_)
+            database_.Rollback();
+        ownTransaction_ = false;
+    }
+
+    void insertRow(const sql::SqlRow& values) override {
+        std::vector<uint8_t> record = recordOf(values);
+        posting([&] { database_.ApplyChange([&] { table_->InsertRecord(record.data()); }); });
+    }
+    void updateRow(sql::RowId id, const sql::SqlRow& values) override {
+        std::vector<uint8_t> record = recordOf(values);
+        posting([&] {
+            database_.ApplyChange([&] { table_->UpdateRecord(toPageItemID(id), record.data()); });
+        });
+    }
+    void deleteRow(sql::RowId id) override {
+        database_.ApplyChange([&] { table_->DeleteRecord(toPageItemID(id)); });
+    }
+
+private:
+    sql::SqlRow row(const TABSTableCursor& cursor) const {
+        return loadSqlRow(table_->Layout(), cursor.Record().data());
+    }
+
+    std::vector<uint8_t> recordOf(const sql::SqlRow& values) const {
+        std::vector<uint8_t> record = table_->NewRecord();
+        storeSqlRow(table_->Layout(), values, record.data());
+        return record;
+    }
+
+    // An index whose first column is this one, compared with case like the statement.
+    TABSBTreeIndex* indexFor(int column) const {
+        const std::string& name = table_->Layout().field(column).name;
+        for (const auto& index : table_->Indexes().all()) {
+            const TABSIndexColumn& first = index->def().columns.front();
+            if (!first.caseInsensitive && compareTextIgnoringAsciiCase(first.fieldName, name) == 0)
+                return index.get();
+        }
+        return nullptr;
+    }
+
+    TABSDatabaseCatalog& catalog_;
+    TABSDatabase& database_;
+    std::shared_ptr<TABSTableData> table_;
+    std::vector<sql::SqlColumn> columns_;
+    std::string key_;
+    bool locked_ = false;
+    bool ownTransaction_ = false;
+};
+
+db::TFieldType fieldTypeOf(sql::ColumnType type) {
+    using C = sql::ColumnType;
+    using F = db::TFieldType;
+    switch (type) {
+    case C::String:
+        return F::ftString;
+    case C::SmallInt:
+        return F::ftSmallint;
+    case C::Integer:
+        return F::ftInteger;
+    case C::LargeInt:
+        return F::ftLargeint;
+    case C::AutoInc:
+        return F::ftAutoInc;
+    case C::Double:
+        return F::ftFloat;
+    case C::Boolean:
+        return F::ftBoolean;
+    case C::Date:
+        return F::ftDate;
+    case C::Time:
+        return F::ftTime;
+    case C::DateTime:
+        return F::ftDateTime;
+    case C::Memo:
+        return F::ftMemo;
+    case C::Blob:
+        return F::ftBlob;
+    }
+    return F::ftUnknown;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ";") + name;
+    return list;
+}
+
+[[noreturn]] void notSupported(const char* statement) {
+    raise(kStatementNotSupported, "%s is not supported by this engine", statement);
+}
+
+} // namespace
+
+std::unique_ptr<sql::SqlTable> TABSDatabaseCatalog::openTable(const std::string& name) {
+    return std::make_unique<DatabaseTable>(*this, database_, database_.OpenTableData(name));
+}
+
+void TABSDatabaseCatalog::createTable(const sql::TABSSQLCreateTable& statement) {
+    TABSTable table;
+    table.SetDatabaseName(database_.DatabaseName());
+    table.SetSessionName(database_.SessionName());
+    table.SetTableName(statement.tableName);
+    for (const sql::ColumnDefinition& column : statement.columns)
+        table.FieldDefs().Add(column.name, fieldTypeOf(column.type), column.size, column.notNull);
+    if (!statement.primaryKey.empty()) {
+        db::TIndexOptions primary;
+        primary.Include(db::TIndexOption::ixPrimary);
+        table.IndexDefs().Add("PK_" + statement.tableName, joined(statement.primaryKey), primary);
+    }
+    table.CreateTable();
+    db::TIndexOptions unique;
+    unique.Include(db::TIndexOption::ixUnique);
+    for (const sql::ColumnDefinition& column : statement.columns) {
+        if (column.unique)
+            table.AddIndex("UQ_" + statement.tableName + "_" + column.name, column.name, unique);
+    }
+}
+
+void TABSDatabaseCatalog::createIndex(const sql::TABSSQLCreateIndex& statement) {
+    TABSTable table;
+    table.SetDatabaseName(database_.DatabaseName());
+    table.SetSessionName(database_.SessionName());
+    table.SetTableName(statement.tableName);
+    std::vector<std::string> fields, descending;
+    for (const sql::IndexColumn& column : statement.columns) {
+        fields.push_back(column.name);
+        if (column.descending)
+            descending.push_back(column.name);
+    }
+    db::TIndexOptions options;
+    if (statement.unique)
+        options.Include(db::TIndexOption::ixUnique);
+    // Without descending columns the list must stay empty: an empty list with the option unset
+    // means every column ascends.
+    table.AddIndex(statement.indexName, joined(fields), options, {}, joined(descending));
+}
+
+void TABSDatabaseCatalog::dropTable(const sql::TABSSQLDropTable& statement) {
+    // Fails with 10028 before touching anything when the table is missing.
+    database_.OpenTableData(statement.tableName);
+    engine::dropTable(database_, utf8ToAnsi(statement.tableName));
+}
+
+void TABSDatabaseCatalog::dropIndex(const sql::TABSSQLDropIndex&) {
+    notSupported("DROP INDEX");
+}
+
+void TABSDatabaseCatalog::alterTable(const sql::TABSSQLAlterTable&) {
+    notSupported("ALTER TABLE");
+}
+
+void TABSDatabaseCatalog::renameTable(const sql::TABSSQLRenameTable& statement) {
+    database_.OpenTableData(statement.tableName);
+    engine::renameTable(database_, utf8ToAnsi(statement.tableName), utf8ToAnsi(statement.newName));
+}
+
+void TABSDatabaseCatalog::truncateTable(const sql::TABSSQLTruncateTable& statement) {
+    auto table = openTable(statement.tableName);
+    std::vector<sql::RowId> ids;
+    table->scan([&](sql::RowId id, const sql::SqlRow&) {
+        ids.push_back(id);
+        return true;
+    });
+    table->beginBatch();
+    try {
+        for (sql::RowId id : ids)
+            table->deleteRow(id);
+        table->commitBatch();
+    } catch (...) {
+        table->cancelBatch();
+        throw;
+    }
+}
+
+void TABSDatabaseCatalog::transaction(sql::TABSSQLTransaction::Kind kind) {
+    switch (kind) {
+    case sql::TABSSQLTransaction::Start:
+        database_.StartTransaction();
+        break;
+    case sql::TABSSQLTransaction::Commit:
+        database_.Commit();
+        break;
+    case sql::TABSSQLTransaction::Rollback:
+        database_.Rollback();
+        break;
+    }
+}
+
+} // namespace korvane::engine

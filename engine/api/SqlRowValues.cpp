@@ -1,0 +1,91 @@
+#include "engine/api/SqlRowValues.h"
+
+#include "engine/api/RecordValues.h"
+#include "engine/sql/ValueCompare.h"
+#include "platform/os/CodePage.h"
+
+#include <charconv>
+
+namespace korvane::engine {
+
+namespace {
+
+bool isIntegerType(TABSBaseFieldType type) {
+    return type >= TABSBaseFieldType::bftSignedInt8 && type <= TABSBaseFieldType::bftUnsignedInt32;
+}
+
+sql::Value fromText(sql::SqlType type, const std::string& utf8) {
+    if (type == sql::SqlType::Integer) {
+        int64_t number = 0;
+        const char* end = utf8.data() + utf8.size();
+        if (std::from_chars(utf8.data(), end, number).ptr == end)
+            return number;
+    }
+    return utf8ToAnsi(utf8);
+}
+
+} // namespace
+
+std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout) {
+    std::vector<sql::SqlColumn> columns;
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const TABSFieldDef& field = layout.field(i);
+        sql::SqlType type = isAnsiTextType(field.baseType)  ? sql::SqlType::String
+                            : isIntegerType(field.baseType) ? sql::SqlType::Integer
+                                                            : sql::SqlType::Other;
+        columns.push_back({ansiToUtf8(field.name), type, static_cast<int>(field.size)});
+    }
+    return columns;
+}
+
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
+    sql::SqlRow row(static_cast<size_t>(layout.fieldCount()));
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const TABSFieldDef& field = layout.field(i);
+        if (isAnsiTextType(field.baseType)) {
+            if (auto text = layout.getString(record, i))
+                row[i] = std::move(*text);
+        } else if (auto value = loadFieldValue(layout, i, record)) {
+            row[i] = fromText(isIntegerType(field.baseType) ? sql::SqlType::Integer
+                                                            : sql::SqlType::Other,
+                              *value);
+        }
+    }
+    return row;
+}
+
+void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record) {
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const sql::Value& value = row[static_cast<size_t>(i)];
+        if (sql::isNull(value))
+            layout.setNull(record, i);
+        else if (isAnsiTextType(layout.field(i).baseType))
+            layout.setString(record, i, sql::valueText(value));
+        else
+            storeFieldValue(layout, i, ansiToUtf8(sql::valueText(value)), record);
+    }
+}
+
+sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
+                             const db::RecordBuffer& values) {
+    sql::SqlRow row(columns.size());
+    for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
+        if (values[i])
+            row[i] = fromText(columns[i].type, *values[i]);
+    }
+    return row;
+}
+
+db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {
+    db::RecordBuffer values;
+    values.reserve(row.size());
+    for (const sql::Value& value : row) {
+        if (sql::isNull(value))
+            values.emplace_back();
+        else
+            values.emplace_back(ansiToUtf8(sql::valueText(value)));
+    }
+    return values;
+}
+
+} // namespace korvane::engine

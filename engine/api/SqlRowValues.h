@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/sql/SqlTable.h"
+#include "engine/storage/RecordLayout.h"
+#include "platform/db/FieldTypes.h"
+
+#include <vector>
+
+namespace korvane::engine {
+
+// Records and dataset values as the SQL executor sees them: text in the code page, whole
+// numbers as numbers, other types as their text.
+
+std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout);
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record);
+// Writes every value of the row into record (which has the layout's size).
+void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record);
+// A dataset record (UTF-8 text, one value per field) as a row.
+sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
+                             const db::RecordBuffer& values);
+// A row as dataset values.
+db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row);
+
+} // namespace korvane::engine

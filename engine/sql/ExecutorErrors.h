@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvane::engine::sql {
+
+// Native codes of the errors the executor raises.
+constexpr uint32_t kFieldNotFound = 30112;
+constexpr uint32_t kSearchConditionNotApplicable = 30144;
+constexpr uint32_t kOrderByColumnNotFound = 30195;
+constexpr uint32_t kIncompatibleTypes = 30044;
+constexpr uint32_t kCannotCompareFields = 10328;
+constexpr uint32_t kTableLocked = 20223;
+constexpr uint32_t kParameterValueUndefined = 30356;
+constexpr uint32_t kValueCountMismatch = 30113;
+constexpr uint32_t kCannotConvertValue = 30114;
+
+// "Field '<name>' not found": a select-list, SET or INSERT column the table lacks.
+[[noreturn]] void throwFieldNotFound(const std::string& name);
+// "Search condition is not applicable"
+[[noreturn]] void throwSearchConditionNotApplicable();
+// "Column '<name>' from ORDER BY clause not found"
+[[noreturn]] void throwOrderByColumnNotFound(const std::string& name);
+// "Cannot compare Incompatible DataTypes: '<a>' and '<b>'"
+[[noreturn]] void throwIncompatibleTypes(const std::string& a, const std::string& b);
+// "Cannot compare values for fields: <a>, <b>. Error: <reason>"
+[[noreturn]] void throwCannotCompareFields(const std::string& a, const std::string& b,
+                                           const std::string& reason);
+// "Table is locked"
+[[noreturn]] void throwTableLocked();
+// "Parameter Value undefined (FieldName='<field>', Type=<type>)"
+[[noreturn]] void throwParameterValueUndefined(const std::string& field, const std::string& type);
+// "Number of values (<v>) differs from the number of columns (<c>)"
+[[noreturn]] void throwValueCountMismatch(std::size_t values, std::size_t columns);
+// "Cannot convert value '<text>' for field '<field>'"
+[[noreturn]] void throwCannotConvert(const std::string& text, const std::string& field);
+
+} // namespace korvane::engine::sql

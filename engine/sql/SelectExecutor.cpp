@@ -1,0 +1,503 @@
+#include "engine/sql/ColumnScope.h"
+#include "engine/sql/Evaluator.h"
+#include "engine/sql/Executor.h"
+#include "engine/sql/ExecutorErrors.h"
+#include "engine/sql/TableRows.h"
+#include "engine/sql/ValueCompare.h"
+#include "engine/storage/ABSException.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace korvane::engine::sql {
+
+namespace {
+
+// A WHERE term and the FROM tables whose columns it names.
+struct Conjunct {
+    const Expression* expression;
+    std::set<int> tables;
+    bool used = false;
+};
+
+void collectTables(const Expression& expression, const ColumnScope& scope,
+                   const Evaluator& evaluator, std::set<int>& tables) {
+    if (const auto* column = std::get_if<ColumnRef>(&expression.node)) {
+        tables.insert(scope.tableOf(evaluator.position(*column)));
+    } else if (const auto* operation = std::get_if<Operation>(&expression.node)) {
+        for (const Expression& operand : operation->operands)
+            collectTables(operand, scope, evaluator, tables);
+    }
+}
+
+// Join keys: positions in the rows joined so far and in the new table's rows.
+struct JoinKey {
+    int left;
+    int right;
+};
+
+// An equality between a column of the tables joined so far and a column of table `next`.
+std::optional<JoinKey> joinKeyOf(const Conjunct& conjunct, const ColumnScope& scope,
+                                 const Evaluator& evaluator, int next) {
+    const auto* operation = std::get_if<Operation>(&conjunct.expression->node);
+    if (!operation || operation->op != doEQ || !conjunct.tables.count(next) ||
+        *conjunct.tables.rbegin() != next || conjunct.tables.size() != 2)
+        return std::nullopt;
+    const auto* a = std::get_if<ColumnRef>(&operation->operands[0].node);
+    const auto* b = std::get_if<ColumnRef>(&operation->operands[1].node);
+    if (!a || !b)
+        return std::nullopt;
+    int positionA = evaluator.position(*a), positionB = evaluator.position(*b);
+    if (scope.tableOf(positionA) == next)
+        std::swap(positionA, positionB);
+    if (scope.tableOf(positionA) == next || scope.tableOf(positionB) != next)
+        return std::nullopt;
+    return JoinKey{positionA, positionB - scope.tables()[next].offset};
+}
+
+int compareKeys(const SqlRow& left, const SqlRow& right, const std::vector<JoinKey>& keys) {
+    for (const JoinKey& key : keys) {
+        int order = compareValues(left[key.left], right[key.right], false);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
+bool hasNullKey(const SqlRow& row, const std::vector<JoinKey>& keys, bool leftSide) {
+    for (const JoinKey& key : keys) {
+        if (isNull(row[leftSide ? key.left : key.right]))
+            return true;
+    }
+    return false;
+}
+
+// Sort-merge inner join: both sides in key order, then every pair with equal keys. Rows with a
+// null key never match.
+std::vector<SqlRow> mergeJoin(std::vector<SqlRow> left, std::vector<SqlRow> right,
+                              const std::vector<JoinKey>& keys) {
+    std::erase_if(left, [&](const SqlRow& row) { return hasNullKey(row, keys, true); });
+    std::erase_if(right, [&](const SqlRow& row) { return hasNullKey(row, keys, false); });
+    auto leftOrder = [&](const SqlRow& a, const SqlRow& b) {
+        for (const JoinKey& key : keys) {
+            int order = compareValues(a[key.left], b[key.left], false);
+            if (order != 0)
+                return order < 0;
+        }
+        return false;
+    };
+    auto rightOrder = [&](const SqlRow& a, const SqlRow& b) {
+        for (const JoinKey& key : keys) {
+            int order = compareValues(a[key.right], b[key.right], false);
+            if (order != 0)
+                return order < 0;
+        }
+        return false;
+    };
+    std::stable_sort(left.begin(), left.end(), leftOrder);
+    std::stable_sort(right.begin(), right.end(), rightOrder);
+
+    std::vector<SqlRow> joined;
+    std::size_t i = 0, j = 0;
+    while (i < left.size() && j < right.size()) {
+        int order = compareKeys(left[i], right[j], keys);
+        if (order < 0) {
+            ++i;
+        } else if (order > 0) {
+            ++j;
+        } else {
+            std::size_t rightEnd = j + 1;
+            while (rightEnd < right.size() && compareKeys(left[i], right[rightEnd], keys) == 0)
+                ++rightEnd;
+            std::size_t leftEnd = i;
+            for (; leftEnd < left.size() && compareKeys(left[leftEnd], right[j], keys) == 0;
+                 ++leftEnd) {
+                for (std::size_t k = j; k < rightEnd; ++k) {
+                    SqlRow row = left[leftEnd];
+                    row.insert(row.end(), right[k].begin(), right[k].end());
+                    joined.push_back(std::move(row));
+                }
+            }
+            i = leftEnd;
+            j = rightEnd;
+        }
+    }
+    return joined;
+}
+
+std::vector<SqlRow> crossJoin(const std::vector<SqlRow>& left, const std::vector<SqlRow>& right) {
+    std::vector<SqlRow> joined;
+    for (const SqlRow& a : left) {
+        for (const SqlRow& b : right) {
+            SqlRow row = a;
+            row.insert(row.end(), b.begin(), b.end());
+            joined.push_back(std::move(row));
+        }
+    }
+    return joined;
+}
+
+void collectAggregates(const Expression& expression, std::vector<const Expression*>& out) {
+    const auto* operation = std::get_if<Operation>(&expression.node);
+    if (!operation)
+        return;
+    if (isAggregate(operation->op)) {
+        out.push_back(&expression);
+        return;
+    }
+    for (const Expression& operand : operation->operands)
+        collectAggregates(operand, out);
+}
+
+// MAX and MIN keep the extreme non-null value, text compared ignoring case; COUNT counts rows
+// (or non-null values); SUM and AVG add numbers. No rows or only nulls give null (COUNT 0).
+Value aggregate(const Expression& node, const Evaluator& evaluator,
+                const std::vector<SqlRow>& rows) {
+    const Operation& operation = std::get<Operation>(node.node);
+    if (operation.op == doCOUNT && operation.operands.empty())
+        return static_cast<int64_t>(rows.size());
+    Value result;
+    int64_t count = 0;
+    bool allIntegers = true;
+    double sum = 0;
+    int64_t integerSum = 0;
+    for (const SqlRow& row : rows) {
+        Value value = evaluator.value(operation.operands[0], row);
+        if (isNull(value))
+            continue;
+        ++count;
+        if (operation.op == doMAX || operation.op == doMIN) {
+            int order = isNull(result) ? 0 : compareValues(value, result, true);
+            if (isNull(result) || (operation.op == doMAX ? order > 0 : order < 0))
+                result = value;
+        } else if (operation.op == doSUM || operation.op == doAVG) {
+            if (const auto* integer = std::get_if<int64_t>(&value)) {
+                if (__builtin_add_overflow(integerSum, *integer, &integerSum))
+                    allIntegers = false;
+                sum += static_cast<double>(*integer);
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                allIntegers = false;
+                sum += *real;
+            } else {
+                throwIncompatibleTypes(typeName(value), "Float");
+            }
+        }
+    }
+    switch (operation.op) {
+    case doCOUNT:
+        return count;
+    case doSUM:
+        if (count == 0)
+            return {};
+        return allIntegers ? Value(integerSum) : Value(sum);
+    case doAVG:
+        if (count == 0)
+            return {};
+        return sum / static_cast<double>(count);
+    default:
+        return result;
+    }
+}
+
+const char* aggregateName(TABSDataOperator op) {
+    switch (op) {
+    case doMAX:
+        return "MAX";
+    case doMIN:
+        return "MIN";
+    case doCOUNT:
+        return "COUNT";
+    case doSUM:
+        return "SUM";
+    default:
+        return "AVG";
+    }
+}
+
+SqlType typeOfValues(const std::vector<SqlRow>& rows, std::size_t column, int& size) {
+    SqlType type = SqlType::String;
+    size = 1;
+    bool typed = false;
+    for (const SqlRow& row : rows) {
+        const Value& value = row[column];
+        if (isNull(value))
+            continue;
+        if (!typed) {
+            type = std::holds_alternative<std::string>(value) ? SqlType::String
+                   : std::holds_alternative<int64_t>(value)   ? SqlType::Integer
+                   : std::holds_alternative<double>(value)    ? SqlType::Float
+                                                              : SqlType::Boolean;
+            typed = true;
+        }
+        if (const auto* text = std::get_if<std::string>(&value))
+            size = std::max(size, static_cast<int>(text->size()));
+    }
+    return type;
+}
+
+// Columns of the same name get "_1", "_2" ... so that every column can be told apart by name.
+void makeNamesDistinct(std::vector<ResultColumn>& columns) {
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        std::string base = columns[i].name;
+        for (int suffix = 1;; ++suffix) {
+            bool clash = false;
+            for (std::size_t j = 0; j < i && !clash; ++j)
+                clash = sameName(columns[j].name, columns[i].name);
+            if (!clash)
+                break;
+            columns[i].name = base + "_" + std::to_string(suffix);
+        }
+    }
+}
+
+int findOrderColumn(const TABSSortSpecification& spec, const std::vector<ResultColumn>& columns) {
+    if (spec.columnNumber > 0) {
+        if (spec.columnNumber > static_cast<int>(columns.size()))
+            throwOrderByColumnNotFound(std::to_string(spec.columnNumber));
+        return spec.columnNumber - 1;
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ResultColumn& column = columns[i];
+        if (spec.tableName.empty()) {
+            if (sameName(column.name, spec.columnName))
+                return static_cast<int>(i);
+        } else if ((sameName(spec.tableName, column.sourceAlias) ||
+                    sameName(spec.tableName, column.sourceTable)) &&
+                   (sameName(spec.columnName, column.sourceColumn) ||
+                    sameName(spec.columnName, column.name))) {
+            return static_cast<int>(i);
+        }
+    }
+    throwOrderByColumnNotFound(spec.tableName.empty() ? spec.columnName
+                                                      : spec.tableName + "." + spec.columnName);
+}
+
+// Orders by the listed columns, nulls first, text by the collation with case; rows that tie
+// keep their order.
+void orderRows(SqlResult& result, const std::vector<TABSSortSpecification>& orderBy) {
+    struct SortColumn {
+        int column;
+        bool descending;
+    };
+    std::vector<SortColumn> sortColumns;
+    for (const TABSSortSpecification& spec : orderBy)
+        sortColumns.push_back({findOrderColumn(spec, result.columns), spec.descending});
+    std::stable_sort(result.rows.begin(), result.rows.end(), [&](const SqlRow& a, const SqlRow& b) {
+        for (const SortColumn& sort : sortColumns) {
+            const Value& x = a[sort.column];
+            const Value& y = b[sort.column];
+            int order = isNull(x) || isNull(y) ? static_cast<int>(!isNull(x)) - !isNull(y)
+                                               : compareValues(x, y, false);
+            if (order != 0)
+                return sort.descending ? order > 0 : order < 0;
+        }
+        return false;
+    });
+}
+
+class SelectRun {
+public:
+    SelectRun(SqlCatalog& catalog, const TABSSQLSelect& select)
+        : catalog_(catalog), select_(select) {}
+
+    SqlResult run() {
+        openTables();
+        std::vector<SqlRow> rows = joinedRows();
+        SqlResult result = project(rows);
+        if (!select_.orderBy.empty())
+            orderRows(result, select_.orderBy);
+        return result;
+    }
+
+private:
+    void openTables() {
+        for (const TableReference& reference : select_.from) {
+            tables_.push_back(catalog_.openTable(reference.tableName));
+            scope_.add(reference.tableName, reference.alias, tables_.back()->columns());
+            ColumnScope own;
+            own.add(reference.tableName, reference.alias, tables_.back()->columns());
+            ownScopes_.push_back(std::move(own));
+        }
+    }
+
+    // Each table's rows filtered by its own conditions, then joined left to right.
+    std::vector<SqlRow> joinedRows() {
+        Evaluator combined(scope_);
+        std::vector<Conjunct> conjuncts;
+        for (const Expression* expression : conjunctsOf(select_.where)) {
+            combined.bind(*expression, Evaluator::MissingColumn::SearchCondition);
+            Conjunct conjunct{expression, {}};
+            collectTables(*expression, scope_, combined, conjunct.tables);
+            if (conjunct.tables.empty())
+                conjunct.tables.insert(0);
+            conjuncts.push_back(std::move(conjunct));
+        }
+
+        std::vector<SqlRow> joined;
+        for (std::size_t t = 0; t < tables_.size(); ++t) {
+            int table = static_cast<int>(t);
+            std::vector<SqlRow> rows = filteredRows(table, conjuncts);
+            if (t == 0) {
+                joined = std::move(rows);
+                continue;
+            }
+            std::vector<JoinKey> keys;
+            for (Conjunct& conjunct : conjuncts) {
+                if (conjunct.used)
+                    continue;
+                if (std::optional<JoinKey> key = joinKeyOf(conjunct, scope_, combined, table)) {
+                    keys.push_back(*key);
+                    conjunct.used = true;
+                }
+            }
+            joined = keys.empty() ? crossJoin(joined, rows) : joinKeys(joined, rows, keys);
+            for (Conjunct& conjunct : conjuncts) {
+                if (conjunct.used || *conjunct.tables.rbegin() != table)
+                    continue;
+                conjunct.used = true;
+                std::erase_if(joined, [&](const SqlRow& row) {
+                    return !combined.isTrue(*conjunct.expression, row);
+                });
+            }
+        }
+        return joined;
+    }
+
+    std::vector<SqlRow> joinKeys(std::vector<SqlRow> left, std::vector<SqlRow> right,
+                                 const std::vector<JoinKey>& keys) {
+        try {
+            return mergeJoin(std::move(left), std::move(right), keys);
+        } catch (const EABSException& error) {
+            if (error.NativeError() != kIncompatibleTypes)
+                throw;
+            int rightOffset = scope_.tables()[tables_.size() - 1].offset;
+            for (const JoinKey& key : keys) {
+                if (scope_.column(key.left).type != scope_.column(rightOffset + key.right).type)
+                    throwCannotCompareFields(scope_.qualifiedName(key.left),
+                                             scope_.qualifiedName(rightOffset + key.right),
+                                             error.Message());
+            }
+            throw;
+        }
+    }
+
+    std::vector<SqlRow> filteredRows(int table, std::vector<Conjunct>& conjuncts) {
+        auto evaluator = std::make_unique<Evaluator>(ownScopes_[table]);
+        std::vector<const Expression*> own;
+        for (Conjunct& conjunct : conjuncts) {
+            if (conjunct.tables.size() == 1 && *conjunct.tables.begin() == table) {
+                evaluator->bind(*conjunct.expression, Evaluator::MissingColumn::SearchCondition);
+                own.push_back(conjunct.expression);
+                conjunct.used = true;
+            }
+        }
+        std::vector<SqlRow> rows;
+        for (FoundRow& found : findRows(*tables_[table], *evaluator, own))
+            rows.push_back(std::move(found.row));
+        return rows;
+    }
+
+    SqlResult project(const std::vector<SqlRow>& rows) {
+        Evaluator evaluator(scope_);
+        SqlResult result;
+        std::vector<const Expression*> items; // nullptr for a stored column
+        std::vector<int> positions;
+        std::vector<const Expression*> aggregates;
+        for (const TABSSelectListItem& item : select_.selectList) {
+            if (item.allFields) {
+                addAllFields(item, result, items, positions);
+                continue;
+            }
+            evaluator.bind(item.expression, Evaluator::MissingColumn::Field);
+            collectAggregates(item.expression, aggregates);
+            ResultColumn column;
+            const auto* reference = std::get_if<ColumnRef>(&item.expression.node);
+            if (reference) {
+                int position = evaluator.position(*reference);
+                const ScopeTable& table = scope_.tables()[scope_.tableOf(position)];
+                const SqlColumn& source = scope_.column(position);
+                column = {source.name, source.type, source.size,
+                          table.name,  table.alias, source.name};
+                positions.push_back(position);
+            } else {
+                const auto* operation = std::get_if<Operation>(&item.expression.node);
+                column.name = operation && isAggregate(operation->op)
+                                  ? aggregateName(operation->op)
+                                  : "EXPR_" + std::to_string(result.columns.size() + 1);
+                positions.push_back(-1);
+            }
+            if (!item.pseudonym.empty())
+                column.name = item.pseudonym;
+            result.columns.push_back(std::move(column));
+            items.push_back(&item.expression);
+        }
+
+        if (!aggregates.empty()) {
+            for (const Expression* node : aggregates)
+                evaluator.setAggregateValue(node, aggregate(*node, evaluator, rows));
+            // Without GROUP BY an aggregate query gives one row; plain columns beside the
+            // aggregates show the last row's values.
+            SqlRow source = rows.empty() ? SqlRow(scope_.width()) : rows.back();
+            result.rows.push_back(projectRow(evaluator, items, positions, source));
+        } else {
+            result.rows.reserve(rows.size());
+            for (const SqlRow& row : rows)
+                result.rows.push_back(projectRow(evaluator, items, positions, row));
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (positions[i] < 0)
+                result.columns[i].type = typeOfValues(result.rows, i, result.columns[i].size);
+        }
+        makeNamesDistinct(result.columns);
+        return result;
+    }
+
+    void addAllFields(const TABSSelectListItem& item, SqlResult& result,
+                      std::vector<const Expression*>& items, std::vector<int>& positions) {
+        bool any = false;
+        for (const ScopeTable& table : scope_.tables()) {
+            if (!item.tableName.empty() && !sameName(item.tableName, table.alias) &&
+                !sameName(item.tableName, table.name))
+                continue;
+            any = true;
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                const SqlColumn& source = table.columns[i];
+                result.columns.push_back(
+                    {source.name, source.type, source.size, table.name, table.alias, source.name});
+                items.push_back(nullptr);
+                positions.push_back(table.offset + static_cast<int>(i));
+            }
+        }
+        if (!any)
+            throwFieldNotFound(item.tableName + ".*");
+    }
+
+    static SqlRow projectRow(const Evaluator& evaluator,
+                             const std::vector<const Expression*>& items,
+                             const std::vector<int>& positions, const SqlRow& row) {
+        SqlRow projected;
+        projected.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (positions[i] >= 0)
+                projected.push_back(row[positions[i]]);
+            else
+                projected.push_back(evaluator.value(*items[i], row));
+        }
+        return projected;
+    }
+
+    SqlCatalog& catalog_;
+    const TABSSQLSelect& select_;
+    std::vector<std::unique_ptr<SqlTable>> tables_;
+    ColumnScope scope_;
+    std::vector<ColumnScope> ownScopes_;
+};
+
+} // namespace
+
+SqlResult executeSelect(SqlCatalog& catalog, const TABSSQLSelect& select) {
+    return SelectRun(catalog, select).run();
+}
+
+} // namespace korvane::engine::sql

@@ -1,0 +1,200 @@
+#include "engine/api/ABSEngineError.h"
+#include "engine/api/ABSQuery.h"
+#include "platform/os/Collation.h"
+#include "tests/engine/api/ApiFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::engine::test {
+namespace {
+
+// Rows of an open dataset as "a|b" lines, null as "-".
+std::string rowsOf(db::TDataSet& dataSet) {
+    std::string out;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        for (int i = 0; i < dataSet.FieldCount(); ++i) {
+            const db::TField& field = dataSet.Fields()[i];
+            out += (i ? "|" : "") + (field.IsNull() ? std::string("-") : field.AsString());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// A database set up as the password manager's schema set-up does it: the tables from their
+// components' fields, then the indexes through AddIndex, then the reserved category by SQL.
+class SiteDatabase : public ApiFixture {
+protected:
+    void SetUp() override {
+        setCollationLocale("en_US");
+        database.CreateDatabase();
+        database.Open();
+        auto passwords = table("Passwords", {{"Site", 255},
+                                             {"UserName", 40},
+                                             {"Note", 255},
+                                             {"URL", 255},
+                                             {"Password", 40},
+                                             {"Category", 2}});
+        passwords->CreateTable();
+        passwords->AddIndex("Site_ndx", "Site", {db::TIndexOption::ixPrimary});
+        auto categories = table("Categories", {{"Label", 25}, {"Code", 2}});
+        categories->CreateTable();
+        categories->AddIndex("Code_ndx", "Code", {db::TIndexOption::ixUnique});
+        categories->AddIndex("Label_ndx", "Label", {db::TIndexOption::ixUnique});
+        exec("Insert into Categories (Code, Label) values ('00', 'None')");
+    }
+
+    int64_t exec(const std::string& sql,
+                 const std::vector<std::pair<std::string, std::string>>& params = {}) {
+        TABSQuery query;
+        query.SetDatabaseName("ABSData");
+        query.SetSQLText(sql);
+        for (const auto& [name, value] : params)
+            query.ParamByName(name).SetAsString(value);
+        query.ExecSQL();
+        return query.RowsAffected();
+    }
+
+    std::string select(const std::string& sql,
+                       const std::vector<std::pair<std::string, std::string>>& params = {}) {
+        TABSQuery query;
+        query.SetDatabaseName("ABSData");
+        query.SetReadOnly(true);
+        query.SetSQLText(sql);
+        for (const auto& [name, value] : params)
+            query.ParamByName(name).SetAsString(value);
+        query.Open();
+        return rowsOf(query);
+    }
+
+    void fill() {
+        exec("insert into Categories (Code, Label) values ('01', 'Work');"
+             "insert into Categories (Code, Label) values ('02', 'Bank')");
+        const char* sites[][2] = {
+            {"Alpha", "01"}, {"beta", "02"}, {"mail", "00"}, {"orphan", "77"}};
+        for (const auto& site : sites)
+            exec("insert into Passwords (Site, Category) values (:S, :C)",
+                 {{"S", site[0]}, {"C", site[1]}});
+        exec("insert into Passwords (Site) values ('loose')");
+    }
+};
+
+struct Statement {
+    const char* name;
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> params;
+    const char* rows;
+};
+
+const Statement kSelects[] = {
+    {"AllSitesOverTwoLines",
+     "Select * from Passwords\n  order by site",
+     {},
+     "Alpha|-|-|-|-|01\nbeta|-|-|-|-|02\nloose|-|-|-|-|-\nmail|-|-|-|-|00\norphan|-|-|-|-|77\n"},
+    {"CategoryTab",
+     "Select * from Passwords where Category = '" + std::string("01") + "'" + "order by site",
+     {},
+     "Alpha|-|-|-|-|01\n"},
+    {"CategoryDeletionCheck",
+     "Select * from passwords where Category = :code",
+     {{"Code", "02"}},
+     "beta|-|-|-|-|02\n"},
+    {"SitesWithLabels",
+     "Select p.Site, c.Label from Passwords p, Categories c\nwhere p.Category = c.code\n"
+     "order by p.Site",
+     {},
+     "Alpha|Work\nbeta|Bank\nmail|None\n"},
+    {"SitesByLabel",
+     "Select p.Site, c.Label from Passwords p, Categories c where p.Category = c.code order by "
+     "c.Label,p.Site",
+     {},
+     "beta|Bank\nmail|None\nAlpha|Work\n"},
+    {"CategoryList",
+     "select Code, Label from Categories\norder by label",
+     {},
+     "02|Bank\n00|None\n01|Work\n"},
+    {"CommentFirst", "-- categories\nselect max(Code) from Categories", {}, "02\n"},
+};
+
+class ProgramSelects : public SiteDatabase, public ::testing::WithParamInterface<Statement> {};
+
+TEST_P(ProgramSelects, GiveTheirRowsOnAStoredDatabase) {
+    fill();
+    EXPECT_EQ(select(GetParam().sql, GetParam().params), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, ProgramSelects, ::testing::ValuesIn(kSelects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SiteDatabase, UpdatesChangeStoredRowsAndCountThem) {
+    EXPECT_EQ(exec("Update Passwords set Category = '00'"), 0);
+    fill();
+    EXPECT_EQ(exec("Update Passwords set Category = :Code where Site = :Site",
+                   {{"Code", "02"}, {"Site", "mail"}}),
+              1);
+    EXPECT_EQ(select("select Category from Passwords where Site = 'mail'"), "02\n");
+    EXPECT_EQ(exec("Update Passwords set Category = '00'"), 5);
+    EXPECT_EQ(select("select count(*) from Passwords where Category = '00'"), "5\n");
+}
+
+TEST_F(SiteDatabase, AFailedUpdateLeavesNoRowChangedAndReportsTheConstraint) {
+    fill();
+    try {
+        exec("update Categories set Label = 'Same'");
+        FAIL() << "duplicate labels were stored";
+    } catch (const EABSEngineError& error) {
+        EXPECT_EQ(error.Message(), "Database Engine Error # -8 Constraint unique 'C_Unique$Label' "
+                                   "violated. Duplicate found. - Native error: 30320");
+    }
+    EXPECT_EQ(select("select Label from Categories order by 1"), "Bank\nNone\nWork\n");
+}
+
+TEST_F(SiteDatabase, ResultsAreReadOnly) {
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("select * from Categories");
+    query.Open();
+    EXPECT_THROW(query.Edit(), db::EDatabaseError);
+    EXPECT_EQ(query.RecordCount(), 1);
+}
+
+TEST_F(SiteDatabase, TableFilterShowsNullLabelsAndMatchesPrefixes) {
+    exec("insert into Categories (Code) values ('05')");
+    exec("insert into Categories (Code, Label) values ('01', 'Work')");
+    auto categories = table("Categories");
+    categories->SetIndexFieldNames("Code");
+    categories->SetFilter("Label <> 'None'");
+    categories->SetFiltered(true);
+    categories->Open();
+    EXPECT_EQ(rowsOf(*categories), "Work|01\n-|05\n");
+    categories->SetFilter("Label = 'wo*'");
+    EXPECT_EQ(rowsOf(*categories), "");
+    categories->SetFilterOptions({db::TFilterOption::foCaseInsensitive});
+    EXPECT_EQ(rowsOf(*categories), "Work|01\n");
+}
+
+TEST_F(SiteDatabase, StatementsBeyondTheProgramsUseTheSameConstraints) {
+    exec("create table Notes (Id integer not null primary key, Body varchar(40));"
+         "create unique index Body_ndx on Notes (Body)");
+    EXPECT_EQ(
+        exec("insert into Notes values (1, 'a'); insert into notes (Id, Body) values (2, 'b')"), 2);
+    const char* duplicates[][2] = {
+        {"insert into Notes values (1, 'c')", "C_PK$Id"},
+        {"insert into Notes values (3, 'a')", "C_Unique$Body"},
+    };
+    for (const auto& duplicate : duplicates) {
+        try {
+            exec(duplicate[0]);
+            ADD_FAILURE() << duplicate[0];
+        } catch (const EABSEngineError& error) {
+            EXPECT_NE(error.ErrorText().find(duplicate[1]), std::string::npos) << error.Message();
+        }
+    }
+    EXPECT_EQ(exec("delete from Notes where Id = 1"), 1);
+    EXPECT_EQ(select("select Id + 10, Body from Notes"), "12|b\n");
+    exec("drop table notes");
+    EXPECT_FALSE(database.TableExists("Notes"));
+}
+
+} // namespace
+} // namespace korvane::engine::test

@@ -1,0 +1,119 @@
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace korvane::kvsql {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+    std::string text = "'";
+    for (char c : arg)
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs the kvsql program the way a user does, passwords in the environment only.
+class KvsqlProgram : public ::testing::Test {
+protected:
+    Outcome kvsql(const std::vector<std::string>& args, const char* password,
+                  const char* newPassword = nullptr, const std::string& input = {}) {
+        password ? setenv("KORVANE_PASSWORD", password, 1) : unsetenv("KORVANE_PASSWORD");
+        newPassword ? setenv("KORVANE_NEW_PASSWORD", newPassword, 1)
+                    : unsetenv("KORVANE_NEW_PASSWORD");
+        std::ofstream(dir.file("in")) << input;
+        std::string command = quoted(KVSQL_PROGRAM);
+        for (const std::string& arg : args)
+            command += " " + quoted(arg);
+        command += " <" + quoted(dir.file("in")) + " >" + quoted(dir.file("out")) + " 2>" +
+                   quoted(dir.file("err"));
+        int raw = std::system(command.c_str());
+        unsetenv("KORVANE_PASSWORD");
+        unsetenv("KORVANE_NEW_PASSWORD");
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir.file("out")),
+                contents(dir.file("err"))};
+    }
+
+    korvane::test::TempDir dir;
+};
+
+TEST_F(KvsqlProgram, CreatesQueriesChecksAndChangesThePassword) {
+    const std::string db = dir.file("Data.abs");
+    ASSERT_EQ(kvsql({"--create", "--cipher", "twofish256", db}, "first").status, 0);
+
+    Outcome ddl = kvsql({db, "CREATE TABLE Sites (Site VARCHAR(20) PRIMARY KEY, Note VARCHAR(20));"
+                             "INSERT INTO Sites (Site, Note) VALUES ('b', 'x, \"y\"')"},
+                        "first");
+    EXPECT_EQ(ddl.status, 0) << ddl.err;
+    EXPECT_EQ(ddl.out, "");
+    Outcome fromInput =
+        kvsql({db}, "first", nullptr, "-- one more\nINSERT INTO Sites (Site) VALUES ('a');\n");
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+
+    EXPECT_EQ(kvsql({db, "SELECT * FROM sites ORDER BY Site"}, "first").out,
+              "Site\tNote\na\t\nb\tx, \"y\"\n");
+    EXPECT_EQ(kvsql({"--csv", db, "SELECT * FROM Sites ORDER BY 1"}, "first").out,
+              "Site,Note\na,\nb,\"x, \"\"y\"\"\"\n");
+    EXPECT_EQ(kvsql({"--tables", db}, "first").out, "Sites\n");
+    EXPECT_NE(kvsql({"--schema", db}, "first").out.find("CONSTRAINT C_PK$Site PRIMARY KEY (Site)"),
+              std::string::npos);
+
+    Outcome check = kvsql({"--check", db}, "first");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, "ok\n");
+
+    Outcome change = kvsql({"--change-password", db}, "first", "second");
+    EXPECT_EQ(change.status, 0) << change.err;
+    Outcome refused = kvsql({db, "SELECT * FROM Sites"}, "first");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Cannot open database - incorrect password - Native error: 30445\n");
+    EXPECT_EQ(kvsql({db, "SELECT Site FROM Sites WHERE Site = 'a'"}, "second").out, "Site\na\n");
+}
+
+TEST_F(KvsqlProgram, ErrorsGoToStandardErrorWithAFailingStatus) {
+    const std::string db = dir.file("Plain.abs");
+    ASSERT_EQ(kvsql({"--create", db}, nullptr).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{db, "SELECT * FROM Missing"},
+         1,
+         "Table not found, table name = Missing - Native error: 10028\n"},
+        {{db, "SELECT * FROM"},
+         1,
+         "Unexpected end of SQL command found at line 1, column 14 - Native error: 30154\n"},
+        {{"--check", dir.file("none.abs")}, 1, "Database file '"},
+        {{"--frobnicate", db}, 2, "Unknown option '--frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        Outcome result = kvsql(c.args, nullptr);
+        EXPECT_EQ(result.status, c.status) << c.args[0];
+        EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    Outcome help = kvsql({"--help"}, nullptr);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("KORVANE_PASSWORD"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvane::kvsql

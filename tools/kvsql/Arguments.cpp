@@ -1,0 +1,100 @@
+#include "tools/kvsql/Arguments.h"
+
+namespace korvane::kvsql {
+
+namespace {
+
+struct ModeFlag {
+    const char* flag;
+    Arguments::Mode mode;
+};
+
+constexpr ModeFlag kModes[] = {
+    {"--create", Arguments::Mode::Create},
+    {"--check", Arguments::Mode::Check},
+    {"--tables", Arguments::Mode::Tables},
+    {"--schema", Arguments::Mode::Schema},
+    {"--change-password", Arguments::Mode::ChangePassword},
+    {"--help", Arguments::Mode::Help},
+};
+
+} // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Arguments parsed;
+    bool modeSet = false;
+    bool cipherSet = false;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const ModeFlag* mode = nullptr;
+        for (const ModeFlag& candidate : kModes) {
+            if (arg == candidate.flag)
+                mode = &candidate;
+        }
+        if (mode) {
+            if (modeSet && parsed.mode != mode->mode)
+                throw UsageError("Only one of --create, --check, --tables, --schema, "
+                                 "--change-password and --help may be given");
+            parsed.mode = mode->mode;
+            modeSet = true;
+        } else if (arg == "--cipher") {
+            if (i + 1 == args.size())
+                throw UsageError("--cipher needs a cipher name");
+            auto cipher = engine::parseCryptoAlgorithmName(args[++i]);
+            if (!cipher)
+                throw UsageError("Unknown cipher '" + args[i] + "'");
+            parsed.cipher = *cipher;
+            cipherSet = true;
+        } else if (arg == "--csv") {
+            parsed.csv = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            throw UsageError("Unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (parsed.mode == Arguments::Mode::Help)
+        return parsed;
+    if (cipherSet && parsed.mode != Arguments::Mode::Create)
+        throw UsageError("--cipher goes with --create only");
+    if (parsed.csv && parsed.mode != Arguments::Mode::Run)
+        throw UsageError("--csv goes with running SQL only");
+    std::size_t allowed = parsed.mode == Arguments::Mode::Run ? 2 : 1;
+    if (positional.empty())
+        throw UsageError("No database file given");
+    if (positional.size() > allowed)
+        throw UsageError("Unexpected argument '" + positional[allowed] + "'");
+    parsed.database = positional[0];
+    if (positional.size() == 2)
+        parsed.sql = positional[1];
+    return parsed;
+}
+
+std::string usageText() {
+    return "Usage:\n"
+           "  kvsql DATABASE [SQL]          run the SQL given, or statements read from standard\n"
+           "                                input; SELECT results print as tab-separated lines\n"
+           "                                under a line of column names, a null as an empty\n"
+           "                                field; other statements print nothing\n"
+           "  kvsql --csv DATABASE [SQL]    the same, results as CSV with quoting\n"
+           "  kvsql --create [--cipher NAME] DATABASE\n"
+           "                                a new database (replacing a file of that name);\n"
+           "                                ciphers: aes128 (default), aes256, des, 3des,\n"
+           "                                blowfish, twofish128, twofish256, square\n"
+           "  kvsql --check DATABASE        integrity check: prints \"ok\", or one problem a\n"
+           "                                line and exits 1\n"
+           "  kvsql --tables DATABASE       the names of the tables\n"
+           "  kvsql --schema DATABASE       fields, indexes and constraints of every table\n"
+           "  kvsql --change-password DATABASE\n"
+           "                                encrypts the database under a new password, taken\n"
+           "                                from KORVANE_NEW_PASSWORD or asked for\n"
+           "  kvsql --help                  this text\n"
+           "\n"
+           "The password comes from the environment variable KORVANE_PASSWORD or, on a\n"
+           "terminal, from a prompt that does not echo; it is never read from the command\n"
+           "line. Without a password the database is not encrypted.\n"
+           "Errors print the engine's message to standard error and exit with status 1.\n";
+}
+
+} // namespace korvane::kvsql

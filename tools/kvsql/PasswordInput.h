@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace korvane::kvsql {
+
+// The password from the environment variable `variable` when it is set, else from a prompt on
+// the terminal with echo off; empty (no password) when neither is available.
+std::string readPassword(const char* variable, const char* prompt);
+
+// Overwrites a secret before its memory is released.
+void wipe(std::string& secret);
+
+} // namespace korvane::kvsql

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tools/kvsql/Arguments.h"
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace korvane::kvsql {
+
+// Where the shell reads and writes, and how it learns passwords (asked only when needed).
+struct ShellIO {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    std::function<std::string()> password;
+    std::function<std::string()> newPassword;
+};
+
+// Does what the arguments ask on the database and returns the exit status: 0 on success, 1 on
+// an error (its message on err) or, for --check, when problems were found.
+int runShell(const Arguments& args, ShellIO& io);
+
+} // namespace korvane::kvsql

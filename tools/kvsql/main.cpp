@@ -1,0 +1,20 @@
+#include "tools/kvsql/Arguments.h"
+#include "tools/kvsql/PasswordInput.h"
+#include "tools/kvsql/Shell.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace korvane::kvsql;
+    Arguments args;
+    try {
+        args = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << error.Message() << "\n\n" << usageText();
+        return 2;
+    }
+    ShellIO io{std::cin, std::cout, std::cerr,
+               [] { return readPassword("KORVANE_PASSWORD", "Password: "); },
+               [] { return readPassword("KORVANE_NEW_PASSWORD", "New password: "); }};
+    return runShell(args, io);
+}
