@@ -20,8 +20,13 @@ using enum legacy::TLegacyFieldType;
 // Every component of the module finds its database by this name in the session "Default".
 constexpr const char* kDatabaseName = "Data";
 
+std::string withoutExtension(const std::string& path) {
+    return std::filesystem::path(path).replace_extension().string();
+}
+
+// "_.abs" makes Data.abs into Data_.abs.
 std::string withExtension(const std::string& path, const std::string& extension) {
-    return std::filesystem::path(path).replace_extension(extension).string();
+    return withoutExtension(path) + extension;
 }
 
 void wipe(std::string& secret) {
@@ -116,7 +121,7 @@ std::string TDataMod::DatabaseName() const {
     if (FABSDatabaseName.empty()) {
         return {};
     }
-    return std::filesystem::path(FABSDatabaseName).replace_extension().string();
+    return withoutExtension(FABSDatabaseName);
 }
 
 void TDataMod::SetPassword(const std::string& password) {
