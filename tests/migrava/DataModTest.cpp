@@ -9,11 +9,16 @@
 #include "legacy/tables/TLegacyTable.h"
 #include "migrava/Data.h"
 #include "migrava/EngineDatabase.h"
+#include "migrava/Main.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -48,8 +53,8 @@ class DataModTest : public ::testing::Test {
 protected:
     DataModTest() {
         setCollationLocale("en_US");
-        mod.SetDatabaseName(legacyPath);
-        mod.SetPassword("Master pw");
+        mod->SetDatabaseName(legacyPath);
+        mod->SetPassword("Master pw");
     }
 
     // A legacy table in Data.edb under password, its rows inserted in the order given.
@@ -168,8 +173,8 @@ protected:
     void convertOnce(const Rows& sites) {
         makeLegacyTable("Passwords", kLastSiteFields, sites);
         makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
-        mod.Convert();
-        ASSERT_EQ(mod.State(), dmsNormal);
+        mod->Convert();
+        ASSERT_EQ(mod->State(), dmsNormal);
     }
 
     void expectEmptyNewFile() {
@@ -187,16 +192,16 @@ protected:
     std::string legacyPath = dir.file("Data.edb");
     std::string absPath = dir.file("Data.abs");
     std::string asidePath = dir.file("Data_.abs");
-    TDataMod mod{std::make_unique<TEngineDatabase>()};
+    std::unique_ptr<TDataMod> mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>());
 };
 
 TEST_F(DataModTest, DatabaseNameGivesBothPathsByExtension) {
-    EXPECT_EQ(mod.ABSDatabaseName(), absPath);
-    EXPECT_EQ(mod.LegacyDatabaseName(), legacyPath);
-    EXPECT_EQ(mod.DatabaseName(), dir.file("Data"));
-    mod.SetDatabaseName("/x/old.keys.EDB");
-    EXPECT_EQ(mod.ABSDatabaseName(), "/x/old.keys.abs");
-    EXPECT_EQ(mod.LegacyDatabaseName(), "/x/old.keys.edb");
+    EXPECT_EQ(mod->ABSDatabaseName(), absPath);
+    EXPECT_EQ(mod->LegacyDatabaseName(), legacyPath);
+    EXPECT_EQ(mod->DatabaseName(), dir.file("Data"));
+    mod->SetDatabaseName("/x/old.keys.EDB");
+    EXPECT_EQ(mod->ABSDatabaseName(), "/x/old.keys.abs");
+    EXPECT_EQ(mod->LegacyDatabaseName(), "/x/old.keys.edb");
     TDataMod fresh{std::make_unique<TEngineDatabase>()};
     EXPECT_EQ(fresh.DatabaseName(), "");
     EXPECT_FALSE(fresh.ForceConversion());
@@ -208,9 +213,13 @@ TEST_F(DataModTest, OlderLayoutGetsCategoryNoneBeforeTheCopy) {
                         {"Bank", "", "pin on card", "", "pw2"},
                         {"Caf\xc3\xa9", "bob", "n", "u", "pw3"}};
     makeLegacyTable("Passwords", kOlderSiteFields, sites);
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsNormal);
+    std::vector<int> progress;
+    mod->OnProgress = [&](int percent) { progress.push_back(percent); };
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_TRUE(ui.messages.empty());
+    // Three sites and the category "None".
+    EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
 
     auto [legacyColumns, legacySites] = readLegacy("Passwords", "Site");
     EXPECT_EQ(legacyColumns, (Row{"Site", "UserName", "Note", "URL", "Password", "Category"}));
@@ -234,8 +243,8 @@ TEST_F(DataModTest, LastLayoutIsCopiedUnchanged) {
     const auto sitesBefore = readLegacy("Passwords", "Site");
     const auto filesBefore = innerFiles();
 
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsNormal);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_TRUE(ui.messages.empty());
     const auto filesAfter = innerFiles();
     EXPECT_EQ(filesAfter.size(), 4u);
@@ -248,24 +257,24 @@ TEST_F(DataModTest, LastLayoutIsCopiedUnchanged) {
 
 TEST_F(DataModTest, WithoutLegacySitesTheNewFileHasBothTablesEmpty) {
     // No legacy file at all; then a legacy file with categories but no sites.
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsNormal);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_FALSE(fileExists(legacyPath));
     expectEmptyNewFile();
 
     deleteFile(absPath);
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}, {"Work", "01"}});
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsNormal);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
     expectEmptyNewFile();
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(DataModTest, WrongLegacyPasswordCreatesNothingAndShowsNothing) {
     makeLegacyTable("Passwords", kOlderSiteFields, {{"mail", "ann", "", "", "pw"}});
-    mod.SetPassword("wrong");
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsBadPassword);
+    mod->SetPassword("wrong");
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsBadPassword);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(fileExists(absPath));
 }
@@ -274,8 +283,8 @@ TEST_F(DataModTest, ExistingNewFileIsKeptUnlessForcedAndThenSetAside) {
     convertOnce({{"old", "u", "", "", "p", "00"}});
     const std::string firstFile = contents(absPath);
 
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsAlreadyConverted);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsAlreadyConverted);
     EXPECT_EQ(ui.messages,
               (std::vector<ScriptedUiServices::Message>{
                   {ui::MessageKind::Information, "Database has already been converted."}}));
@@ -287,9 +296,9 @@ TEST_F(DataModTest, ExistingNewFileIsKeptUnlessForcedAndThenSetAside) {
         olderAside << "an older aside copy";
     }
     ui.messages.clear();
-    mod.SetForceConversion(true);
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsNormal);
+    mod->SetForceConversion(true);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(contents(asidePath) == firstFile);
     EXPECT_EQ(readNew(absPath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
@@ -303,10 +312,10 @@ TEST_F(DataModTest, WrongPasswordForTheExistingNewFileStopsBeforeAnythingMoves) 
     deleteFile(legacyPath);
     makeLegacyTable("Passwords", kLastSiteFields, {{"x", "", "", "", "", "00"}}, legacy::ixPrimary,
                     "Other pw");
-    mod.SetPassword("Other pw");
-    mod.SetForceConversion(true);
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsBadPassword);
+    mod->SetPassword("Other pw");
+    mod->SetForceConversion(true);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsBadPassword);
     EXPECT_EQ(ui.messages, (std::vector<ScriptedUiServices::Message>{
                                {ui::MessageKind::Error, "Invalid Password!"}}));
     EXPECT_TRUE(contents(absPath) == firstFile);
@@ -318,8 +327,8 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
                     {{"same", "a", "", "", "1", "00"}, {"same", "b", "", "", "2", "00"}},
                     std::uint8_t{0});
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
-    mod.Convert();
-    EXPECT_EQ(mod.State(), dmsSysError);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsSysError);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
     EXPECT_FALSE(ui.messages[0].text.isEmpty());
@@ -327,6 +336,19 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
     NewFile file = readNew(absPath);
     EXPECT_EQ(file.sites.size(), 1u);
     EXPECT_TRUE(file.categories.empty());
+}
+
+TEST_F(DataModTest, CommandLineRunConvertsTheFileBesideTheProgram) {
+    makeLegacyTable("Passwords", kOlderSiteFields, {{"mail", "ann", "", "", "pw"}});
+    TMainFrm frm({"-r"}, std::move(mod), QString::fromStdString(dir.path()));
+    frm.show();
+    QTest::keyClicks(frm.PasswordEd, "Master pw");
+    QTest::mouseClick(frm.ConvertBtn, Qt::LeftButton);
+    EXPECT_EQ(frm.ResultLbl->text(), "Conversion complete!");
+    frm.CloseTmrTimer();
+    EXPECT_EQ(ui.started, (std::vector<ScriptedUiServices::Start>{
+                              {QString::fromStdString(dir.file("Korvane")), QStringList()}}));
+    EXPECT_EQ(readNew(absPath).sites, (Rows{{"mail", "ann", "", "", "pw", "00"}}));
 }
 
 } // namespace
