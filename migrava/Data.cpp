@@ -167,7 +167,11 @@ void TDataMod::Convert() {
         FState = dmsNormal;
     } catch (const std::exception& error) {
         FState = dmsSysError;
-        LegacyDatabase1.Close();
+        try {
+            LegacyDatabase1.Close();
+        } catch (const std::exception&) {
+            // The first error is the one the user sees.
+        }
         ui::services().showError(messageOf(error));
     }
 }

@@ -331,7 +331,10 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
     EXPECT_EQ(mod->State(), dmsSysError);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
-    EXPECT_FALSE(ui.messages[0].text.isEmpty());
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Database Engine Error # "))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("Duplicate found"))
+        << ui.messages[0].text.toStdString();
     // What was copied before the error stays.
     NewFile file = readNew(absPath);
     EXPECT_EQ(file.sites.size(), 1u);
