@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+namespace korvane::migrava {
+
+// One table of the new database as the conversion drives it; its columns are the site or
+// category record's fields, in the order of the legacy table of the same kind.
+class TCurrentTable {
+public:
+    virtual ~TCurrentTable() = default;
+    // Creates the table in the open database with its columns.
+    virtual void CreateTable() = 0;
+    virtual void AddIndex(const std::string& name, const std::string& fields, bool primary) = 0;
+    virtual void SetIndexFieldNames(const std::string& names) = 0;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual void Insert() = 0;
+    // UTF-8 text into the field at that position of the row being inserted.
+    virtual void SetFieldAsString(int position, const std::string& text) = 0;
+    virtual void Post() = 0;
+};
+
+// The new database file: exclusive, single user, silent (a wrong password makes Open fail).
+class TCurrentDatabase {
+public:
+    virtual ~TCurrentDatabase() = default;
+    virtual void SetFileName(const std::string& path) = 0;
+    // UTF-8 text.
+    virtual void SetPassword(const std::string& password) = 0;
+    virtual bool Exists() = 0;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    // A new, empty file under the password, replacing a file of that name.
+    virtual void CreateDatabase() = 0;
+    // Rebuilds the closed file under the password with the database's cipher setting.
+    virtual void ChangePassword(const std::string& password) = 0;
+
+    // Columns Site, UserName, Note, URL, Password, Category.
+    virtual TCurrentTable& PasswordTbl() = 0;
+    // Columns Label, Code.
+    virtual TCurrentTable& CategoryTbl() = 0;
+};
+
+} // namespace korvane::migrava

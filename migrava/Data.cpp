@@ -1,0 +1,319 @@
+#include "migrava/Data.h"
+
+#include "legacy/tables/ContainerFiles.h"
+#include "legacy/tables/IndexFile.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/Exception.h"
+#include "platform/os/Files.h"
+#include "platform/ui/UiServices.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+namespace korvane::migrava {
+
+namespace {
+
+using enum legacy::TLegacyFieldType;
+
+// Every component of the module finds its database by this name in the session "Default".
+constexpr const char* kDatabaseName = "Data";
+
+std::string withoutExtension(const std::string& path) {
+    return std::filesystem::path(path).replace_extension().string();
+}
+
+// "_.abs" makes Data.abs into Data_.abs.
+std::string withExtension(const std::string& path, const std::string& extension) {
+    return withoutExtension(path) + extension;
+}
+
+void wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+void bind(legacy::TLegacyTable& table, const std::string& tableName) {
+    table.SetDatabaseName(kDatabaseName);
+    table.SetTableName(tableName);
+    table.SetAutoIndexes(false);
+    table.SetCacheEnabled(true);
+}
+
+// Closes a database when a step ends, also on error.
+template <class Database> class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(Database& database) : database_(database) {}
+    ~ClosedAtEnd() {
+        try {
+            database_.Close();
+        } catch (const std::exception&) {
+            // The step's own error, if any, is the one to report.
+        }
+    }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+private:
+    Database& database_;
+};
+
+QString messageOf(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    return QString::fromStdString(own ? own->Message() : std::string(error.what()));
+}
+
+} // namespace
+
+TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current,
+                   std::shared_ptr<legacy::ContainerStore> legacyStore)
+    : ABSDatabase1(std::move(current)),
+      LegacyDatabase1(legacyStore ? std::move(legacyStore)
+                                  : std::make_shared<legacy::SingleFileContainerStore>()) {
+    LegacyDatabase1.SetDatabaseName(kDatabaseName);
+    LegacyDatabase1.SetInMemory(false);
+
+    // The last legacy layout; the copy pairs these fields by position with the new table's.
+    bind(LegacyPasswordTbl, "Passwords");
+    LegacyPasswordTbl.AddField({"Site", ftString, 255});
+    LegacyPasswordTbl.AddField({"UserName", ftString, 40});
+    LegacyPasswordTbl.AddField({"Note", ftString, 255});
+    LegacyPasswordTbl.AddField({"URL", ftString, 255});
+    LegacyPasswordTbl.AddField({"Password", ftString, 40});
+    LegacyPasswordTbl.AddField({"Category", ftString, 2});
+
+    // The older layout, without Category.
+    bind(LegacyOldPasswordTbl, "Passwords");
+    LegacyOldPasswordTbl.AddField({"Site", ftString, 255});
+    LegacyOldPasswordTbl.AddField({"UserName", ftString, 40});
+    LegacyOldPasswordTbl.AddField({"Note", ftString, 255});
+    LegacyOldPasswordTbl.AddField({"URL", ftString, 255});
+    LegacyOldPasswordTbl.AddCalculatedField({"PasswordDisplay", ftString, 16});
+    LegacyOldPasswordTbl.AddField({"Password", ftString, 40});
+
+    bind(LegacyCategoryTbl, "Categories");
+    LegacyCategoryTbl.AddField({"Label", ftString, 25});
+    LegacyCategoryTbl.AddField({"Code", ftString, 2});
+
+    RunTimeQry.SetDatabaseName(kDatabaseName);
+    DataModuleCreate();
+}
+
+TDataMod::~TDataMod() {
+    wipe(FPassword);
+}
+
+void TDataMod::DataModuleCreate() {
+    FABSDatabaseName.clear();
+    FLegacyDatabaseName.clear();
+    wipe(FPassword);
+    FForceConversion = false;
+    FState = dmsNormal;
+}
+
+void TDataMod::SetDatabaseName(const std::string& path) {
+    FABSDatabaseName = withExtension(path, ".abs");
+    FLegacyDatabaseName = withExtension(path, ".edb");
+}
+
+std::string TDataMod::DatabaseName() const {
+    if (FABSDatabaseName.empty()) {
+        return {};
+    }
+    return withoutExtension(FABSDatabaseName);
+}
+
+void TDataMod::SetPassword(const std::string& password) {
+    wipe(FPassword);
+    FPassword = password;
+}
+
+void TDataMod::Convert() {
+    FState = dmsNormal;
+    FLegacySitesFound = false;
+    // The legacy component keeps the password for the copy's second open; not beyond.
+    struct ForgetLegacyPassword {
+        legacy::TLegacyDatabase& database;
+        ~ForgetLegacyPassword() { database.SetPassword(""); }
+    } forget{LegacyDatabase1};
+    try {
+        if (!UpgradeLegacyFile()) {
+            FState = dmsBadPassword;
+            return;
+        }
+        ABSDatabase1->SetFileName(FABSDatabaseName);
+        ABSDatabase1->SetPassword(FPassword);
+        if (ABSDatabase1->Exists()) {
+            try {
+                ABSDatabase1->Open();
+                ABSDatabase1->Close();
+            } catch (const std::exception&) {
+                FState = dmsBadPassword;
+                ui::services().showError("Invalid Password!");
+                return;
+            }
+            if (!FForceConversion) {
+                FState = dmsAlreadyConverted;
+                ui::services().showInformation("Database has already been converted.");
+                return;
+            }
+            SetAside();
+        }
+        CreateNewDatabase();
+        if (FLegacySitesFound) {
+            CopyRows();
+        }
+        FState = dmsNormal;
+    } catch (const std::exception& error) {
+        FState = dmsSysError;
+        try {
+            LegacyDatabase1.Close();
+        } catch (const std::exception&) {
+            // The first error is the one the user sees.
+        }
+        ui::services().showError(messageOf(error));
+    }
+}
+
+bool TDataMod::UpgradeLegacyFile() {
+    if (LegacyDatabase1.Connected()) {
+        LegacyDatabase1.Close();
+    }
+    // Paths stay UTF-8: the file system takes them as they are.
+    LegacyDatabase1.SetDatabaseFileName(FLegacyDatabaseName);
+    if (!LegacyDatabase1.Exists()) {
+        return true;
+    }
+    std::string legacyPassword = utf8ToAnsi(FPassword);
+    LegacyDatabase1.SetPassword(legacyPassword);
+    wipe(legacyPassword);
+    try {
+        LegacyDatabase1.Open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    ClosedAtEnd closeLegacy(LegacyDatabase1);
+    LegacyPasswordTbl.SetIndexFieldNames("Site");
+    if (LegacyPasswordTbl.Exists()) {
+        FLegacySitesFound = true;
+        try {
+            LegacyPasswordTbl.Open();
+        } catch (const std::exception&) {
+            if (LegacyPasswordTbl.Exists()) {
+                AddMissingCategoryColumn();
+            }
+        }
+        CreateMissingCategories();
+        LegacyCategoryTbl.SetIndexFieldNames("Code");
+        LegacyCategoryTbl.Open();
+        LegacyCategoryTbl.Close();
+    }
+    return true;
+}
+
+void TDataMod::AddMissingCategoryColumn() {
+    LegacyOldPasswordTbl.SetIndexFieldNames("Site");
+    LegacyOldPasswordTbl.Open();
+    LegacyOldPasswordTbl.Close();
+    LegacyOldPasswordTbl.RestructureFieldDefs().push_back({"Category", ftString, 2, false});
+    LegacyOldPasswordTbl.RestructureTable();
+    RunStatement("Update Passwords set Category = '00'");
+    LegacyPasswordTbl.Open();
+    LegacyPasswordTbl.Close();
+}
+
+void TDataMod::CreateMissingCategories() {
+    if (LegacyCategoryTbl.Exists()) {
+        return;
+    }
+    LegacyCategoryTbl.CreateTable();
+    LegacyCategoryTbl.AddIndex("Code_ndx", "Code", legacy::ixPrimary);
+    LegacyCategoryTbl.SetIndexFieldNames("Code");
+    LegacyCategoryTbl.Open();
+    LegacyCategoryTbl.Close();
+    if (LegacyCategoryTbl.Exists()) {
+        RunStatement("Insert into Categories (Code, Label) values ('00', 'None')");
+    }
+}
+
+void TDataMod::RunStatement(const std::string& sql) {
+    RunTimeQry.SetSQL(sql);
+    RunTimeQry.ExecSQL();
+    RunTimeQry.Close();
+}
+
+void TDataMod::SetAside() {
+    // Failures here are not reported: a file that stays is replaced by CreateDatabase.
+    const std::string aside = withExtension(FABSDatabaseName, "_.abs");
+    if (fileExists(aside) || directoryExists(aside)) {
+        if (!deleteFile(aside)) {
+            removeDirectoryLink(aside);
+        }
+    }
+    moveFile(FABSDatabaseName, aside);
+}
+
+void TDataMod::CreateNewDatabase() {
+    ABSDatabase1->CreateDatabase();
+    ABSDatabase1->ChangePassword(FPassword);
+    ABSDatabase1->Open();
+    ClosedAtEnd closeCurrent(*ABSDatabase1);
+
+    TCurrentTable& passwords = ABSDatabase1->PasswordTbl();
+    passwords.CreateTable();
+    try {
+        passwords.AddIndex("Site_ndx", "Site", true);
+    } catch (const std::exception&) {
+        // The table stays usable without it; the copy then takes rows in legacy order.
+    }
+    passwords.SetIndexFieldNames("Site");
+    passwords.Open();
+    passwords.Close();
+
+    TCurrentTable& categories = ABSDatabase1->CategoryTbl();
+    categories.CreateTable();
+    try {
+        categories.AddIndex("Code_ndx", "Code", true);
+    } catch (const std::exception&) {
+        // As above.
+    }
+    categories.SetIndexFieldNames("Code");
+    categories.Open();
+    categories.Close();
+}
+
+void TDataMod::CopyRows() {
+    LegacyDatabase1.Open();
+    ClosedAtEnd closeLegacy(LegacyDatabase1);
+    ABSDatabase1->Open();
+    ClosedAtEnd closeCurrent(*ABSDatabase1);
+
+    LegacyPasswordTbl.SetIndexFieldNames("Site");
+    LegacyPasswordTbl.Open();
+    LegacyCategoryTbl.SetIndexFieldNames("Code");
+    LegacyCategoryTbl.Open();
+    const int total = LegacyPasswordTbl.RecordCount() + LegacyCategoryTbl.RecordCount();
+    int copied = 0;
+    CopyTable(LegacyPasswordTbl, ABSDatabase1->PasswordTbl(), copied, total);
+    CopyTable(LegacyCategoryTbl, ABSDatabase1->CategoryTbl(), copied, total);
+}
+
+void TDataMod::CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& copied, int total) {
+    to.Open();
+    for (from.First(); !from.Eof(); from.Next()) {
+        to.Insert();
+        for (int i = 0; i < from.FieldCount(); ++i) {
+            to.SetFieldAsString(i, from.Fields(i).AsString());
+        }
+        to.Post();
+        ++copied;
+        if (OnProgress) {
+            OnProgress(copied * 100 / total);
+        }
+    }
+    to.Close();
+    from.Close();
+}
+
+} // namespace korvane::migrava

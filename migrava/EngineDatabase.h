@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/api/ABSDatabase.h"
+#include "engine/api/ABSTable.h"
+#include "migrava/CurrentDatabase.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::migrava {
+
+// A table of the new database through the engine's table component, with persistent
+// string fields in the order given.
+class TEngineTable : public TCurrentTable {
+public:
+    TEngineTable(const std::string& databaseName, const std::string& tableName,
+                 const std::vector<std::pair<std::string, int>>& fields);
+
+    void CreateTable() override { Table.CreateTable(); }
+    void AddIndex(const std::string& name, const std::string& fields, bool primary) override;
+    void SetIndexFieldNames(const std::string& names) override { Table.SetIndexFieldNames(names); }
+    void Open() override { Table.Open(); }
+    void Close() override { Table.Close(); }
+    void Insert() override { Table.Insert(); }
+    void SetFieldAsString(int position, const std::string& text) override {
+        Table.Fields()[position].SetAsString(text);
+    }
+    void Post() override { Table.Post(); }
+
+    engine::TABSTable Table;
+};
+
+// The new database file through the engine: database name "Data", exclusive, single user,
+// silent, at most 500 connections.
+class TEngineDatabase : public TCurrentDatabase {
+public:
+    TEngineDatabase();
+
+    void SetFileName(const std::string& path) override { Database.SetDatabaseFileName(path); }
+    void SetPassword(const std::string& password) override { Database.SetPassword(password); }
+    bool Exists() override { return Database.Exists(); }
+    void Open() override { Database.Open(); }
+    void Close() override { Database.Close(); }
+    void CreateDatabase() override { Database.CreateDatabase(); }
+    void ChangePassword(const std::string& password) override;
+    TCurrentTable& PasswordTbl() override { return ABSPasswordTbl; }
+    TCurrentTable& CategoryTbl() override { return ABSCategoryTbl; }
+
+    engine::TABSDatabase Database;
+    TEngineTable ABSPasswordTbl;
+    TEngineTable ABSCategoryTbl;
+};
+
+} // namespace korvane::migrava

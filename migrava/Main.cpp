@@ -1,0 +1,293 @@
+#include "migrava/Main.h"
+
+#include "platform/os/Exception.h"
+#include "platform/os/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UiServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cerrno>
+
+namespace korvane::migrava {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kKorvaneExecutable = "Korvane.exe";
+#else
+constexpr const char* kKorvaneExecutable = "Korvane";
+#endif
+
+constexpr int kClientWidth = 330;
+constexpr int kClientHeight = 188;
+constexpr int kMessageHeight = 32;
+
+// The system's text for why program could not be started, with its trailing line break.
+QString startFailureText(const QString& program, int lastError) {
+    const QFileInfo info(program);
+    int code = lastError;
+    if (!info.exists()) {
+        code = ENOENT;
+    } else if (!info.isExecutable()) {
+        code = EACCES;
+    }
+    return QString::fromStdString(systemErrorMessage(code != 0 ? code : ENOENT)) + "\n";
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(const QStringList& arguments, std::unique_ptr<TConversion> dataMod,
+                   const QString& programFolder)
+    : FDataMod(std::move(dataMod)),
+      FProgramFolder(QString::fromStdString(includeTrailingSeparator(
+          programFolder.isEmpty() ? korvane::programFolder() : programFolder.toStdString()))) {
+    setObjectName("MainFrm");
+    setWindowTitle("Korvane Data Conversion");
+    setFont(ui::tahoma8());
+    buildControls();
+    FormCreate(arguments);
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::buildControls() {
+    InteractivePnl = new QWidget(this);
+    InteractivePnl->setObjectName("InteractivePnl");
+    InteractivePnl->setGeometry(0, 0, kClientWidth, kClientHeight - kMessageHeight);
+    InteractivePnl->hide();
+
+    auto* dataFileLbl = new QLabel("Data file to convert:", InteractivePnl);
+    dataFileLbl->setGeometry(10, 6, 309, 16);
+    DataFileEd = new QLineEdit(InteractivePnl);
+    DataFileEd->setObjectName("DataFileEd");
+    DataFileEd->setGeometry(10, 22, 309, 22);
+    DataFileEd->setFocusPolicy(Qt::NoFocus);
+    // A long path is read in full from the hint.
+    connect(DataFileEd, &QLineEdit::textChanged, this,
+            [this](const QString& text) { DataFileEd->setToolTip(text); });
+
+    SelectDBBtn = new QPushButton("Select Another Database", InteractivePnl);
+    SelectDBBtn->setObjectName("SelectDBBtn");
+    SelectDBBtn->setGeometry(10, 48, 160, 25);
+
+    auto* passwordLbl = new QLabel("Korvane Password:", InteractivePnl);
+    passwordLbl->setGeometry(10, 78, 160, 16);
+    PasswordEd = new QLineEdit(InteractivePnl);
+    PasswordEd->setObjectName("PasswordEd");
+    PasswordEd->setGeometry(10, 94, 160, 22);
+    PasswordEd->setEchoMode(QLineEdit::Password);
+    PasswordEd->setEnabled(false);
+
+    ForceConvertCb = new QCheckBox("Force conversion", InteractivePnl);
+    ForceConvertCb->setObjectName("ForceConvertCb");
+    ForceConvertCb->setGeometry(180, 96, 140, 20);
+
+    ConvertBtn = new QPushButton("Convert Database", InteractivePnl);
+    ConvertBtn->setObjectName("ConvertBtn");
+    ConvertBtn->setGeometry(10, 122, 160, 25);
+    ConvertBtn->setEnabled(false);
+
+    CancelBtn = new QPushButton("Cancel", InteractivePnl);
+    CancelBtn->setObjectName("CancelBtn");
+    CancelBtn->setGeometry(180, 122, 75, 25);
+
+    MessagePnl = new QWidget(this);
+    MessagePnl->setObjectName("MessagePnl");
+    ResultLbl = new QLabel(MessagePnl);
+    ResultLbl->setObjectName("ResultLbl");
+    ResultLbl->setAlignment(Qt::AlignCenter);
+    ProgressBar = new QProgressBar(MessagePnl);
+    ProgressBar->setObjectName("ProgressBar");
+    ProgressBar->setRange(0, 100);
+    ProgressBar->hide();
+
+    CloseTmr = new QTimer(this);
+    CloseTmr->setObjectName("CloseTmr");
+    CloseTmr->setInterval(1000);
+    CloseTmr->setSingleShot(true);
+
+    connect(SelectDBBtn, &QPushButton::clicked, this, ui::guarded([this] { SelectDBBtnClick(); }));
+    connect(ForceConvertCb, &QCheckBox::clicked, this,
+            ui::guarded([this] { ForceConvertCbClick(); }));
+    connect(ConvertBtn, &QPushButton::clicked, this, ui::guarded([this] { ConvertBtnClick(); }));
+    connect(CancelBtn, &QPushButton::clicked, this, ui::guarded([this] { CancelBtnClick(); }));
+    connect(PasswordEd, &QLineEdit::textChanged, this, ui::guarded([this] { ApplyEnableRule(); }));
+    connect(CloseTmr, &QTimer::timeout, this, ui::guarded([this] { CloseTmrTimer(); }));
+}
+
+void TMainFrm::FormCreate(const QStringList& arguments) {
+    FDataBaseFileName.clear();
+    FPassword.clear();
+    if (arguments.size() == 1 || arguments.size() == 2) {
+        if (arguments[0].toLower() != "-r") {
+            ui::services().showError("Incorrect parameter 1 (-r)");
+            FTerminationRequested = true;
+        } else {
+            FKorvaneFile = FProgramFolder + kKorvaneExecutable;
+            // No close box: the run ends after a success or through Cancel.
+            setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            SelectDBBtn->hide();
+            CancelBtn->show();
+            ForceConvertCb->hide();
+            DataFileEd->setReadOnly(true);
+            PasswordEd->setEnabled(true);
+            FConvertType = ctOne;
+            FReturnToKV = true;
+            if (arguments.size() == 2) {
+                if (arguments[1].toLower() == "-n") {
+                    FReturnToKV = false;
+                } else {
+                    ui::services().showError("Incorrect parameter 2 (-n)");
+                    FTerminationRequested = true;
+                }
+            }
+        }
+    } else {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                       Qt::WindowCloseButtonHint);
+        SelectDBBtn->show();
+        CancelBtn->hide();
+        ForceConvertCb->show();
+        DataFileEd->setReadOnly(true);
+        FConvertType = ctTwo;
+    }
+    InteractivePnl->show();
+    setFixedSize(kClientWidth, kClientHeight);
+    MessagePnl->setGeometry(0, kClientHeight - kMessageHeight, kClientWidth, kMessageHeight);
+    ResultLbl->setGeometry(0, 0, kClientWidth, kMessageHeight);
+    ProgressBar->setGeometry(10, 6, kClientWidth - 20, kMessageHeight - 12);
+    DataFileEd->setText(FProgramFolder + "Data.edb");
+}
+
+void TMainFrm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ApplyEnableRule();
+}
+
+void TMainFrm::ApplyEnableRule() {
+    PasswordEd->setEnabled(!DataFileEd->text().isEmpty());
+    ConvertBtn->setEnabled(!PasswordEd->text().isEmpty());
+}
+
+void TMainFrm::SelectDBBtnClick() {
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogKind::Open;
+    request.initialFolder = QFileInfo(DataFileEd->text()).path();
+    request.filters = {{"Legacy database (*.edb)", "*.edb"}};
+    request.defaultSuffix = "edb";
+    request.mustExist = true;
+    const ui::FileDialogResult picked = ui::services().fileDialog(request);
+    if (picked.accepted()) {
+        FDataBaseFileName = picked.fileName;
+        DataFileEd->setText(picked.fileName);
+        FDataMod->SetDatabaseName(picked.fileName.toStdString());
+    }
+    ApplyEnableRule();
+}
+
+void TMainFrm::ForceConvertCbClick() {
+    ConvertBtn->setText(ForceConvertCb->isChecked() ? "Re-Convert Database" : "Convert Database");
+}
+
+void TMainFrm::ConvertBtnClick() {
+    FDataBaseFileName = DataFileEd->text();
+    FDataMod->SetDatabaseName(FDataBaseFileName.toStdString());
+    FPassword = PasswordEd->text();
+    FDataMod->SetPassword(FPassword.toStdString());
+    if (FConvertType == ctOne) {
+        CommandLineRun();
+    } else {
+        InteractiveRun();
+    }
+}
+
+void TMainFrm::CommandLineRun() {
+    QString result;
+    if (FDataBaseFileName.isEmpty() || FPassword.isEmpty()) {
+        result = "Invalid command line! Conversion abandonded.";
+    } else {
+        RunConvert();
+        switch (FDataMod->State()) {
+        case dmsBadPassword:
+            result = "Invalid password! Conversion abandonded.";
+            break;
+        case dmsSysError:
+            result = "System Error! Conversion abandonded.";
+            break;
+        case dmsNormal:
+        case dmsAlreadyConverted:
+            break;
+        }
+    }
+    if (!result.isEmpty()) {
+        CancelBtn->setVisible(true);
+        ResultLbl->setText(result);
+    } else {
+        ResultLbl->setText("Conversion complete!");
+        CloseTmr->start();
+    }
+}
+
+void TMainFrm::InteractiveRun() {
+    ResultLbl->clear();
+    FDataMod->SetForceConversion(ForceConvertCb->isChecked());
+    RunConvert();
+    switch (FDataMod->State()) {
+    case dmsNormal:
+        ResultLbl->setText("Conversion completed normally.");
+        break;
+    case dmsBadPassword:
+        ResultLbl->setText("Invalid password! Conversion abandonded.");
+        break;
+    case dmsAlreadyConverted:
+        ResultLbl->setText("Already converted. Check \"Force Conversion\" to re-convert.");
+        break;
+    case dmsSysError:
+        ResultLbl->setText("System Error. Conversion abandonded.");
+        break;
+    }
+}
+
+void TMainFrm::RunConvert() {
+    FDataMod->OnProgress = [this](int percent) { ShowProgress(percent); };
+    InteractivePnl->setEnabled(false);
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    FDataMod->Convert();
+    ProgressBar->hide();
+    InteractivePnl->setEnabled(true);
+    FDataMod->OnProgress = nullptr;
+}
+
+void TMainFrm::ShowProgress(int percent) {
+    ProgressBar->setValue(percent);
+    // The conversion runs on this thread; let the bar paint, but take no clicks meanwhile.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainFrm::CloseTmrTimer() {
+    CloseTmr->stop();
+    if (FReturnToKV) {
+        errno = 0;
+        if (!ui::services().startProgram(FKorvaneFile, {})) {
+            ui::services().showError(startFailureText(FKorvaneFile, errno) +
+                                     " Cannot return to Korvane!");
+        }
+    }
+    close();
+}
+
+void TMainFrm::CancelBtnClick() {
+    close();
+}
+
+} // namespace korvane::migrava

@@ -1,0 +1,358 @@
+// Conversions of legacy files made here through the legacy layer, each checked by opening
+// the new Data.abs through the engine.
+#include "engine/api/ABSDatabase.h"
+#include "engine/api/ABSTable.h"
+#include "engine/api/DatabaseCheck.h"
+#include "legacy/tables/ContainerFiles.h"
+#include "legacy/tables/IndexFile.h"
+#include "legacy/tables/TLegacyDatabase.h"
+#include "legacy/tables/TLegacyTable.h"
+#include "migrava/Data.h"
+#include "migrava/EngineDatabase.h"
+#include "migrava/Main.h"
+#include "platform/os/Collation.h"
+#include "platform/os/Files.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <optional>
+
+namespace korvane::migrava {
+namespace {
+
+using enum legacy::TLegacyFieldType;
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+using test::ScriptedUiServices;
+
+const std::vector<legacy::TLegacyFieldDef> kOlderSiteFields = {
+    {"Site", ftString, 255}, {"UserName", ftString, 40}, {"Note", ftString, 255},
+    {"URL", ftString, 255},  {"Password", ftString, 40},
+};
+const std::vector<legacy::TLegacyFieldDef> kLastSiteFields = {
+    {"Site", ftString, 255}, {"UserName", ftString, 40}, {"Note", ftString, 255},
+    {"URL", ftString, 255},  {"Password", ftString, 40}, {"Category", ftString, 2},
+};
+const std::vector<legacy::TLegacyFieldDef> kCategoryFields = {{"Label", ftString, 25},
+                                                              {"Code", ftString, 2}};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DataModTest : public ::testing::Test {
+protected:
+    DataModTest() {
+        setCollationLocale("en_US");
+        mod->SetDatabaseName(legacyPath);
+        mod->SetPassword("Master pw");
+    }
+
+    // A legacy table in Data.edb under password, its rows inserted in the order given.
+    void makeLegacyTable(const std::string& name,
+                         const std::vector<legacy::TLegacyFieldDef>& fields, const Rows& rows,
+                         std::uint8_t indexOptions = legacy::ixPrimary,
+                         const std::string& password = "Master pw") {
+        legacy::TLegacyDatabase db(std::make_shared<legacy::SingleFileContainerStore>());
+        db.SetDatabaseName("Made");
+        db.SetDatabaseFileName(legacyPath);
+        db.SetPassword(password);
+        legacy::TLegacyTable table;
+        table.SetDatabaseName("Made");
+        table.SetTableName(name);
+        table.FieldDefs() = fields;
+        table.CreateTable();
+        const std::string key = name == "Categories" ? "Code" : "Site";
+        table.AddIndex(key + "_ndx", key, indexOptions);
+        table.Open();
+        for (const Row& row : rows) {
+            table.Insert();
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (!row[i].empty()) {
+                    table.Fields(static_cast<int>(i)).SetAsString(row[i]);
+                }
+            }
+            table.Post();
+        }
+        db.Close();
+    }
+
+    // The legacy table's field names and its rows in key order, NULL as empty text.
+    std::pair<Row, Rows> readLegacy(const std::string& name, const std::string& key) {
+        legacy::TLegacyDatabase db(std::make_shared<legacy::SingleFileContainerStore>());
+        db.SetDatabaseName("Made");
+        db.SetDatabaseFileName(legacyPath);
+        db.SetPassword("Master pw");
+        legacy::TLegacyTable table;
+        table.SetDatabaseName("Made");
+        table.SetTableName(name);
+        table.SetIndexFieldNames(key);
+        table.Open();
+        Row names;
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            names.push_back(table.Fields(i).FieldName());
+        }
+        Rows rows;
+        for (table.First(); !table.Eof(); table.Next()) {
+            Row row;
+            for (int i = 0; i < table.FieldCount(); ++i) {
+                row.push_back(table.Fields(i).AsString());
+            }
+            rows.push_back(row);
+        }
+        db.Close();
+        return {names, rows};
+    }
+
+    // Every inner file of Data.edb with its bytes.
+    std::map<std::string, std::string> innerFiles() {
+        legacy::TLegacyDatabase db(std::make_shared<legacy::SingleFileContainerStore>());
+        db.SetDatabaseName("Made");
+        db.SetDatabaseFileName(legacyPath);
+        db.SetPassword("Master pw");
+        std::map<std::string, std::string> files;
+        for (const std::string& name : db.Files().list("")) {
+            auto file = db.Files().open(name, false);
+            std::string bytes(file->size(), '\0');
+            file->readAt(0, bytes.data(), bytes.size());
+            files[name] = bytes;
+        }
+        db.Close();
+        return files;
+    }
+
+    // Both tables of the new file through the engine, columns by name and rows in key
+    // order; fails the test when the file does not pass the engine's check.
+    struct NewFile {
+        Row siteColumns, categoryColumns;
+        Rows sites, categories;
+    };
+    NewFile readNew(const std::string& path, const std::string& password = "Master pw") {
+        engine::TABSDatabase db;
+        db.SetDatabaseName("Check");
+        db.SetDatabaseFileName(path);
+        db.SetPassword(password);
+        db.SetSilentMode(true);
+        db.Open();
+        EXPECT_EQ(engine::CheckDatabase(db), std::vector<std::string>());
+        NewFile file;
+        auto read = [&](const std::string& name, const std::string& key, Row& columns, Rows& rows) {
+            engine::TABSTable table;
+            table.SetDatabaseName("Check");
+            table.SetTableName(name);
+            table.SetIndexFieldNames(key);
+            table.Open();
+            for (int i = 0; i < table.Fields().Count(); ++i) {
+                columns.push_back(table.Fields()[i].FieldName());
+            }
+            for (table.First(); !table.Eof(); table.Next()) {
+                Row row;
+                for (int i = 0; i < table.Fields().Count(); ++i) {
+                    row.push_back(table.Fields()[i].AsString());
+                }
+                rows.push_back(row);
+            }
+            table.Close();
+        };
+        read("Passwords", "Site", file.siteColumns, file.sites);
+        read("Categories", "Code", file.categoryColumns, file.categories);
+        db.Close();
+        return file;
+    }
+
+    // A new file as an earlier conversion left it, with one site.
+    void convertOnce(const Rows& sites) {
+        makeLegacyTable("Passwords", kLastSiteFields, sites);
+        makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+        mod->Convert();
+        ASSERT_EQ(mod->State(), dmsNormal);
+    }
+
+    void expectEmptyNewFile() {
+        NewFile file = readNew(absPath);
+        EXPECT_EQ(file.siteColumns,
+                  (Row{"Site", "UserName", "Note", "URL", "Password", "Category"}));
+        EXPECT_EQ(file.categoryColumns, (Row{"Label", "Code"}));
+        EXPECT_TRUE(file.sites.empty());
+        EXPECT_TRUE(file.categories.empty());
+    }
+
+    ScriptedUiServices ui;
+    ui::ScopedUiServices scoped{ui};
+    korvane::test::TempDir dir;
+    std::string legacyPath = dir.file("Data.edb");
+    std::string absPath = dir.file("Data.abs");
+    std::string asidePath = dir.file("Data_.abs");
+    std::unique_ptr<TDataMod> mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>());
+};
+
+TEST_F(DataModTest, DatabaseNameGivesBothPathsByExtension) {
+    EXPECT_EQ(mod->ABSDatabaseName(), absPath);
+    EXPECT_EQ(mod->LegacyDatabaseName(), legacyPath);
+    EXPECT_EQ(mod->DatabaseName(), dir.file("Data"));
+    mod->SetDatabaseName("/x/old.keys.EDB");
+    EXPECT_EQ(mod->ABSDatabaseName(), "/x/old.keys.abs");
+    EXPECT_EQ(mod->LegacyDatabaseName(), "/x/old.keys.edb");
+    TDataMod fresh{std::make_unique<TEngineDatabase>()};
+    EXPECT_EQ(fresh.DatabaseName(), "");
+    EXPECT_FALSE(fresh.ForceConversion());
+    EXPECT_EQ(fresh.State(), dmsNormal);
+}
+
+TEST_F(DataModTest, OlderLayoutGetsCategoryNoneBeforeTheCopy) {
+    const Rows sites = {{"mail", "ann", "", "https://mail.example", "pw1"},
+                        {"Bank", "", "pin on card", "", "pw2"},
+                        {"Caf\xc3\xa9", "bob", "n", "u", "pw3"}};
+    makeLegacyTable("Passwords", kOlderSiteFields, sites);
+    std::vector<int> progress;
+    mod->OnProgress = [&](int percent) { progress.push_back(percent); };
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty());
+    // Three sites and the category "None".
+    EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
+
+    auto [legacyColumns, legacySites] = readLegacy("Passwords", "Site");
+    EXPECT_EQ(legacyColumns, (Row{"Site", "UserName", "Note", "URL", "Password", "Category"}));
+    ASSERT_EQ(legacySites.size(), 3u);
+    for (const Row& site : legacySites) {
+        EXPECT_EQ(site[5], "00");
+    }
+    EXPECT_EQ(readLegacy("Categories", "Code").second, (Rows{{"None", "00"}}));
+
+    NewFile file = readNew(absPath);
+    EXPECT_EQ(file.sites, legacySites);
+    EXPECT_EQ(file.categories, (Rows{{"None", "00"}}));
+}
+
+TEST_F(DataModTest, LastLayoutIsCopiedUnchanged) {
+    const Rows sites = {{"mail", "ann", "", "https://mail.example", "pw1", "01"},
+                        {"bank", "bob", "note", "", "pw2", "00"}};
+    const Rows categories = {{"None", "00"}, {"Work", "01"}};
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    makeLegacyTable("Categories", kCategoryFields, categories);
+    const auto sitesBefore = readLegacy("Passwords", "Site");
+    const auto filesBefore = innerFiles();
+
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty());
+    const auto filesAfter = innerFiles();
+    EXPECT_EQ(filesAfter.size(), 4u);
+    EXPECT_TRUE(filesAfter == filesBefore);
+
+    NewFile file = readNew(absPath);
+    EXPECT_EQ(file.sites, sitesBefore.second);
+    EXPECT_EQ(file.categories, categories);
+}
+
+TEST_F(DataModTest, WithoutLegacySitesTheNewFileHasBothTablesEmpty) {
+    // No legacy file at all; then a legacy file with categories but no sites.
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_FALSE(fileExists(legacyPath));
+    expectEmptyNewFile();
+
+    deleteFile(absPath);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}, {"Work", "01"}});
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    expectEmptyNewFile();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DataModTest, WrongLegacyPasswordCreatesNothingAndShowsNothing) {
+    makeLegacyTable("Passwords", kOlderSiteFields, {{"mail", "ann", "", "", "pw"}});
+    mod->SetPassword("wrong");
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsBadPassword);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(fileExists(absPath));
+}
+
+TEST_F(DataModTest, ExistingNewFileIsKeptUnlessForcedAndThenSetAside) {
+    convertOnce({{"old", "u", "", "", "p", "00"}});
+    const std::string firstFile = contents(absPath);
+
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsAlreadyConverted);
+    EXPECT_EQ(ui.messages,
+              (std::vector<ScriptedUiServices::Message>{
+                  {ui::MessageKind::Information, "Database has already been converted."}}));
+    EXPECT_TRUE(contents(absPath) == firstFile);
+    EXPECT_FALSE(fileExists(asidePath));
+
+    {
+        std::ofstream olderAside(asidePath, std::ios::binary);
+        olderAside << "an older aside copy";
+    }
+    ui.messages.clear();
+    mod->SetForceConversion(true);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(contents(asidePath) == firstFile);
+    EXPECT_EQ(readNew(absPath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
+    EXPECT_EQ(readNew(asidePath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
+}
+
+TEST_F(DataModTest, WrongPasswordForTheExistingNewFileStopsBeforeAnythingMoves) {
+    convertOnce({{"old", "u", "", "", "p", "00"}});
+    const std::string firstFile = contents(absPath);
+    // The legacy file opens with the new password; the existing new file does not.
+    deleteFile(legacyPath);
+    makeLegacyTable("Passwords", kLastSiteFields, {{"x", "", "", "", "", "00"}}, legacy::ixPrimary,
+                    "Other pw");
+    mod->SetPassword("Other pw");
+    mod->SetForceConversion(true);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsBadPassword);
+    EXPECT_EQ(ui.messages, (std::vector<ScriptedUiServices::Message>{
+                               {ui::MessageKind::Error, "Invalid Password!"}}));
+    EXPECT_TRUE(contents(absPath) == firstFile);
+    EXPECT_FALSE(fileExists(asidePath));
+}
+
+TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
+    makeLegacyTable("Passwords", kLastSiteFields,
+                    {{"same", "a", "", "", "1", "00"}, {"same", "b", "", "", "2", "00"}},
+                    std::uint8_t{0});
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsSysError);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Database Engine Error # "))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("Duplicate found"))
+        << ui.messages[0].text.toStdString();
+    // What was copied before the error stays.
+    NewFile file = readNew(absPath);
+    EXPECT_EQ(file.sites.size(), 1u);
+    EXPECT_TRUE(file.categories.empty());
+}
+
+TEST_F(DataModTest, CommandLineRunConvertsTheFileBesideTheProgram) {
+    makeLegacyTable("Passwords", kOlderSiteFields, {{"mail", "ann", "", "", "pw"}});
+    TMainFrm frm({"-r"}, std::move(mod), QString::fromStdString(dir.path()));
+    frm.show();
+    QTest::keyClicks(frm.PasswordEd, "Master pw");
+    QTest::mouseClick(frm.ConvertBtn, Qt::LeftButton);
+    EXPECT_EQ(frm.ResultLbl->text(), "Conversion complete!");
+    frm.CloseTmrTimer();
+    EXPECT_EQ(ui.started, (std::vector<ScriptedUiServices::Start>{
+                              {QString::fromStdString(dir.file("Korvane")), QStringList()}}));
+    EXPECT_EQ(readNew(absPath).sites, (Rows{{"mail", "ann", "", "", "pw", "00"}}));
+}
+
+} // namespace
+} // namespace korvane::migrava
