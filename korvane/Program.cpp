@@ -1,0 +1,25 @@
+#include "korvane/Program.h"
+
+#include "korvane/Main.h"
+#include "korvane/OneCopy.h"
+
+#include <QApplication>
+
+namespace korvane {
+
+int runKorvane(const QString& programFolder, Connection& database) {
+    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1))
+        return 0;
+    QApplication::setApplicationName("Korvane");
+    TMainFrm mainFrm(programFolder, database);
+    // The start was handed to the converter.
+    if (!mainFrm.AppReady)
+        return 0;
+    OneCopyServer oneCopy(programFolder, [&mainFrm](int message, int wParam, int lParam) {
+        mainFrm.ActivateFromOtherCopy(message, wParam, lParam);
+    });
+    mainFrm.show();
+    return QApplication::exec();
+}
+
+} // namespace korvane
