@@ -60,6 +60,8 @@ TMainFrm::~TMainFrm() {
     // FormDestroy: the session ends with the window.
     database_.Close();
     ActionLabelLinks.reset();
+    // The grid outlives the window's own members.
+    SiteDBGrid->SetDataSource(nullptr);
 }
 
 void TMainFrm::createComponents() {
@@ -134,6 +136,7 @@ void TMainFrm::createLoginPanel() {
     stack->setContentsMargins(0, 0, 0, 0);
 
     auto* login = new QWidget(Panel1);
+    login->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Label1 = named(new QLabel("Master Password", login), "Label1");
     Label1->setGeometry(8, 3, 130, 14);
     LoginEd = named(new QLineEdit(login), "LoginEd");
@@ -164,6 +167,8 @@ void TMainFrm::createLoginPanel() {
 void TMainFrm::createLinkPanel() {
     Panel3 = named(new QWidget(Panel1), "Panel3");
     Panel3->setFixedHeight(57);
+    // The window may be narrower than the links: they are cut, not the window held wide.
+    Panel3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Panel3->setAutoFillBackground(true);
     auto* links = new QGridLayout(Panel3);
     links->setContentsMargins(8, 3, 8, 3);
@@ -306,7 +311,9 @@ void TMainFrm::SetFixedBorder(bool fixed) {
     if (fixed) {
         setFixedSize(size());
     } else {
-        setMinimumSize(0, 0);
+        // Not 0 by 0, which would let the layout hold the window at its contents' size: the
+        // window's own rules (FormResize) decide how small it may get.
+        setMinimumSize(1, 1);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
 }
