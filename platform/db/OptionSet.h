@@ -14,6 +14,10 @@ public:
             bits_ |= bit(option);
     }
     bool Contains(Option option) const { return (bits_ & bit(option)) != 0; }
+    OptionSet& Include(Option option) {
+        bits_ |= bit(option);
+        return *this;
+    }
     uint32_t Bits() const { return bits_; }
     bool operator==(const OptionSet&) const = default;
 

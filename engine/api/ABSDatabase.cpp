@@ -1,0 +1,414 @@
+#include "engine/api/ABSDatabase.h"
+
+#include "engine/api/ABSDataSet.h"
+#include "engine/api/ABSSession.h"
+#include "engine/api/Guid.h"
+#include "engine/api/TableStructure.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableFiles.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/File.h"
+#include "platform/os/Files.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace korvane::engine {
+namespace {
+
+constexpr uint32_t kErrNotEnoughSpace = 20303;
+constexpr uint32_t kErrInTransaction = 30450;
+
+// Overwrites a copy of a password before it is released.
+struct SecretText {
+    std::string text;
+    ~SecretText() { std::fill(text.begin(), text.end(), '\0'); }
+};
+
+// Restores a flag when the scope ends.
+struct FlagRestorer {
+    bool& flag;
+    bool saved;
+    ~FlagRestorer() { flag = saved; }
+};
+
+} // namespace
+
+TABSDatabase::TABSDatabase() {
+    register_();
+}
+
+TABSDatabase::~TABSDatabase() {
+    try {
+        disconnect();
+    } catch (const std::exception&) {
+        // Closing while being destroyed: nothing can be reported.
+    }
+    unregister();
+}
+
+void TABSDatabase::register_() {
+    session_ = TABSSession::Find(sessionName_);
+    if (session_)
+        session_->addDatabase(this);
+}
+
+void TABSDatabase::unregister() {
+    if (session_)
+        session_->removeDatabase(this);
+    session_ = nullptr;
+}
+
+void TABSDatabase::SetDatabaseName(const std::string& name) {
+    databaseName_ = name;
+}
+
+void TABSDatabase::SetDatabaseFileName(const std::string& fileName) {
+    if (fileName == databaseFileName_)
+        return;
+    Close();
+    databaseFileName_ = fileName;
+}
+
+void TABSDatabase::SetPassword(const std::string& password) {
+    std::fill(password_.begin(), password_.end(), '\0');
+    password_ = password;
+}
+
+void TABSDatabase::SetSessionName(const std::string& name) {
+    if (Connected())
+        db::raiseDatabaseError(db::errors::kOpenDatabase);
+    unregister();
+    sessionName_ = name;
+    register_();
+}
+
+void TABSDatabase::SetConnected(bool connected) {
+    if (connected == Connected())
+        return;
+    if (connected)
+        connect();
+    else
+        disconnect();
+}
+
+bool TABSDatabase::Exists() const {
+    return !databaseFileName_.empty() && fileExists(databaseFileName_);
+}
+
+void TABSDatabase::requireClosed() const {
+    if (Connected())
+        db::raiseDatabaseError(db::errors::kOpenDatabase);
+}
+
+void TABSDatabase::connect() {
+    if (databaseName_.empty())
+        db::raiseDatabaseError(db::errors::kDatabaseNameMissing);
+    if (!session_)
+        register_();
+    if (!session_)
+        db::raiseDatabaseError(db::errors::kDatabaseOpenError);
+    std::lock_guard<std::recursive_mutex> guard(session_->Lock());
+    if (!Exists())
+        db::raiseDatabaseError(db::errors::kDatabaseFileMissing, databaseFileName_);
+    for (;;) {
+        OpenDatabaseRequest request;
+        request.fileName = databaseFileName_;
+        SecretText password{utf8ToAnsi(password_)};
+        request.password = password.text;
+        request.exclusive = exclusive_;
+        request.readOnly = readOnly_;
+        try {
+            auto file = TABSDatabaseFile::OpenShared(request);
+            std::fill(request.password.begin(), request.password.end(), '\0');
+            auto storage = file->Connect(multiUser_);
+            file_ = std::move(file);
+            storage_ = std::move(storage);
+            break;
+        } catch (const EABSException& e) {
+            std::fill(request.password.begin(), request.password.end(), '\0');
+            if (e.NativeError() != nativeError::IncorrectPassword || !OnPassword)
+                throw;
+            bool retry = false;
+            OnPassword(*this, retry);
+            if (!retry)
+                throw;
+        }
+    }
+    // A file that needs repair is used as it is: the engine repairs nothing on its own.
+    TABSDiskPageManager& manager = file_->pageManager();
+    readOnly_ = storage_->readOnly();
+    cryptoAlgorithm_ = static_cast<TABSCryptoAlgorithm>(manager.cryptoHeader().cryptoAlgorithm);
+    pageSize_ = manager.header().pageSize;
+    pageCountInExtent_ = manager.header().pageCountInExtent;
+    maxConnections_ = file_->maxConnections();
+}
+
+void TABSDatabase::disconnect() {
+    if (!Connected())
+        return;
+    std::vector<TABSDataSet*> open = dataSets_;
+    for (TABSDataSet* dataSet : open)
+        dataSet->Close();
+    if (inTransaction_) {
+        inTransaction_ = false;
+        storage_->CancelChanges();
+    }
+    tables_.clear();
+    storage_.reset();
+    file_.reset();
+    implicitOpens_ = 0;
+}
+
+TABSDatabaseFile& TABSDatabase::File() {
+    if (!file_)
+        db::raiseDatabaseError(db::errors::kClosedDatabase);
+    return *file_;
+}
+
+StorageSession& TABSDatabase::Session() {
+    if (!storage_)
+        db::raiseDatabaseError(db::errors::kClosedDatabase);
+    return *storage_;
+}
+
+std::shared_ptr<TABSTableData> TABSDatabase::OpenTableData(const std::string& tableName) {
+    std::string key = ansiUpperCase(utf8ToAnsi(tableName));
+    if (auto table = tables_[key].lock())
+        return table;
+    auto table = std::make_shared<TABSTableData>(
+        Session(), FindTable(File(), Session(), utf8ToAnsi(tableName)));
+    tables_[key] = table;
+    return table;
+}
+
+void TABSDatabase::ForgetTableData(const std::string& tableName) {
+    tables_.erase(ansiUpperCase(utf8ToAnsi(tableName)));
+}
+
+void TABSDatabase::finishChange() {
+    for (auto& [name, weak] : tables_)
+        if (auto table = weak.lock())
+            table->Save();
+    if (!inTransaction_)
+        Session().ApplyChanges();
+}
+
+void TABSDatabase::abandonChange() {
+    if (inTransaction_ || !storage_)
+        return;
+    storage_->CancelChanges();
+    for (auto& [name, weak] : tables_)
+        if (auto table = weak.lock())
+            table->Reload();
+}
+
+void TABSDatabase::StartTransaction() {
+    Session();
+    inTransaction_ = true;
+}
+
+void TABSDatabase::Commit() {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    ApplyChange([] {});
+}
+
+void TABSDatabase::Rollback() {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    abandonChange();
+}
+
+void TABSDatabase::CheckNotInTransaction(const char* operation) const {
+    if (inTransaction_)
+        raise(kErrInTransaction, "Cannot perform '%s' operation on a database in transaction",
+              operation);
+}
+
+void TABSDatabase::AddDataSet(TABSDataSet* dataSet) {
+    if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
+        dataSets_.push_back(dataSet);
+}
+
+void TABSDatabase::RemoveDataSet(TABSDataSet* dataSet) {
+    std::erase(dataSets_, dataSet);
+}
+
+void TABSDatabase::AcquireForDataSet() {
+    if (!Connected()) {
+        Open();
+        ++implicitOpens_;
+    }
+}
+
+void TABSDatabase::ReleaseForDataSet() {
+    if (implicitOpens_ > 0 && dataSets_.empty() && !keepConnection_) {
+        implicitOpens_ = 0;
+        Close();
+    }
+}
+
+void TABSDatabase::CreateDatabase() {
+    if (databaseName_.empty())
+        db::raiseDatabaseError(db::errors::kDatabaseNameMissing);
+    requireClosed();
+    CreateDatabaseRequest request;
+    request.fileName = databaseFileName_;
+    SecretText password{utf8ToAnsi(password_)};
+    request.password = password.text;
+    request.cryptoAlgorithm = static_cast<uint8_t>(cryptoAlgorithm_);
+    request.pageSize = pageSize_;
+    request.pageCountInExtent = pageCountInExtent_;
+    if (fileExists(databaseFileName_) && !deleteFile(databaseFileName_))
+        db::raiseDatabaseError(db::errors::kCannotCreateDatabase);
+    try {
+        TABSDatabaseFile::CreateDatabase(request, maxConnections_);
+    } catch (...) {
+        std::fill(request.password.begin(), request.password.end(), '\0');
+        throw;
+    }
+    std::fill(request.password.begin(), request.password.end(), '\0');
+}
+
+std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
+    std::vector<std::string> names;
+    GetTablesList(names);
+    for (const std::string& name : names) {
+        try {
+            auto from = OpenTableData(name);
+            TABSTableDefinitions definitions = from->Definitions();
+            createTable(target, utf8ToAnsi(name), definitions);
+            auto to = target.OpenTableData(name);
+            copyRows(*from, target, *to);
+        } catch (const std::exception& e) {
+            return std::string(e.what()) + "\r\n";
+        }
+    }
+    return {};
+}
+
+std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
+    requireClosed();
+    const std::string tempFileName = databaseFileName_ + ".tmp";
+    std::filesystem::path folder = std::filesystem::path(tempFileName).parent_path();
+    if (fileExists(databaseFileName_) &&
+        freeSpace(folder.empty() ? std::string(".") : folder.string()) <
+            fileSize(databaseFileName_))
+        raise(kErrNotEnoughSpace, "There is not enough free space on drive to perform required "
+                                  "operation with the database file.");
+
+    TABSDatabase temp;
+    temp.SetSessionName(sessionName_);
+    temp.SetDatabaseName("TempDatabase" + newGuidText());
+    temp.SetDatabaseFileName(tempFileName);
+    temp.SetPassword(newPassword);
+    temp.SetCryptoAlgorithm(cryptoAlgorithm_);
+    temp.SetPageSize(pageSize_);
+    temp.SetPageCountInExtent(pageCountInExtent_);
+    temp.SetMaxConnections(maxConnections_);
+    temp.SetSilentMode(true);
+
+    std::string log;
+    try {
+        {
+            FlagRestorer exclusive{exclusive_, exclusive_};
+            FlagRestorer silent{silentMode_, silentMode_};
+            exclusive_ = silentMode_ = true;
+            Open();
+        }
+        // The copy keeps the file's own cipher.
+        temp.SetCryptoAlgorithm(cryptoAlgorithm_);
+        temp.CreateDatabase();
+        temp.Open();
+        log = copyTablesInto(temp);
+        Close();
+        temp.Close();
+        if (log.empty()) {
+            temp.TruncateDatabase();
+            // The copy is on disk before it replaces the old file in one rename, so a
+            // crash leaves either database whole.
+            korvane::File::open(tempFileName, FileAccess::ReadWrite, FileShare::Exclusive).sync();
+            if (!moveFile(tempFileName, databaseFileName_))
+                log = "Cannot replace the database file with its copy\r\n";
+        }
+    } catch (...) {
+        Close();
+        temp.Close();
+        deleteFile(tempFileName);
+        throw;
+    }
+    if (!log.empty()) {
+        deleteFile(tempFileName);
+        return log;
+    }
+    SetPassword(newPassword);
+    return log;
+}
+
+void TABSDatabase::DeleteDatabase() {
+    requireClosed();
+    if (!deleteFile(databaseFileName_))
+        raise(nativeError::CannotOpenFile, "Cannot delete database file %s",
+              databaseFileName_.c_str());
+}
+
+void TABSDatabase::RenameDatabase(const std::string& newFileName) {
+    requireClosed();
+    if (!moveFile(databaseFileName_, newFileName))
+        raise(nativeError::CannotOpenFile, "Cannot rename database file %s to %s",
+              databaseFileName_.c_str(), newFileName.c_str());
+    databaseFileName_ = newFileName;
+}
+
+void TABSDatabase::TruncateDatabase() {
+    requireClosed();
+    FlagRestorer exclusive{exclusive_, exclusive_};
+    exclusive_ = true;
+    Open();
+    try {
+        File().pageManager().TruncateDatabase();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
+bool TABSDatabase::TableExists(const std::string& tableName) {
+    bool opened = !Connected();
+    Open();
+    try {
+        bool exists = TABSTableListFile(Session(), File().tableListPageNo())
+                          .TableExists(utf8ToAnsi(tableName));
+        if (opened)
+            Close();
+        return exists;
+    } catch (...) {
+        if (opened)
+            Close();
+        throw;
+    }
+}
+
+void TABSDatabase::GetTablesList(std::vector<std::string>& list) {
+    bool opened = !Connected();
+    Open();
+    try {
+        list.clear();
+        for (const std::string& name :
+             TABSTableListFile(Session(), File().tableListPageNo()).GetTablesList())
+            list.push_back(ansiToUtf8(name));
+    } catch (...) {
+        if (opened)
+            Close();
+        throw;
+    }
+    if (opened)
+        Close();
+}
+
+} // namespace korvane::engine

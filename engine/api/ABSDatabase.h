@@ -1,0 +1,159 @@
+#pragma once
+
+#include "engine/api/TableAccess.h"
+#include "engine/crypto/CryptoAlgorithm.h"
+#include "engine/storage/DatabaseFile.h"
+#include "engine/storage/StorageSession.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+class TABSDataSet;
+class TABSSession;
+
+// A database file as the programs see it: its properties, open and close, and the
+// operations on the whole file. Text properties are UTF-8; the password reaches the file
+// in the ANSI code page. The engine shows nothing: a wrong password goes to OnPassword
+// or raises, whatever SilentMode says.
+class TABSDatabase {
+public:
+    using PasswordEvent = std::function<void(TABSDatabase& sender, bool& retry)>;
+
+    TABSDatabase();
+    ~TABSDatabase();
+    TABSDatabase(const TABSDatabase&) = delete;
+    TABSDatabase& operator=(const TABSDatabase&) = delete;
+
+    static constexpr const char* kCurrentVersion = "7.20 ";
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const std::string& name);
+    const std::string& DatabaseFileName() const { return databaseFileName_; }
+    // Another file name closes the database first.
+    void SetDatabaseFileName(const std::string& fileName);
+    const std::string& Password() const { return password_; }
+    void SetPassword(const std::string& password);
+    TABSCryptoAlgorithm CryptoAlgorithm() const { return cryptoAlgorithm_; }
+    void SetCryptoAlgorithm(TABSCryptoAlgorithm algorithm) { cryptoAlgorithm_ = algorithm; }
+    uint16_t PageSize() const { return pageSize_; }
+    void SetPageSize(uint16_t size) { pageSize_ = size; }
+    uint16_t PageCountInExtent() const { return pageCountInExtent_; }
+    void SetPageCountInExtent(uint16_t count) { pageCountInExtent_ = count; }
+    int32_t MaxConnections() const { return maxConnections_; }
+    void SetMaxConnections(int32_t count) { maxConnections_ = count; }
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+    bool MultiUser() const { return multiUser_; }
+    void SetMultiUser(bool multiUser) { multiUser_ = multiUser; }
+    // After opening: whether the connection is read-only (asked for, or fallen back to).
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    const std::string& SessionName() const { return sessionName_; }
+    // Refused on an open database.
+    void SetSessionName(const std::string& name);
+    bool SilentMode() const { return silentMode_; }
+    void SetSilentMode(bool silent) { silentMode_ = silent; }
+    bool KeepConnection() const { return keepConnection_; }
+    void SetKeepConnection(bool keep) { keepConnection_ = keep; }
+    std::string CurrentVersion() const { return kCurrentVersion; }
+
+    bool Connected() const { return file_ != nullptr; }
+    void SetConnected(bool connected);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+    // Whether DatabaseFileName names an existing file.
+    bool Exists() const;
+
+    PasswordEvent OnPassword;
+
+    // Operations on a closed database.
+    void CreateDatabase();
+    // Copies every table into a new file under newPassword and puts it in place of the old
+    // one. Returns the log of what failed; empty on success.
+    std::string ChangePassword(const std::string& newPassword);
+    void DeleteDatabase();
+    void RenameDatabase(const std::string& newFileName);
+    void TruncateDatabase();
+
+    // Catalogue of a connected database (opened and closed again when needed).
+    bool TableExists(const std::string& tableName);
+    void GetTablesList(std::vector<std::string>& list);
+
+    // The engine below the datasets (connected database only).
+    TABSDatabaseFile& File();
+    StorageSession& Session();
+    // The table's shared object; native error 10028 when the table is missing.
+    std::shared_ptr<TABSTableData> OpenTableData(const std::string& tableName);
+    // Runs a change and commits it, unless a transaction is open; on error the change is
+    // cancelled and the error passed on.
+    template <typename Change> auto ApplyChange(Change&& change) {
+        try {
+            if constexpr (std::is_void_v<decltype(change())>) {
+                change();
+                finishChange();
+            } else {
+                auto result = change();
+                finishChange();
+                return result;
+            }
+        } catch (...) {
+            abandonChange();
+            throw;
+        }
+    }
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+    // Native error 30450 while a transaction is open: "Cannot perform '<operation>' ...".
+    void CheckNotInTransaction(const char* operation) const;
+    // After a structural change committed by the storage layer: forget the table's object.
+    void ForgetTableData(const std::string& tableName);
+
+    // Datasets open on this database, closed when it closes; the count of implicit opens.
+    void AddDataSet(TABSDataSet* dataSet);
+    void RemoveDataSet(TABSDataSet* dataSet);
+    // Opens the database for a dataset if needed and counts the reference.
+    void AcquireForDataSet();
+    void ReleaseForDataSet();
+
+private:
+    friend class TABSSession;
+    void connect();
+    void disconnect();
+    void requireClosed() const;
+    void finishChange();
+    void abandonChange();
+    void register_();
+    void unregister();
+    std::string copyTablesInto(TABSDatabase& target);
+
+    std::string databaseName_;
+    std::string databaseFileName_;
+    std::string password_;
+    TABSCryptoAlgorithm cryptoAlgorithm_ = TABSCryptoAlgorithm::craRijndael_128;
+    uint16_t pageSize_ = 4096;
+    uint16_t pageCountInExtent_ = 8;
+    int32_t maxConnections_ = TABSDatabaseFile::kDefaultMaxConnections;
+    bool exclusive_ = false;
+    bool multiUser_ = false;
+    bool readOnly_ = false;
+    std::string sessionName_ = "Default";
+    bool silentMode_ = false;
+    bool keepConnection_ = true;
+
+    TABSSession* session_ = nullptr;
+    std::shared_ptr<TABSDatabaseFile> file_;
+    std::unique_ptr<StorageSession> storage_;
+    std::map<std::string, std::weak_ptr<TABSTableData>> tables_;
+    bool inTransaction_ = false;
+    std::vector<TABSDataSet*> dataSets_;
+    int implicitOpens_ = 0;
+};
+
+} // namespace korvane::engine

@@ -1,0 +1,179 @@
+#include "engine/api/RecordValues.h"
+
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/CodePage.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace korvane::engine {
+namespace {
+
+constexpr uint32_t kUnsupportedValue = 30449;
+
+[[noreturn]] void unsupported(const TABSFieldDef& field) {
+    raise(kUnsupportedValue, "Field '%s' has a type whose values cannot be converted",
+          field.name.c_str());
+}
+
+bool isSignedInteger(TABSBaseFieldType type) {
+    return type >= TABSBaseFieldType::bftSignedInt8 && type <= TABSBaseFieldType::bftSignedInt64;
+}
+
+bool isUnsignedInteger(TABSBaseFieldType type) {
+    return type >= TABSBaseFieldType::bftUnsignedInt8 &&
+           type <= TABSBaseFieldType::bftUnsignedInt32;
+}
+
+} // namespace
+
+void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::FieldValue& value,
+                     uint8_t* record) {
+    const TABSFieldDef& field = layout.field(fieldNo);
+    if (!value) {
+        layout.setNull(record, fieldNo);
+        return;
+    }
+    if (isAnsiTextType(field.baseType)) {
+        layout.setString(record, fieldNo, utf8ToAnsi(*value));
+        return;
+    }
+    if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {
+        int64_t number = 0;
+        const char* end = value->data() + value->size();
+        if (std::from_chars(value->data(), end, number).ptr != end)
+            raise(kUnsupportedValue, "'%s' is not a valid integer value for field '%s'",
+                  value->c_str(), field.name.c_str());
+        uint8_t bytes[8] = {};
+        for (uint32_t i = 0; i < 8; ++i)
+            bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(number) >> (8 * i));
+        layout.setField(record, fieldNo, bytes);
+        return;
+    }
+    unsupported(field);
+}
+
+db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record) {
+    const TABSFieldDef& field = layout.field(fieldNo);
+    if (layout.isNull(record, fieldNo))
+        return std::nullopt;
+    if (isAnsiTextType(field.baseType))
+        return ansiToUtf8(layout.getString(record, fieldNo).value_or(std::string()));
+    if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {
+        uint8_t bytes[8] = {};
+        layout.getField(record, fieldNo, bytes);
+        uint64_t raw = 0;
+        for (uint32_t i = 0; i < field.recordSize; ++i)
+            raw |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        if (isSignedInteger(field.baseType) && field.recordSize < 8 &&
+            (raw >> (8 * field.recordSize - 1)) != 0)
+            raw |= ~uint64_t{0} << (8 * field.recordSize);
+        return isSignedInteger(field.baseType) ? std::to_string(static_cast<int64_t>(raw))
+                                               : std::to_string(raw);
+    }
+    unsupported(field);
+}
+
+void storeRecordValues(const TABSRecordLayout& layout, const db::RecordBuffer& values,
+                       uint8_t* record) {
+    for (int i = 0; i < layout.fieldCount(); ++i)
+        storeFieldValue(layout, i,
+                        static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)]
+                                                               : std::nullopt,
+                        record);
+}
+
+db::RecordBuffer loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record) {
+    db::RecordBuffer values;
+    values.reserve(static_cast<size_t>(layout.fieldCount()));
+    for (int i = 0; i < layout.fieldCount(); ++i)
+        values.push_back(loadFieldValue(layout, i, record));
+    return values;
+}
+
+db::TFieldType platformFieldType(TABSAdvancedFieldType type) {
+    using A = TABSAdvancedFieldType;
+    using P = db::TFieldType;
+    switch (type) {
+    case A::aftChar:
+    case A::aftString:
+        return P::ftString;
+    case A::aftWideChar:
+    case A::aftWideString:
+        return P::ftWideString;
+    case A::aftShortint:
+    case A::aftSmallint:
+    case A::aftByte:
+        return P::ftSmallint;
+    case A::aftInteger:
+        return P::ftInteger;
+    case A::aftLargeint:
+        return P::ftLargeint;
+    case A::aftWord:
+    case A::aftCardinal:
+        return P::ftWord;
+    case A::aftAutoInc:
+    case A::aftAutoIncShortint:
+    case A::aftAutoIncSmallint:
+    case A::aftAutoIncInteger:
+    case A::aftAutoIncLargeint:
+    case A::aftAutoIncByte:
+    case A::aftAutoIncWord:
+    case A::aftAutoIncCardinal:
+        return P::ftAutoInc;
+    case A::aftSingle:
+    case A::aftDouble:
+    case A::aftExtended:
+        return P::ftFloat;
+    case A::aftBoolean:
+        return P::ftBoolean;
+    case A::aftCurrency:
+        return P::ftCurrency;
+    case A::aftDate:
+        return P::ftDate;
+    case A::aftTime:
+        return P::ftTime;
+    case A::aftDateTime:
+    case A::aftTimeStamp:
+        return P::ftDateTime;
+    case A::aftBytes:
+        return P::ftBytes;
+    case A::aftVarBytes:
+        return P::ftVarBytes;
+    case A::aftBlob:
+    case A::aftGraphic:
+        return P::ftBlob;
+    case A::aftMemo:
+    case A::aftFormattedMemo:
+        return P::ftMemo;
+    case A::aftWideMemo:
+        return P::ftWideMemo;
+    case A::aftGuid:
+        return P::ftGuid;
+    case A::aftUnknown:
+        break;
+    }
+    return P::ftUnknown;
+}
+
+TABSAdvancedFieldType engineFieldType(db::TFieldType type) {
+    using A = TABSAdvancedFieldType;
+    using P = db::TFieldType;
+    switch (type) {
+    case P::ftString:
+        return A::aftString;
+    case P::ftSmallint:
+        return A::aftSmallint;
+    case P::ftInteger:
+        return A::aftInteger;
+    case P::ftLargeint:
+        return A::aftLargeint;
+    case P::ftWord:
+        return A::aftWord;
+    default:
+        break;
+    }
+    raise(kUnsupportedValue, "Field type %d cannot be stored", static_cast<int>(type));
+}
+
+} // namespace korvane::engine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/storage/FieldTypes.h"
+#include "engine/storage/RecordLayout.h"
+#include "platform/db/FieldTypes.h"
+
+#include <cstdint>
+
+namespace korvane::engine {
+
+// Values cross between the dataset layer (UTF-8 text, one value per field) and records
+// (Windows-1252 text and binary numbers) here. Text fields and whole numbers are
+// converted; a value of another type raises native error 30449.
+
+// Writes every value of `values` into `record`, which has the layout's size; a missing
+// value is null.
+void storeRecordValues(const TABSRecordLayout& layout, const db::RecordBuffer& values,
+                       uint8_t* record);
+db::RecordBuffer loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record);
+
+void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::FieldValue& value,
+                     uint8_t* record);
+db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record);
+
+// Type mapping between the platform's field types and the engine's.
+db::TFieldType platformFieldType(TABSAdvancedFieldType type);
+// Native error 30449 for a platform type the engine cannot store.
+TABSAdvancedFieldType engineFieldType(db::TFieldType type);
+
+} // namespace korvane::engine

@@ -1,0 +1,280 @@
+#include "engine/api/TableAccess.h"
+
+#include "engine/api/ABSEngineError.h"
+#include "engine/storage/RecordErrors.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableFiles.h"
+#include "platform/os/Collation.h"
+
+#include <set>
+
+namespace korvane::engine {
+
+std::vector<TABSFieldDef> recordFields(const TABSTableDefinitions& definitions) {
+    std::vector<TABSFieldDef> fields;
+    for (const auto& field : definitions.fields) {
+        TABSFieldDef def;
+        def.name = field.name;
+        def.objectId = field.objectId;
+        def.advancedType = field.advancedType;
+        def.size = static_cast<uint32_t>(field.size);
+        fields.push_back(def);
+    }
+    return fields;
+}
+
+TABSTableData::TABSTableData(PageStore& store, TABSTableListItem item)
+    : store_(store), item_(std::move(item)) {
+    Reload();
+}
+
+void TABSTableData::Reload() {
+    indexes_.reset();
+    records_.reset();
+    definitions_ = ReadTableDefinitions(store_, item_);
+    counters_ = ReadTableCounters(store_, item_);
+    countersChanged_ = definitionsChanged_ = false;
+    build();
+}
+
+void TABSTableData::build() {
+    layout_ = std::make_unique<TABSRecordLayout>(recordFields(definitions_));
+    records_ = std::make_unique<TABSRecordManager>(
+        store_, item_.tableId, *layout_, definitions_.recordPageIndexRootPageNo, counters_);
+    indexes_ = std::make_unique<TABSTableIndexes>(*records_);
+    for (const auto& index : definitions_.indexes)
+        indexes_->openIndex(store_, index);
+    std::vector<TABSNotNullConstraint> notNull;
+    for (const auto& constraint : definitions_.constraints)
+        if (constraint.type == TABSConstraintType::ctNotNull)
+            notNull.push_back({constraint.name, layout_->fieldNo(constraint.ownerName)});
+    indexes_->setNotNullConstraints(std::move(notNull));
+}
+
+TABSBTreeIndex* TABSTableData::FindIndex(std::string_view name) const {
+    return name.empty() ? nullptr : indexes_->find(name);
+}
+
+TABSBTreeIndex* TABSTableData::FindIndexForFields(const std::vector<std::string>& fields) const {
+    for (const auto& index : indexes_->all()) {
+        const auto& columns = index->def().columns;
+        if (fields.empty() || columns.size() < fields.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < fields.size() && same; ++i)
+            same = compareTextIgnoringAsciiCase(columns[i].fieldName, fields[i]) == 0;
+        if (same)
+            return index.get();
+    }
+    return nullptr;
+}
+
+TABSPageItemID TABSTableData::InsertRecord(const uint8_t* record) {
+    TABSPageItemID id = indexes_->addRecord(record);
+    countersChanged_ = true;
+    return id;
+}
+
+void TABSTableData::UpdateRecord(TABSPageItemID id, const uint8_t* record) {
+    if (!indexes_->updateRecord(record, id))
+        throw EABSEngineError(engineError::UpdateDeleted);
+    countersChanged_ = true;
+}
+
+void TABSTableData::DeleteRecord(TABSPageItemID id) {
+    if (!indexes_->deleteRecord(id))
+        throw EABSEngineError(engineError::DeleteDeleted);
+    countersChanged_ = true;
+}
+
+void TABSTableData::AddIndex(StorageSession& session, TABSIndexDef def) {
+    def.objectId = session.GetNextObjectID();
+    TABSBTreeIndex& index = indexes_->createIndex(store_, std::move(def));
+    const TABSIndexDef& added = index.def();
+    if (added.primary || added.unique) {
+        // The new index must hold for the rows already there.
+        std::vector<uint8_t> record(layout_->recordSize());
+        for (auto id = records_->firstRecord(); id; id = records_->nextRecord(*id)) {
+            records_->readRecord(*id, record.data());
+            indexes_->checkConstraints(record.data(), *id);
+        }
+        TABSConstraintDef constraint;
+        constraint.type =
+            added.primary ? TABSConstraintType::ctPrimaryKey : TABSConstraintType::ctUnique;
+        constraint.name = keyConstraintName(added);
+        constraint.objectId = session.GetNextObjectID();
+        constraint.tableId = item_.tableId;
+        constraint.tableName = item_.tableName;
+        constraint.ownerId = added.objectId;
+        constraint.ownerName = added.name;
+        for (const auto& column : added.columns) {
+            int fieldNo = layout_->fieldNo(column.fieldName);
+            constraint.columns.push_back(
+                {layout_->field(fieldNo).objectId, layout_->field(fieldNo).name});
+        }
+        definitions_.constraints.push_back(constraint);
+    }
+    definitions_.indexes.push_back(added);
+    definitionsChanged_ = true;
+}
+
+void TABSTableData::Save() {
+    if (countersChanged_)
+        WriteTableCounters(store_, item_, counters_);
+    if (definitionsChanged_)
+        WriteTableDefinitions(store_, item_, definitions_);
+    countersChanged_ = definitionsChanged_ = false;
+}
+
+namespace {
+
+// Passes every call on and notes the record, BLOB and index pages read.
+class PageRecorder : public PageStore {
+public:
+    PageRecorder(PageStore& store, std::set<int32_t>& pages) : store_(store), pages_(pages) {}
+    uint32_t pageDataSize() const override { return store_.pageDataSize(); }
+    PagePtr getPage(int32_t pageNo, PageType expected) override {
+        PagePtr page = store_.getPage(pageNo, expected);
+        PageType type = page->pageType();
+        if (type == PageType::TableRecord || type == PageType::TableBlob ||
+            type == PageType::TableIndex)
+            pages_.insert(pageNo);
+        return page;
+    }
+    PagePtr addPage(PageType type, int32_t objectId) override {
+        return store_.addPage(type, objectId);
+    }
+    void removePage(int32_t pageNo) override { store_.removePage(pageNo); }
+
+private:
+    PageStore& store_;
+    std::set<int32_t>& pages_;
+};
+
+} // namespace
+
+void TABSTableData::CheckContents(PageStore& store, const TABSTableListItem& item,
+                                  std::vector<int32_t>& pages, std::vector<std::string>& problems) {
+    std::set<int32_t> seen;
+    PageRecorder recorder(store, seen);
+    TABSTableData table(recorder, item);
+    for (const auto& problem : table.Indexes().checkIntegrity())
+        problems.push_back("Table " + item.tableName + ": " + problem);
+    pages.insert(pages.end(), seen.begin(), seen.end());
+}
+
+// The cursor.
+
+void TABSTableCursor::SetIndexName(const std::string& indexName) {
+    if (!indexName.empty() && !table_->FindIndex(indexName))
+        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", indexName.c_str());
+    indexName_ = indexName;
+}
+
+TABSBTreeIndex* TABSTableCursor::Index() const {
+    return table_->FindIndex(indexName_);
+}
+
+bool TABSTableCursor::land(TABSPageItemID id) {
+    std::vector<uint8_t> record(table_->Layout().recordSize());
+    if (!table_->ReadRecord(id, record.data()))
+        return false;
+    id_ = id;
+    record_ = std::move(record);
+    state_ = State::On;
+    return true;
+}
+
+bool TABSTableCursor::landAt(BTreePosition position) {
+    return position.valid() && land(Index()->recordAt(position));
+}
+
+BTreePosition TABSTableCursor::here(const TABSBTreeIndex& index) const {
+    return index.seek(record_.data(), id_);
+}
+
+bool TABSTableCursor::First() {
+    if (TABSBTreeIndex* index = Index())
+        return landAt(index->first());
+    auto id = table_->Records().firstRecord();
+    return id && land(*id);
+}
+
+bool TABSTableCursor::Last() {
+    if (TABSBTreeIndex* index = Index())
+        return landAt(index->last());
+    auto id = table_->Records().lastRecord();
+    return id && land(*id);
+}
+
+bool TABSTableCursor::Next() {
+    if (state_ == State::BeforeFirst)
+        return First();
+    if (state_ == State::AfterLast)
+        return false;
+    if (TABSBTreeIndex* index = Index()) {
+        BTreePosition position = here(*index);
+        if (position.valid() && state_ == State::On && index->recordAt(position) == id_)
+            position = index->next(position);
+        return landAt(position);
+    }
+    auto id = table_->Records().nextRecord(id_);
+    return id && land(*id);
+}
+
+bool TABSTableCursor::Prior() {
+    if (state_ == State::AfterLast)
+        return Last();
+    if (state_ == State::BeforeFirst)
+        return false;
+    if (TABSBTreeIndex* index = Index()) {
+        BTreePosition position = here(*index);
+        return landAt(position.valid() ? index->prior(position) : index->last());
+    }
+    auto id = table_->Records().priorRecord(id_);
+    return id && land(*id);
+}
+
+bool TABSTableCursor::Current() {
+    return state_ == State::On && land(id_);
+}
+
+bool TABSTableCursor::GotoRecord(TABSPageItemID id) {
+    return land(id);
+}
+
+bool TABSTableCursor::SeekRecNo(uint32_t recNo) {
+    if (recNo < 1 || recNo > table_->RecordCount())
+        return false;
+    if (TABSBTreeIndex* index = Index()) {
+        auto id = index->recordAtPosition(recNo);
+        return id && land(*id);
+    }
+    return land(table_->Records().setRecNo(recNo));
+}
+
+uint32_t TABSTableCursor::RecNo() const {
+    if (state_ != State::On)
+        return 0;
+    if (TABSBTreeIndex* index = Index())
+        return static_cast<uint32_t>(index->positionOf(record_.data(), id_));
+    return table_->Records().getRecNo(id_);
+}
+
+bool TABSTableCursor::FindKey(const uint8_t* keyRecord, int partCount) {
+    TABSBTreeIndex* index = Index();
+    return index && landAt(index->findKey(keyRecord, partCount));
+}
+
+bool TABSTableCursor::FindRange(bool forward, const TABSSearchBound& start,
+                                const TABSSearchBound* end) {
+    TABSBTreeIndex* index = Index();
+    return index && landAt(index->findRecord(forward, start, end));
+}
+
+void TABSTableCursor::LeaveRecord() {
+    if (state_ == State::On)
+        state_ = State::Gap;
+}
+
+} // namespace korvane::engine

@@ -1,0 +1,141 @@
+#include "engine/storage/DatabaseFile.h"
+
+#include "engine/storage/InternalFile.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/SystemDirectory.h"
+#include "engine/storage/TableListFile.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace korvane::engine {
+namespace {
+
+std::mutex registryMutex;
+std::map<std::pair<DiskFileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile>> registry;
+
+} // namespace
+
+std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabaseRequest& request,
+                                                               DiskFileSystem& fs) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::string path = std::filesystem::path(request.fileName).lexically_normal().string();
+    std::error_code error;
+    std::string canonical = std::filesystem::weakly_canonical(path, error).string();
+    auto key = std::make_pair(&fs, error ? path : canonical);
+    if (auto open = registry[key].lock()) {
+        if (request.exclusive)
+            raise(nativeError::FileInUse, "Error - database file %s is in use.",
+                  request.fileName.c_str());
+        open->manager_.CheckPassword(request.password);
+        return open;
+    }
+    auto file = std::make_shared<TABSDatabaseFile>(fs);
+    file->Open(request);
+    registry[key] = file;
+    return file;
+}
+
+void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int32_t maxConnections,
+                                      DiskFileSystem& fs) {
+    TABSDiskPageManager manager(fs);
+    manager.CreateAndOpenDatabase(request);
+    StorageSession session(manager);
+    int32_t directory =
+        TABSInternalDBTransactedAccessFile::Create(session, PageType::FileSystemDirectory, -1);
+    if (directory != SystemDirectory::kFirstPageNo)
+        raise(nativeError::SystemDirectoryMisplaced,
+              "Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.",
+              SystemDirectory::kFirstPageNo, directory);
+    int32_t sessions = TABSInternalDBDirectAccessFile::Create(session, PageType::ActiveSessionList,
+                                                              -1, maxConnections);
+    int32_t tables = TABSTableListFile::Create(session);
+    SystemDirectory::Write(session, {{TABSDBFileType::dbftActiveSessionsList, sessions},
+                                     {TABSDBFileType::dbftTablesList, tables}});
+    session.ApplyChanges();
+}
+
+void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
+    manager_.OpenDatabase(request);
+    exclusive_ = request.exclusive;
+    try {
+        StorageSession session(manager_);
+        auto items = SystemDirectory::Read(session);
+        tableListPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftTablesList);
+        activeSessionsPageNo_ =
+            SystemDirectory::Find(items, TABSDBFileType::dbftActiveSessionsList);
+        if (tableListPageNo_ < 0 || activeSessionsPageNo_ < 0)
+            raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        PagePtr area = session.getPage(activeSessionsPageNo_, PageType::ActiveSessionList);
+        maxConnections_ = readLE<int32_t>(area->data() + 1);
+    } catch (...) {
+        manager_.CloseDatabase();
+        throw;
+    }
+}
+
+void TABSDatabaseFile::Close() {
+    manager_.CloseDatabase();
+    singleUserHeld_ = false;
+    multiUserBytes_.clear();
+}
+
+std::vector<uint64_t> TABSDatabaseFile::activeSessionPositions(StorageSession& session) {
+    std::vector<uint64_t> positions;
+    const uint32_t dataSize = session.pageDataSize();
+    const FileLayout& layout = manager_.layout();
+    int32_t pageNo = activeSessionsPageNo_;
+    uint32_t offset = kInternalFileHeaderSize;
+    while (positions.size() < static_cast<size_t>(maxConnections_) && pageNo != -1) {
+        for (; offset < dataSize && positions.size() < static_cast<size_t>(maxConnections_);
+             ++offset)
+            positions.push_back(layout.pageOffset(pageNo) + kPageHeaderSize + offset);
+        pageNo = session.getPage(pageNo, PageType::ActiveSessionList)->nextPageNo();
+        offset = 0;
+    }
+    return positions;
+}
+
+// The single-user lock belongs to the open file, not to one connection: connections of
+// this process share it, and it goes when the file closes.
+std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
+    auto session = std::make_unique<StorageSession>(manager_);
+    if (singleUserHeld_ || manager_.readOnly())
+        return session;
+    std::vector<uint64_t> positions = activeSessionPositions(*session);
+    if (positions.empty())
+        return session;
+    if (multiUser && !exclusive_) {
+        for (uint64_t position : positions)
+            if (!multiUserBytes_.count(position) && session->TryLockByte(position)) {
+                multiUserBytes_.insert(position);
+                return session;
+            }
+        raise(nativeError::MixedUserModes,
+              "Cannot open database in multi-user and signle-user mode at the same time");
+    }
+    if (!multiUserBytes_.empty())
+        raise(nativeError::MixedUserModes,
+              "Cannot open database in multi-user and signle-user mode at the same time");
+    std::vector<uint64_t> taken;
+    for (uint64_t position : positions) {
+        if (manager_.TryLockByte(position)) {
+            taken.push_back(position);
+            continue;
+        }
+        for (uint64_t held : taken)
+            manager_.UnlockByte(held);
+        // Another process holds the file: all of it when the first byte is taken (single
+        // user), some of it otherwise (multi-user).
+        if (!taken.empty())
+            raise(nativeError::MixedUserModes,
+                  "Cannot open database in multi-user and signle-user mode at the same time");
+        manager_.fallBackToReadOnly();
+        return session;
+    }
+    singleUserHeld_ = true;
+    return session;
+}
+
+} // namespace korvane::engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/os/File.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvane::engine {
+
+// Everything the page manager does to files goes through these two interfaces, so that
+// tests can put a file system underneath that fails or "crashes" at a chosen call.
+// Failures throw korvane::EOSError (or an Exception derived from korvane::Exception).
+class DiskFile {
+public:
+    virtual ~DiskFile() = default;
+    // Reads up to count bytes; fewer only at the end of the file.
+    virtual size_t readAt(void* buffer, size_t count, uint64_t offset) = 0;
+    virtual void writeAt(const void* buffer, size_t count, uint64_t offset) = 0;
+    virtual uint64_t size() = 0;
+    virtual void resize(uint64_t size) = 0;
+    // Makes everything written so far durable.
+    virtual void sync() = 0;
+    virtual bool tryLockByte(uint64_t position) = 0;
+    virtual bool lockByte(uint64_t position, const RetryPolicy& policy) = 0;
+    virtual void unlockByte(uint64_t position) = 0;
+    virtual bool isByteLockedByOther(uint64_t position) = 0;
+};
+
+class DiskFileSystem {
+public:
+    virtual ~DiskFileSystem() = default;
+    // Creates the file, replacing one of the same name, open for reading and writing.
+    virtual std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) = 0;
+    virtual std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
+                                           FileShare share) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    // The read-only attribute of the file.
+    virtual bool isReadOnly(const std::string& path) = 0;
+    // Removes the file durably: once this returns, a crash does not bring it back.
+    virtual void remove(const std::string& path) = 0;
+};
+
+// The real file system of the machine.
+DiskFileSystem& osFileSystem();
+
+} // namespace korvane::engine

@@ -1,0 +1,721 @@
+#include "engine/storage/DiskPageManager.h"
+
+#include "engine/crypto/ControlBlock.h"
+#include "engine/storage/PageHeader.h"
+#include "engine/storage/RollbackJournal.h"
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/Exception.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cryptopp/misc.h>
+#include <cstring>
+
+namespace korvane::engine {
+namespace {
+
+// Holds the header lock for one scope.
+class HeaderLockGuard {
+public:
+    explicit HeaderLockGuard(TABSDiskPageManager& manager) : manager_(manager) {
+        manager_.lockHeader();
+    }
+    ~HeaderLockGuard() { manager_.unlockHeader(); }
+    HeaderLockGuard(const HeaderLockGuard&) = delete;
+    HeaderLockGuard& operator=(const HeaderLockGuard&) = delete;
+
+private:
+    TABSDiskPageManager& manager_;
+};
+
+constexpr uint32_t kSignatureScanWindow = 10000;
+
+} // namespace
+
+void wipePassword(std::string& password) {
+    CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(password.data()), password.size());
+}
+
+TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
+
+TABSDiskPageManager::~TABSDiskPageManager() {
+    CloseDatabase();
+}
+
+void TABSDiskPageManager::checkOpen() const {
+    if (!file_)
+        raise(nativeError::FileNotOpened, "Error - database file is not opened.");
+    if (state_ == CommitState::Broken)
+        raise(nativeError::CommitFailed,
+              "Database file %s could not be written and must be opened again.", fileName_.c_str());
+}
+
+void TABSDiskPageManager::checkWritable() const {
+    checkOpen();
+    if (readOnly_)
+        raise(nativeError::DatabaseReadOnly, "Cannot modify a read-only database");
+}
+
+const TABSDBHeader& TABSDiskPageManager::header() const {
+    checkOpen();
+    return header_;
+}
+
+const TABSCryptoHeader& TABSDiskPageManager::cryptoHeader() const {
+    checkOpen();
+    return cryptoHeader_;
+}
+
+const FileLayout& TABSDiskPageManager::layout() const {
+    checkOpen();
+    return layout_;
+}
+
+FreeSpaceMap& TABSDiskPageManager::freeSpace() {
+    checkOpen();
+    return *freeSpace_;
+}
+
+int32_t TABSDiskPageManager::randomPageState() {
+    return std::uniform_int_distribution<int32_t>(0, kHighestInitialPageState)(random_);
+}
+
+void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& request) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (file_)
+        raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
+    if (request.fileName.empty())
+        raise(nativeError::BlankFileName, "Cannot create file with blank FileName");
+    try {
+        if (fs_.exists(request.fileName))
+            fs_.remove(request.fileName);
+        if (fs_.exists(RollbackJournal::pathFor(request.fileName)))
+            fs_.remove(RollbackJournal::pathFor(request.fileName));
+        file_ = fs_.create(request.fileName, FileShare::Exclusive);
+    } catch (const EOSError& e) {
+        raise(nativeError::CannotCreateFile,
+              "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", request.fileName.c_str(),
+              e.ErrorCode(), e.what());
+    }
+    fileName_ = request.fileName;
+    readOnly_ = false;
+    repairNeeded_ = false;
+    lockRetry_ = request.lockRetry;
+    header_ = TABSDBHeader::fresh();
+    header_.version = request.version;
+    header_.pageSize = request.pageSize;
+    header_.pageCountInExtent = request.pageCountInExtent;
+    header_.encrypted = !request.password.empty();
+    cryptoHeader_ = TABSCryptoHeader();
+    layout_ = FileLayout();
+    layout_.pageSize = request.pageSize;
+    if (header_.encrypted) {
+        TABSCryptoAlgorithm algorithm = cryptoAlgorithmFromByte(request.cryptoAlgorithm);
+        codec_ = std::make_unique<PageCodec>(algorithm, request.password);
+        ControlBlock block = makeControlBlock(*codec_->cipher());
+        cryptoHeader_.cryptoAlgorithm = request.cryptoAlgorithm;
+        cryptoHeader_.controlBlock = block.enciphered;
+        cryptoHeader_.controlBlockCrc = block.plainChecksum;
+    } else {
+        codec_ = std::make_unique<PageCodec>();
+    }
+
+    std::vector<uint8_t> preamble(kPreambleSize, 0);
+    header_.write(preamble.data());
+    cryptoHeader_.write(preamble.data() + TABSDBHeader::kSize);
+    writeLE<int16_t>(preamble.data() + TABSDBHeader::kSize + TABSCryptoHeader::kSize,
+                     TABSLockedBytes::kSize);
+    file_->writeAt(preamble.data(), preamble.size(), 0);
+    file_->sync();
+    freeSpace_ = std::make_unique<FreeSpaceMap>(
+        layout_.pageSize, header_.pageCountInExtent, 0, -1,
+        [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
+}
+
+void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (file_)
+        raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
+    fileName_ = request.fileName;
+    lockRetry_ = request.lockRetry;
+    readOnly_ = request.readOnly;
+    try {
+        if (!readOnly_ && fs_.isReadOnly(request.fileName))
+            readOnly_ = true;
+        if (!readOnly_) {
+            try {
+                file_ = fs_.open(request.fileName, FileAccess::ReadWrite,
+                                 request.exclusive ? FileShare::Exclusive : FileShare::Shared);
+            } catch (const EOSError& e) {
+                if (e.ErrorCode() != EACCES && e.ErrorCode() != EROFS && e.ErrorCode() != EPERM)
+                    throw;
+                readOnly_ = true;
+            }
+        }
+        if (readOnly_)
+            file_ = fs_.open(request.fileName, FileAccess::Read,
+                             request.exclusive ? FileShare::Exclusive : FileShare::Shared);
+    } catch (const EOSError& e) {
+        raise(nativeError::CannotOpenFile, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
+              request.fileName.c_str(), e.ErrorCode(), e.what());
+    }
+    try {
+        layout_ = FileLayout();
+        layout_.base = findSignature();
+        // Signature and sizes are never rewritten with other values, so they can be read
+        // before the header lock, which needs them to be found.
+        readHeader();
+        if (!header_.hasSignature())
+            raise(nativeError::InvalidFileFormat,
+                  "Invalid file format. Found signature: '%s', expected: '%s'",
+                  header_.signatureText().c_str(), kDatabaseSignature);
+        readLayout();
+        {
+            HeaderLockGuard lock(*this);
+            recoverFromJournal(!readOnly_);
+            readHeader();
+        }
+        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
+                        header_.version < kCurrentFormatVersion;
+        loadMaps();
+        codec_ = makeCodec(request.password);
+    } catch (...) {
+        file_.reset();
+        freeSpace_.reset();
+        throw;
+    }
+}
+
+// The signature is looked for at offset 0 first, where a valid header must follow it;
+// then through the file in overlapping windows, for a database appended to other data.
+uint64_t TABSDiskPageManager::findSignature() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    if (file_->readAt(bytes, sizeof bytes, 0) == sizeof bytes) {
+        TABSDBHeader header = TABSDBHeader::read(bytes);
+        if (header.hasSignature() && header.headerSize == TABSDBHeader::kSize)
+            return 0;
+    }
+    uint64_t size = file_->size();
+    std::vector<uint8_t> window(kSignatureScanWindow);
+    for (uint64_t offset = 0; offset < size; offset += kSignatureScanWindow - kSignatureSize) {
+        size_t got = file_->readAt(window.data(), window.size(), offset);
+        auto end = window.begin() + static_cast<ptrdiff_t>(got);
+        auto found = std::search(window.begin(), end, kDatabaseSignature,
+                                 kDatabaseSignature + kSignatureSize);
+        if (found != end)
+            return offset + static_cast<uint64_t>(found - window.begin());
+        if (got < window.size())
+            break;
+    }
+    return 0;
+}
+
+void TABSDiskPageManager::readHeader() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    header_ = TABSDBHeader::read(bytes);
+}
+
+// Reads the rest of the preamble after the header and checks the sizes.
+void TABSDiskPageManager::readLayout() {
+    if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
+        header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+    layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
+    layout_.pageSize = header_.pageSize;
+    uint8_t crypto[TABSCryptoHeader::kSize] = {};
+    file_->readAt(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
+    cryptoHeader_ = TABSCryptoHeader::read(crypto);
+    // The crypto header must end exactly where the locked bytes begin.
+    if (cryptoHeader_.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+    uint8_t locked[2] = {};
+    file_->readAt(locked, sizeof locked, layout_.lockedBytesOffset());
+    int16_t lockedByteSize = readLE<int16_t>(locked);
+    if (lockedByteSize < 5)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+    layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
+}
+
+void TABSDiskPageManager::loadMaps() {
+    if (header_.totalPageCount < 0 || header_.lastUsedPageNo >= header_.totalPageCount)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+    cache_.clear();
+    freeSpace_ = std::make_unique<FreeSpaceMap>(
+        layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
+        [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
+}
+
+// An encrypted file takes its cipher from the crypto header, whatever the caller asked
+// for; the password must decipher the control block to its checksum.
+std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& password) {
+    if (!header_.encrypted)
+        return std::make_unique<PageCodec>();
+    auto codec = std::make_unique<PageCodec>(cryptoAlgorithmFromByte(cryptoHeader_.cryptoAlgorithm),
+                                             password);
+    if (!passwordMatches(*codec->cipher(), cryptoHeader_.controlBlock.data(),
+                         cryptoHeader_.controlBlockCrc))
+        raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+    return codec;
+}
+
+void TABSDiskPageManager::CheckPassword(const std::string& password) const {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (!header_.encrypted)
+        return;
+    PageCipher cipher(cryptoAlgorithmFromByte(cryptoHeader_.cryptoAlgorithm), password);
+    if (!passwordMatches(cipher, cryptoHeader_.controlBlock.data(), cryptoHeader_.controlBlockCrc))
+        raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+}
+
+// A complete journal beside the file means a commit was cut off: the file is rolled back
+// before anything reads it. Called with the header lock held, which a writer keeps while
+// its journal exists, so any journal found here was left by a writer that died.
+void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
+    assert(headerLockCount_ > 0);
+    std::string journalPath = RollbackJournal::pathFor(fileName_);
+    if (!fs_.exists(journalPath))
+        return;
+    std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
+    if (!journal) {
+        // Never synced, so the database was never touched; with the header lock held no
+        // writer is still making it.
+        if (canWrite)
+            fs_.remove(journalPath);
+        return;
+    }
+    if (!canWrite)
+        raise(nativeError::InterruptedCommitNeedsWrite,
+              "Database file %s was left half written by an interrupted change and cannot be "
+              "read until it is opened once with write access.",
+              fileName_.c_str());
+    journal->rollBack(*file_);
+    fs_.remove(journalPath);
+}
+
+void TABSDiskPageManager::CloseDatabase() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    for (SessionChanges* session : sessions_)
+        *session = SessionChanges();
+    sessions_.clear();
+    freeSpace_.reset();
+    cache_.clear();
+    file_.reset();
+    headerLockCount_ = 0;
+    pendingObjectId_.reset();
+    state_ = CommitState::Idle;
+}
+
+void TABSDiskPageManager::detach(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (file_ && state_ != CommitState::Broken)
+        CancelChanges(session);
+    sessions_.erase(&session);
+}
+
+void TABSDiskPageManager::lockHeader() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (headerLockCount_ == 0 && !file_->lockByte(layout_.headerLockPosition(), lockRetry_))
+        raise(nativeError::DatabaseLocked, "Database is locked");
+    ++headerLockCount_;
+}
+
+void TABSDiskPageManager::unlockHeader() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assert(headerLockCount_ > 0);
+    if (--headerLockCount_ == 0 && file_)
+        file_->unlockByte(layout_.headerLockPosition());
+}
+
+bool TABSDiskPageManager::LockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    return file_->lockByte(position, lockRetry_);
+}
+
+bool TABSDiskPageManager::TryLockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    return file_->tryLockByte(position);
+}
+
+void TABSDiskPageManager::UnlockByte(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    file_->unlockByte(position);
+}
+
+bool TABSDiskPageManager::IsByteLocked(uint64_t position) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    return file_->isByteLockedByOther(position);
+}
+
+bool TABSDiskPageManager::IsRegionLocked(uint64_t position, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i)
+        if (IsByteLocked(position + i))
+            return true;
+    return false;
+}
+
+// Read-only connections cannot store the counter; they use it plus a random number
+// below 10000 so that their temporary objects rarely meet.
+int32_t TABSDiskPageManager::GetNextObjectID() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    uint64_t position = layout_.objectIdOffset();
+    auto stored = [&] {
+        uint8_t bytes[4] = {};
+        file_->readAt(bytes, 4, position);
+        return readLE<int32_t>(bytes);
+    };
+    if (readOnly_)
+        return stored() + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
+    if (!file_->lockByte(position, lockRetry_))
+        raise(nativeError::ObjectIdLocked, "Cannot get NextObjectID. File area is Locked.");
+    int32_t next = 0;
+    try {
+        next = (pendingObjectId_ ? *pendingObjectId_ : stored()) + 1;
+    } catch (...) {
+        file_->unlockByte(position);
+        throw;
+    }
+    pendingObjectId_ = next;
+    file_->unlockByte(position);
+    return next;
+}
+
+void TABSDiskPageManager::checkPageNo(int32_t pageNo) const {
+    if (pageNo < 0)
+        raise(nativeError::InvalidPageNo, "Invalid PageNo = %d", pageNo);
+    if (pageNo >= freeSpace_->totalPageCount())
+        raise(nativeError::PageNotAddressable, "Page: %d cannot be addressed. TotalPageCount=%d",
+              pageNo, freeSpace_->totalPageCount());
+}
+
+std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    auto page = std::make_unique<Page>(pageNo, layout_.pageSize);
+    if (file_->readAt(page->image(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
+        layout_.pageSize)
+        raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
+              pageNo, 0);
+    return page;
+}
+
+int32_t TABSDiskPageManager::pagesOnDisk() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    uint64_t size = file_->size();
+    uint64_t first = layout_.pageOffset(0);
+    return size <= first ? 0 : static_cast<int32_t>((size - first) / layout_.pageSize);
+}
+
+PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {
+    PagePtr page = readDiskImage(pageNo);
+    if (page->pageType() != type)
+        raise(nativeError::InvalidPageType,
+              "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
+              static_cast<int>(type), static_cast<int>(page->pageType()));
+    return page;
+}
+
+PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
+    PagePtr page = cache_.find(pageNo);
+    if (!page) {
+        page = std::make_shared<Page>(pageNo, layout_.pageSize);
+        if (file_->readAt(page->image(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
+            layout_.pageSize)
+            raise(nativeError::PageReadError,
+                  "Error reading database file page. Page No: %d, type %d", pageNo,
+                  static_cast<int>(expected));
+        codec_->fromDisk(*page);
+        cache_.put(page);
+    }
+    if (expected != PageType::Unknown && page->pageType() != expected)
+        raise(nativeError::InvalidPageType,
+              "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
+              static_cast<int>(expected), static_cast<int>(page->pageType()));
+    return page;
+}
+
+PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, PageType expected) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    checkPageNo(pageNo);
+    if (auto own = session.pages.find(pageNo); own != session.pages.end()) {
+        if (expected != PageType::Unknown && own->second->pageType() != expected)
+            raise(nativeError::InvalidPageType,
+                  "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
+                  static_cast<int>(expected), static_cast<int>(own->second->pageType()));
+        return own->second;
+    }
+    for (SessionChanges* other : sessions_) {
+        if (other == &session)
+            continue;
+        auto theirs = other->pages.find(pageNo);
+        if (theirs != other->pages.end() && theirs->second->isDirty())
+            raise(nativeError::PageUsedByOtherSession, "Page is used by other session");
+    }
+    auto copy = std::make_shared<Page>(*readCommitted(pageNo, expected));
+    copy->clearDirty();
+    // Clean copies nobody holds any more are dropped so long reads stay small.
+    if (session.pages.size() >= 256)
+        std::erase_if(session.pages, [&](const auto& entry) {
+            return entry.second.use_count() == 1 && !entry.second->isDirty() &&
+                   !session.added.count(entry.first) && !session.removed.count(entry.first);
+        });
+    session.pages[pageNo] = copy;
+    return copy;
+}
+
+PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int32_t objectId) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    int32_t pageNo = freeSpace_->allocate();
+    auto page = std::make_shared<Page>(pageNo, layout_.pageSize);
+    initPageHeader(*page, type, objectId, randomPageState());
+    page->markDirty();
+    session.pages[pageNo] = page;
+    session.added.insert(pageNo);
+    return page;
+}
+
+// A page added in this session goes straight back to the maps; a committed page is
+// freed when the session commits.
+void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    checkPageNo(pageNo);
+    if (freeSpace_->isSystemPage(pageNo))
+        raise(nativeError::CannotFreeSystemPage, "Cannot delete PFS or EAM page. PageNo=%d",
+              pageNo);
+    if (session.added.erase(pageNo)) {
+        freeSpace_->free(pageNo);
+        session.pages.erase(pageNo);
+        return;
+    }
+    if (session.removed.count(pageNo) || !freeSpace_->isUsed(pageNo))
+        raise(nativeError::PageAlreadyFree, "Page: %d already free", pageNo);
+    session.removed.insert(pageNo);
+}
+
+void TABSDiskPageManager::CancelChanges(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    for (int32_t pageNo : session.added)
+        if (freeSpace_->isUsed(pageNo))
+            freeSpace_->free(pageNo);
+    session = SessionChanges();
+}
+
+void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
+    session = SessionChanges();
+    cache_.clear();
+    pendingObjectId_.reset();
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    header_ = TABSDBHeader::read(bytes);
+    freeSpace_ = std::make_unique<FreeSpaceMap>(
+        layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
+        [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
+    for (SessionChanges* other : sessions_)
+        for (int32_t pageNo : other->added)
+            freeSpace_->claim(pageNo);
+}
+
+void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {
+    uint8_t bytes[TABSDBHeader::kSize];
+    header.write(bytes);
+    file_->writeAt(bytes, sizeof bytes, layout_.base);
+}
+
+void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    bool dirty = !session.removed.empty() || !session.added.empty() ||
+                 !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value() ||
+                 freeSpace_->totalPageCount() != header_.totalPageCount;
+    for (const auto& [pageNo, page] : session.pages)
+        dirty = dirty || page->isDirty();
+    if (!dirty) {
+        session = SessionChanges();
+        return;
+    }
+    checkWritable();
+    assert(state_ == CommitState::Idle);
+    HeaderLockGuard lock(*this);
+    try {
+        commit(session);
+    } catch (const std::exception&) {
+        if (state_ == CommitState::WritingDatabase || state_ == CommitState::DatabaseSynced) {
+            try {
+                std::string journalPath = RollbackJournal::pathFor(fileName_);
+                std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
+                if (!journal)
+                    throw EOSError("Cannot read the journal " + journalPath, EIO);
+                journal->rollBack(*file_);
+                fs_.remove(journalPath);
+                state_ = CommitState::Idle;
+            } catch (const std::exception&) {
+                state_ = CommitState::Broken;
+            }
+        } else if (state_ == CommitState::WritingJournal) {
+            state_ = CommitState::Idle;
+            try {
+                fs_.remove(RollbackJournal::pathFor(fileName_));
+            } catch (const std::exception&) {
+                // An unsynced journal is ignored by the next open anyway.
+            }
+        }
+        if (state_ == CommitState::Idle) {
+            try {
+                forgetUncommitted(session);
+            } catch (const std::exception&) {
+                state_ = CommitState::Broken;
+            }
+        }
+        throw;
+    }
+}
+
+void TABSDiskPageManager::commit(SessionChanges& session) {
+    assert(state_ == CommitState::Idle && headerLockCount_ > 0);
+    std::map<int32_t, PagePtr> toWrite;
+    for (const auto& [pageNo, page] : session.pages)
+        if (page->isDirty() || session.added.count(pageNo))
+            toWrite[pageNo] = page;
+    for (int32_t pageNo : session.removed) {
+        auto freed = toWrite.count(pageNo)
+                         ? toWrite[pageNo]
+                         : std::make_shared<Page>(*readCommitted(pageNo, PageType::Unknown));
+        freeSpace_->free(pageNo);
+        setPageState(*freed, kFreedPageState);
+        toWrite[pageNo] = freed;
+    }
+    for (const PagePtr& page : freeSpace_->dirtyPages())
+        toWrite[page->pageNo()] = page;
+
+    TABSDBHeader committed = header_;
+    TABSDBHeader next = header_;
+    next.totalPageCount = freeSpace_->totalPageCount();
+    next.lastUsedPageNo = freeSpace_->lastUsedPageNo();
+    next.state = header_.state == INT32_MAX ? 0 : header_.state + 1;
+    next.writeChangesState = kWriteChangesComplete;
+
+    state_ = CommitState::WritingJournal;
+    RollbackJournal journal;
+    journal.pageSize = layout_.pageSize;
+    journal.base = layout_.base;
+    journal.fileSize = file_->size();
+    journal.preamble.resize(layout_.preambleSize());
+    file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    std::vector<int32_t> overwritten;
+    for (const auto& [pageNo, page] : toWrite)
+        if (pageNo < committed.totalPageCount)
+            overwritten.push_back(pageNo);
+    journal.pages = RollbackJournal::originalImages(*file_, layout_.pageOffset(0), layout_.pageSize,
+                                                    overwritten);
+    journal.save(fs_, RollbackJournal::pathFor(fileName_));
+
+    state_ = CommitState::WritingDatabase;
+    TABSDBHeader marked = committed;
+    marked.writeChangesState = kWriteChangesInProgress;
+    writePreamble(marked);
+    if (next.totalPageCount != committed.totalPageCount)
+        file_->resize(layout_.fileSizeFor(next.totalPageCount));
+    for (const auto& [pageNo, page] : toWrite) {
+        if (pageState(*page) != kFreedPageState)
+            setPageState(*page, nextPageState(pageState(*page)));
+        std::vector<uint8_t> image = codec_->toDisk(*page);
+        file_->writeAt(image.data(), image.size(), layout_.pageOffset(pageNo));
+    }
+    if (pendingObjectId_) {
+        uint8_t bytes[4];
+        writeLE<int32_t>(bytes, *pendingObjectId_);
+        file_->writeAt(bytes, 4, layout_.objectIdOffset());
+    }
+    writePreamble(next);
+    file_->sync();
+
+    state_ = CommitState::DatabaseSynced;
+    fs_.remove(RollbackJournal::pathFor(fileName_));
+
+    state_ = CommitState::Idle;
+    header_ = next;
+    pendingObjectId_.reset();
+    for (auto& [pageNo, page] : toWrite) {
+        page->clearDirty();
+        if (freeSpace_->isPfsPage(pageNo) || freeSpace_->isEamPage(pageNo))
+            continue;
+        if (pageState(*page) == kFreedPageState)
+            cache_.erase(pageNo);
+        else
+            cache_.put(std::make_shared<Page>(*page));
+    }
+    session = SessionChanges();
+}
+
+bool TABSDiskPageManager::Resynchronise() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (pendingObjectId_)
+        return false;
+    for (SessionChanges* session : sessions_) {
+        bool pending = !session->added.empty() || !session->removed.empty();
+        for (const auto& [pageNo, page] : session->pages)
+            pending = pending || page->isDirty();
+        if (pending)
+            return false;
+    }
+    HeaderLockGuard lock(*this);
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    file_->readAt(bytes, sizeof bytes, layout_.base);
+    if (TABSDBHeader::read(bytes).state == header_.state)
+        return false;
+    for (SessionChanges* session : sessions_)
+        session->pages.clear();
+    SessionChanges none;
+    forgetUncommitted(none);
+    return true;
+}
+
+void TABSDiskPageManager::TruncateDatabase() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    SessionChanges none;
+    freeSpace_->truncate();
+    ApplyChanges(none);
+}
+
+void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count,
+                                         uint32_t offset) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    checkPageNo(pageNo);
+    if (static_cast<uint64_t>(offset) + count > pageDataSize())
+        raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
+              static_cast<int>(offset), static_cast<int>(layout_.pageSize));
+    uint64_t at = layout_.pageOffset(pageNo) + kPageHeaderSize + offset;
+    if (file_->readAt(buffer, count, at) != count)
+        raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
+              pageNo, 0);
+}
+
+void TABSDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, uint32_t count,
+                                          uint32_t offset) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkWritable();
+    checkPageNo(pageNo);
+    if (static_cast<uint64_t>(offset) + count > pageDataSize())
+        raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
+              static_cast<int>(offset), static_cast<int>(layout_.pageSize));
+    file_->writeAt(buffer, count, layout_.pageOffset(pageNo) + kPageHeaderSize + offset);
+    cache_.erase(pageNo);
+}
+
+} // namespace korvane::engine

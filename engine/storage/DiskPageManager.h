@@ -1,0 +1,177 @@
+#pragma once
+
+#include "engine/storage/DiskFile.h"
+#include "engine/storage/FileRegions.h"
+#include "engine/storage/FreeSpaceMap.h"
+#include "engine/storage/Page.h"
+#include "engine/storage/PageCache.h"
+#include "engine/storage/PageCodec.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+
+namespace korvane::engine {
+
+// Overwrites a password's bytes before its memory is given back.
+void wipePassword(std::string& password);
+
+struct CreateDatabaseRequest {
+    ~CreateDatabaseRequest() { wipePassword(password); }
+    std::string fileName;
+    std::string password;        // ANSI; empty gives a plain file
+    uint8_t cryptoAlgorithm = 0; // TABSCryptoAlgorithm
+    uint16_t pageSize = 4096;
+    uint16_t pageCountInExtent = 8;
+    double version = kEngineVersion;
+    RetryPolicy lockRetry;
+};
+
+struct OpenDatabaseRequest {
+    ~OpenDatabaseRequest() { wipePassword(password); }
+    std::string fileName;
+    std::string password; // ANSI
+    bool exclusive = false;
+    bool readOnly = false;
+    RetryPolicy lockRetry;
+};
+
+// What one session has changed and not yet committed. Pages a session fetched are its
+// own copies of the committed pages until ApplyChanges or CancelChanges.
+struct SessionChanges {
+    std::map<int32_t, PagePtr> pages;
+    std::set<int32_t> added;
+    std::set<int32_t> removed;
+};
+
+// One open database file: its header, page cache, free-space maps, locks and the
+// crash-safe commit. One per file per process; sessions share it. Calls are serialised by
+// a per-file lock; references it hands out (header, maps) are for the caller's thread.
+//
+// Commit, one call of ApplyChanges:
+//
+//   Idle --> WritingJournal --(journal synced)--> WritingDatabase --(database synced)-->
+//   DatabaseSynced --(journal removed)--> Idle
+//
+//   WritingJournal fails:  the journal is deleted; the database was never touched.
+//   WritingDatabase or DatabaseSynced fails: the journal is rolled back into the database,
+//                          which is synced, and the journal removed.
+//   That rollback fails:   Broken. Nothing more is read or written; the journal stays
+//                          for the next open, which rolls the file back first.
+// A failed commit leaves memory as the file is: header and maps reread, the cache
+// emptied, the session's changes dropped. A process that dies anywhere leaves either
+// no journal or a complete one whose writer's header lock is free.
+class TABSDiskPageManager {
+public:
+    explicit TABSDiskPageManager(DiskFileSystem& fs = osFileSystem());
+    ~TABSDiskPageManager();
+    TABSDiskPageManager(const TABSDiskPageManager&) = delete;
+    TABSDiskPageManager& operator=(const TABSDiskPageManager&) = delete;
+
+    // Creates the file with an empty page area; the caller builds the directory and
+    // commits. An existing file of that name is replaced.
+    void CreateAndOpenDatabase(const CreateDatabaseRequest& request);
+    void OpenDatabase(const OpenDatabaseRequest& request);
+    void CloseDatabase();
+    // Cuts the free pages off the end of the file, committed like any change. Sessions
+    // must have no changes pending.
+    void TruncateDatabase();
+    // Native error 30445 unless the password opens this encrypted file (plain files take any).
+    void CheckPassword(const std::string& password) const;
+
+    bool isOpen() const { return file_ != nullptr; }
+    bool readOnly() const { return readOnly_; }
+    // The connection continues read-only (single-user area held by another process).
+    void fallBackToReadOnly() { readOnly_ = true; }
+    bool repairNeeded() const { return repairNeeded_; }
+    const std::string& fileName() const { return fileName_; }
+    const TABSDBHeader& header() const;
+    const TABSCryptoHeader& cryptoHeader() const;
+    const FileLayout& layout() const;
+    uint32_t pageDataSize() const { return layout().pageSize - kPageHeaderSize; }
+
+    void attach(SessionChanges& session) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        sessions_.insert(&session);
+    }
+    void detach(SessionChanges& session);
+    // PageType::Unknown as expected type accepts any page.
+    PagePtr GetPage(SessionChanges& session, int32_t pageNo, PageType expected);
+    PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
+    void RemovePage(SessionChanges& session, int32_t pageNo);
+    void ApplyChanges(SessionChanges& session);
+    // Catches up with commits made by another process: when the header's State has moved
+    // on, cached pages and maps are dropped and read again. Skipped (false) while any
+    // session has uncommitted changes or an uncommitted object identifier is out; true
+    // when something was dropped.
+    bool Resynchronise();
+    void CancelChanges(SessionChanges& session);
+
+    // Direct-access areas: byte ranges of a page's data, read and written in place.
+    void ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count, uint32_t offset);
+    void WritePageRegion(const void* buffer, int32_t pageNo, uint32_t count, uint32_t offset);
+
+    bool LockByte(uint64_t position);
+    // One attempt, no retry.
+    bool TryLockByte(uint64_t position);
+    void UnlockByte(uint64_t position);
+    bool IsByteLocked(uint64_t position);
+    bool IsRegionLocked(uint64_t position, uint64_t count);
+    // Header lock, counted within the process; native error 20230 when not obtained.
+    void lockHeader();
+    void unlockHeader();
+
+    int32_t GetNextObjectID();
+
+    FreeSpaceMap& freeSpace();
+    // Pages the file holds in full (the header may count more in a damaged file).
+    int32_t pagesOnDisk();
+    // A page as the committed file holds it, read past the cache and left coded.
+    std::unique_ptr<Page> readDiskImage(int32_t pageNo);
+    const PageCodec& codec() const { return *codec_; }
+
+private:
+    enum class CommitState { Idle, WritingJournal, WritingDatabase, DatabaseSynced, Broken };
+
+    void checkOpen() const;
+    void checkWritable() const;
+    void checkPageNo(int32_t pageNo) const;
+    uint64_t findSignature();
+    void recoverFromJournal(bool canWrite);
+    void readHeader();
+    void readLayout();
+    void loadMaps();
+    std::unique_ptr<PageCodec> makeCodec(const std::string& password);
+    PagePtr readCommitted(int32_t pageNo, PageType expected);
+    PagePtr readMapPage(int32_t pageNo, PageType type);
+    void writePreamble(const TABSDBHeader& header);
+    void commit(SessionChanges& session);
+    void forgetUncommitted(SessionChanges& session);
+    int32_t randomPageState();
+
+    DiskFileSystem& fs_;
+    std::unique_ptr<DiskFile> file_;
+    std::string fileName_;
+    bool readOnly_ = false;
+    bool repairNeeded_ = false;
+    RetryPolicy lockRetry_;
+    TABSDBHeader header_;
+    TABSCryptoHeader cryptoHeader_;
+    FileLayout layout_;
+    std::unique_ptr<PageCodec> codec_;
+    std::unique_ptr<FreeSpaceMap> freeSpace_;
+    PageCache cache_;
+    std::set<SessionChanges*> sessions_;
+    std::optional<int32_t> pendingObjectId_;
+    int headerLockCount_ = 0;
+    CommitState state_ = CommitState::Idle;
+    std::mt19937 random_{std::random_device{}()};
+    // Held around every header, page, map and file operation of this file.
+    mutable std::recursive_mutex mutex_;
+};
+
+} // namespace korvane::engine

@@ -1,0 +1,176 @@
+#include "engine/storage/InternalFile.h"
+
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace korvane::engine {
+namespace {
+
+void writeFileHeader(Page& first, int32_t storedSize, int32_t sizeBeforeCompression,
+                     TABSCompressionAlgorithm compression) {
+    first.data()[0] = kInternalFileHeaderSize;
+    writeLE<int32_t>(first.data() + 1, storedSize);
+    writeLE<int32_t>(first.data() + 5, sizeBeforeCompression);
+    first.data()[9] = static_cast<uint8_t>(compression);
+    first.markDirty();
+}
+
+// Allocates a chain of count pages linked in order; returns the first page number.
+int32_t createChain(PageStore& store, PageType type, int32_t objectId, uint32_t count) {
+    PagePtr first = store.addPage(type, objectId);
+    PagePtr previous = first;
+    for (uint32_t i = 1; i < count; ++i) {
+        PagePtr page = store.addPage(type, objectId);
+        previous->setNextPageNo(page->pageNo());
+        previous->markDirty();
+        previous = page;
+    }
+    return first->pageNo();
+}
+
+} // namespace
+
+uint32_t internalFilePageCount(uint32_t storedSize, uint32_t pageDataSize) {
+    return std::max<uint32_t>(1, (storedSize + kInternalFileHeaderSize + pageDataSize - 1) /
+                                     pageDataSize);
+}
+
+int32_t TABSInternalDBTransactedAccessFile::Create(PageStore& store, PageType type,
+                                                   int32_t objectId,
+                                                   TABSCompressionAlgorithm compression) {
+    PagePtr first = store.addPage(type, objectId);
+    writeFileHeader(*first, 0, 0, compression);
+    return first->pageNo();
+}
+
+std::vector<int32_t> TABSInternalDBTransactedAccessFile::PageNumbers() {
+    std::vector<int32_t> pages;
+    for (int32_t pageNo = firstPageNo_; pageNo != -1;
+         pageNo = store_.getPage(pageNo, type_)->nextPageNo()) {
+        if (pages.size() > 0x7FFFFFF)
+            break;
+        pages.push_back(pageNo);
+    }
+    return pages;
+}
+
+std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
+    const uint32_t dataSize = store_.pageDataSize();
+    PagePtr page = store_.getPage(firstPageNo_, type_);
+    int32_t storedSize = readLE<int32_t>(page->data() + 1);
+    if (storedSize < 0)
+        raise(nativeError::ChainEndsEarly,
+              "Error getting %d-th table file page. Probably database is corrupted and needs "
+              "repair.",
+              0);
+    std::vector<uint8_t> content(static_cast<size_t>(storedSize));
+    size_t done = 0;
+    uint32_t offset = kInternalFileHeaderSize;
+    for (int index = 1;; ++index) {
+        size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
+        if (take > 0)
+            std::memcpy(content.data() + done, page->data() + offset, take);
+        done += take;
+        if (done == content.size())
+            return content;
+        if (page->nextPageNo() == -1)
+            raise(nativeError::ChainEndsEarly,
+                  "Error getting %d-th table file page. Probably database is corrupted and needs "
+                  "repair.",
+                  index);
+        page = store_.getPage(page->nextPageNo(), type_);
+        offset = 0;
+    }
+}
+
+void TABSInternalDBTransactedAccessFile::Write(const std::vector<uint8_t>& content) {
+    store(content, static_cast<int32_t>(content.size()));
+}
+
+// Pages are reused along the chain, new ones appended behind the last, and those beyond
+// the new end freed.
+void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& content,
+                                               int32_t sizeBeforeCompression) {
+    const uint32_t dataSize = store_.pageDataSize();
+    PagePtr page = store_.getPage(firstPageNo_, type_);
+    writeFileHeader(*page, static_cast<int32_t>(content.size()), sizeBeforeCompression,
+                    static_cast<TABSCompressionAlgorithm>(page->data()[9]));
+    int32_t objectId = page->objectId();
+    uint32_t pageCount = internalFilePageCount(static_cast<uint32_t>(content.size()), dataSize);
+    size_t done = 0;
+    uint32_t offset = kInternalFileHeaderSize;
+    for (uint32_t index = 0; index < pageCount; ++index) {
+        size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
+        if (take > 0)
+            std::memcpy(page->data() + offset, content.data() + done, take);
+        std::memset(page->data() + offset + take, 0, dataSize - offset - take);
+        done += take;
+        offset = 0;
+        page->markDirty();
+        if (index + 1 == pageCount)
+            break;
+        if (page->nextPageNo() == -1) {
+            PagePtr next = store_.addPage(type_, objectId);
+            page->setNextPageNo(next->pageNo());
+            page = next;
+        } else {
+            page = store_.getPage(page->nextPageNo(), type_);
+        }
+    }
+    int32_t beyond = page->nextPageNo();
+    page->setNextPageNo(-1);
+    while (beyond != -1) {
+        int32_t next = store_.getPage(beyond, type_)->nextPageNo();
+        store_.removePage(beyond);
+        beyond = next;
+    }
+}
+
+std::vector<uint8_t> TABSInternalDBTransactedAccessFile::ReadDecompressed() {
+    std::vector<uint8_t> stored = Read();
+    PagePtr first = store_.getPage(firstPageNo_, type_);
+    if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) == TABSCompressionAlgorithm::None)
+        return stored;
+    int32_t plainSize = readLE<int32_t>(first->data() + 5);
+    if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) != TABSCompressionAlgorithm::ZLIB ||
+        plainSize < 0)
+        raise(nativeError::DecompressionError,
+              "Table file decompression error. Possible table corruption (%s)",
+              "unsupported compression");
+    std::vector<uint8_t> plain(static_cast<size_t>(plainSize));
+    uLongf length = plain.size();
+    int rc = uncompress(plain.data(), &length, stored.data(), stored.size());
+    if (rc != Z_OK || length != plain.size())
+        raise(nativeError::DecompressionError,
+              "Table file decompression error. Possible table corruption (%s)",
+              rc == Z_OK ? "size mismatch" : zError(rc));
+    return plain;
+}
+
+void TABSInternalDBTransactedAccessFile::WriteCompressed(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> packed(compressBound(content.size()));
+    uLongf length = packed.size();
+    if (compress2(packed.data(), &length, content.data(), content.size(), 1) != Z_OK)
+        raise(nativeError::CompressionError, "Table file compression error");
+    packed.resize(length);
+    store(packed, static_cast<int32_t>(content.size()));
+}
+
+void TABSInternalDBTransactedAccessFile::Delete() {
+    for (int32_t pageNo : PageNumbers())
+        store_.removePage(pageNo);
+}
+
+int32_t TABSInternalDBDirectAccessFile::Create(PageStore& store, PageType type, int32_t objectId,
+                                               int32_t size) {
+    uint32_t count = internalFilePageCount(static_cast<uint32_t>(size), store.pageDataSize());
+    int32_t firstPageNo = createChain(store, type, objectId, count);
+    writeFileHeader(*store.getPage(firstPageNo, type), size, size, TABSCompressionAlgorithm::None);
+    return firstPageNo;
+}
+
+} // namespace korvane::engine

@@ -1,0 +1,98 @@
+#include "engine/storage/DiskFile.h"
+#include "platform/os/Exception.h"
+#include "platform/os/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace korvane::engine {
+namespace {
+
+// Byte locks need write access on Linux. A file opened only for reading cannot change
+// anything another process relies on, so its "lock" only waits until nobody else holds
+// the byte; it holds nothing itself.
+class OsDiskFile : public DiskFile {
+public:
+    explicit OsDiskFile(File file) : file_(std::move(file)) {}
+    size_t readAt(void* buffer, size_t count, uint64_t offset) override {
+        return file_.readAt(buffer, count, offset);
+    }
+    void writeAt(const void* buffer, size_t count, uint64_t offset) override {
+        file_.writeAt(buffer, count, offset);
+    }
+    uint64_t size() override { return file_.size(); }
+    void resize(uint64_t size) override { file_.resize(size); }
+    void sync() override { file_.sync(); }
+    bool tryLockByte(uint64_t position) override {
+        if (file_.access() == FileAccess::Read)
+            return !file_.isByteLockedByOther(position);
+        return file_.tryLockByte(position);
+    }
+    bool lockByte(uint64_t position, const RetryPolicy& policy) override {
+        if (file_.access() != FileAccess::Read)
+            return file_.lockByte(position, policy);
+        for (int attempt = 0; attempt < policy.tries; ++attempt) {
+            if (!file_.isByteLockedByOther(position))
+                return true;
+            if (attempt + 1 < policy.tries)
+                std::this_thread::sleep_for(policy.pause);
+        }
+        return false;
+    }
+    void unlockByte(uint64_t position) override {
+        if (file_.access() != FileAccess::Read)
+            file_.unlockByte(position);
+    }
+    bool isByteLockedByOther(uint64_t position) override {
+        return file_.isByteLockedByOther(position);
+    }
+
+private:
+    File file_;
+};
+
+// A removed name only stays removed after a crash once its directory is synced.
+void syncDirectoryOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw EOSError("Cannot open folder '" + folder + "': " + systemErrorMessage(errno), errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw EOSError("Cannot flush folder '" + folder + "': " + systemErrorMessage(err), err);
+}
+
+class OsFileSystem : public DiskFileSystem {
+public:
+    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
+        return std::make_unique<OsDiskFile>(File::create(path, share));
+    }
+    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
+                                   FileShare share) override {
+        return std::make_unique<OsDiskFile>(File::open(path, access, share));
+    }
+    bool exists(const std::string& path) override { return fileExists(path); }
+    bool isReadOnly(const std::string& path) override { return korvane::isReadOnly(path); }
+    void remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw EOSError("Cannot delete file '" + path + "': " + systemErrorMessage(errno),
+                           errno);
+        syncDirectoryOf(path);
+    }
+};
+
+} // namespace
+
+DiskFileSystem& osFileSystem() {
+    static OsFileSystem instance;
+    return instance;
+}
+
+} // namespace korvane::engine

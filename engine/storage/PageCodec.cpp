@@ -1,0 +1,47 @@
+#include "engine/storage/PageCodec.h"
+
+#include "engine/crypto/Checksum.h"
+#include "engine/storage/PageHeader.h"
+#include "engine/storage/StorageErrors.h"
+
+namespace korvane::engine {
+
+PageCodec::PageCodec(TABSCryptoAlgorithm algorithm, std::string_view ansiPassword)
+    : cipher_(std::make_unique<PageCipher>(algorithm, ansiPassword)) {}
+
+bool PageCodec::isCoded(PageType type) {
+    return type != PageType::PFS && type != PageType::EAM && type != PageType::ActiveSessionList &&
+           type != PageType::TableLocks;
+}
+
+std::vector<uint8_t> PageCodec::toDisk(Page& page) const {
+    if (isCoded(page.pageType())) {
+        setPageCrc(page, pageChecksum(page.data(), page.dataSize()));
+        setPageCipherType(page, cipher_ ? static_cast<uint8_t>(cipher_->algorithm()) : 0);
+    }
+    std::vector<uint8_t> image(page.image(), page.image() + page.pageSize());
+    if (cipher_ && isCoded(page.pageType()) &&
+        !cipher_->encipher(image.data() + kPageHeaderSize, page.dataSize()))
+        raise(nativeError::CommitFailed, "Encrypt page error. PageNo: %d", page.pageNo());
+    return image;
+}
+
+void PageCodec::fromDisk(Page& page) const {
+    if (!isCoded(page.pageType()))
+        return;
+    bool deciphered = !cipher_ || cipher_->decipher(page.data(), page.dataSize());
+    if (!deciphered || pageChecksum(page.data(), page.dataSize()) != pageCrc(page))
+        raise(nativeError::PageChecksumFailed, "Decrypt page error. Check CRC failed. PageNo: %d",
+              page.pageNo());
+}
+
+bool PageCodec::checksumMatches(const Page& diskImage) const {
+    if (!isCoded(diskImage.pageType()))
+        return true;
+    Page copy = diskImage;
+    if (cipher_ && !cipher_->decipher(copy.data(), copy.dataSize()))
+        return false;
+    return pageChecksum(copy.data(), copy.dataSize()) == pageCrc(copy);
+}
+
+} // namespace korvane::engine

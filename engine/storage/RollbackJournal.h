@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/storage/DiskFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::engine {
+
+// The rollback journal "<database>-journal": what a commit is about to overwrite, so that
+// a commit cut off half way can be undone. Layout:
+//   0  16  Magic "KVROLLBACKJOURNL"
+//  16   4  PageSize (uint32)
+//  20   8  Base: file offset of the database signature (uint64)
+//  28   8  FileSize: the database file's size before the commit (uint64)
+//  36   4  PreambleSize (uint32): bytes in front of page 0 saved below
+//  40   4  PageCount (uint32): records that follow the preamble
+//  44   4  Checksum of bytes 0..43 and the preamble
+//  48   PreambleSize bytes: the database's original preamble (headers, object id)
+//  then PageCount records: PageNo (int32), the page's original disk image (PageSize
+//  bytes), Checksum (uint32) of PageNo and image.
+// A journal is complete when every part is present and every checksum matches. A commit
+// syncs it before touching the database, so an incomplete one means the database was
+// never touched and the journal can simply be deleted. The writer holds the database's
+// header lock from before the journal is created until it is removed, so whoever holds
+// that lock and finds a journal knows its writer is gone.
+struct RollbackJournal {
+    struct PageImage {
+        int32_t pageNo;
+        std::vector<uint8_t> image;
+    };
+    uint32_t pageSize = 0;
+    uint64_t base = 0;
+    uint64_t fileSize = 0;
+    std::vector<uint8_t> preamble;
+    std::vector<PageImage> pages;
+
+    static std::string pathFor(const std::string& databasePath) {
+        return databasePath + "-journal";
+    }
+    // Creates the journal file, writes everything and syncs it.
+    void save(DiskFileSystem& fs, const std::string& journalPath) const;
+    // The journal at that path if it is complete.
+    static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath);
+    // Puts the original pages, size and preamble back and syncs the database.
+    void rollBack(DiskFile& database) const;
+    // Reads the current images of the given pages (those that lie inside the file).
+    static std::vector<PageImage> originalImages(DiskFile& database, uint64_t firstPageOffset,
+                                                 uint32_t pageSize,
+                                                 const std::vector<int32_t>& pageNos);
+};
+
+} // namespace korvane::engine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/storage/ABSException.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace korvane::engine {
+
+// Native error codes raised by the storage layer.
+namespace nativeError {
+constexpr uint32_t TableNotFound = 10028;
+constexpr uint32_t InvalidFileFormat = 10470;
+constexpr uint32_t InvalidPageNo = 10471;
+constexpr uint32_t PageUsedByOtherSession = 20090;
+constexpr uint32_t NoFieldsSpecified = 20128;
+constexpr uint32_t InvalidPageType = 20153;
+constexpr uint32_t CompressionError = 20187;
+constexpr uint32_t DecompressionError = 20189;
+constexpr uint32_t InvalidDatabaseFormat = 20237;
+constexpr uint32_t DatabaseLocked = 20230;
+constexpr uint32_t FreeSpaceLocked = 20231;
+constexpr uint32_t TablesLocked = 20232;
+constexpr uint32_t MixedUserModes = 20235;
+constexpr uint32_t PageReadError = 20299;
+constexpr uint32_t ChainEndsEarly = 20300;
+constexpr uint32_t CannotCreateFile = 30361;
+constexpr uint32_t CannotOpenFile = 30364;
+constexpr uint32_t FileNotOpened = 30365;
+constexpr uint32_t FileInUse = 30366;
+constexpr uint32_t InterruptedCommitNeedsWrite = 30367;
+constexpr uint32_t DatabaseReadOnly = 30368;
+constexpr uint32_t BlankFileName = 30374;
+constexpr uint32_t SystemDirectoryMisplaced = 30392;
+constexpr uint32_t TableAlreadyExists = 30395;
+constexpr uint32_t TableNotExists = 30397;
+constexpr uint32_t ObjectIdLocked = 30401;
+constexpr uint32_t PageAlreadyUsed = 30425;
+constexpr uint32_t PageNotAddressable = 30426;
+constexpr uint32_t PageAlreadyFree = 30427;
+constexpr uint32_t InvalidPageOffset = 30428;
+constexpr uint32_t CannotFreeSystemPage = 30434;
+constexpr uint32_t IncorrectPassword = 30445;
+constexpr uint32_t PageChecksumFailed = 30446;
+constexpr uint32_t CommitFailed = 30447;
+constexpr uint32_t UnsupportedConstraint = 30448;
+} // namespace nativeError
+
+// printf-style text for an error message; the engine's texts carry %d and %s markers.
+template <typename... Args> std::string formatText(const char* pattern, Args... args) {
+    int length = std::snprintf(nullptr, 0, pattern, args...);
+    std::string text(static_cast<size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, args...);
+    return text;
+}
+
+template <typename... Args>
+[[noreturn]] void raise(uint32_t code, const char* pattern, Args... args) {
+    throw EABSException(code, formatText(pattern, args...));
+}
+
+} // namespace korvane::engine

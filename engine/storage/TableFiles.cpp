@@ -1,0 +1,149 @@
+#include "engine/storage/TableFiles.h"
+
+#include "engine/storage/InternalFile.h"
+#include "engine/storage/StorageErrors.h"
+
+namespace korvane::engine {
+namespace {
+
+constexpr int32_t kLockBytesPerConnection = 12;
+
+bool isAutoIncrement(TABSAdvancedFieldType type) {
+    return type >= TABSAdvancedFieldType::aftAutoInc &&
+           type <= TABSAdvancedFieldType::aftAutoIncCardinal;
+}
+
+// Runs a structural change under the tables lock and commits it; any error cancels the
+// session's changes.
+template <typename Change>
+auto underTablesLock(TABSDatabaseFile& file, StorageSession& session, Change change) {
+    TABSDiskPageManager& manager = file.pageManager();
+    uint64_t position = manager.layout().tablesLockPosition();
+    if (!manager.LockByte(position))
+        raise(nativeError::TablesLocked, "Database is locked");
+    try {
+        auto result = change();
+        session.ApplyChanges();
+        manager.UnlockByte(position);
+        return result;
+    } catch (...) {
+        try {
+            session.CancelChanges();
+        } catch (const std::exception&) {
+            // The original error says more.
+        }
+        manager.UnlockByte(position);
+        throw;
+    }
+}
+
+} // namespace
+
+TABSTableListItem FindTable(TABSDatabaseFile& file, PageStore& store, const std::string& name) {
+    auto item = TABSTableListFile(store, file.tableListPageNo()).OpenTable(name);
+    if (!item)
+        raise(nativeError::TableNotFound, "Table not found, table name = %s", name.c_str());
+    return *item;
+}
+
+TABSTableDefinitions ReadTableDefinitions(PageStore& store, const TABSTableListItem& table) {
+    return TABSTableDefinitions::fromStream(
+        TABSInternalDBTransactedAccessFile(store, table.metaDataFilePageNo, PageType::TableMetaData)
+            .ReadDecompressed());
+}
+
+void WriteTableDefinitions(PageStore& store, const TABSTableListItem& table,
+                           const TABSTableDefinitions& definitions) {
+    TABSInternalDBTransactedAccessFile(store, table.metaDataFilePageNo, PageType::TableMetaData)
+        .WriteCompressed(definitions.toStream());
+}
+
+TABSTableCounters ReadTableCounters(PageStore& store, const TABSTableListItem& table) {
+    return TABSTableCounters::fromBytes(
+        TABSInternalDBTransactedAccessFile(store, table.mostUpdatedFilePageNo,
+                                           PageType::TableMostUpdated)
+            .Read());
+}
+
+void WriteTableCounters(PageStore& store, const TABSTableListItem& table,
+                        const TABSTableCounters& counters) {
+    TABSInternalDBTransactedAccessFile(store, table.mostUpdatedFilePageNo,
+                                       PageType::TableMostUpdated)
+        .Write(counters.toBytes());
+}
+
+TABSTableListItem CreateTable(TABSDatabaseFile& file, StorageSession& session,
+                              const std::string& name, TABSTableDefinitions definitions,
+                              const BuildTableContents& build) {
+    if (definitions.fields.empty())
+        raise(nativeError::NoFieldsSpecified, "Error creating table - no fields were specified");
+    return underTablesLock(file, session, [&] {
+        TABSTableListFile list(session, file.tableListPageNo());
+        if (list.TableExists(name))
+            raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
+                  name.c_str());
+        TABSTableListItem table;
+        table.tableName = name;
+        table.tableId = session.GetNextObjectID();
+        TABSTableCounters counters;
+        for (auto& field : definitions.fields) {
+            if (field.objectId == -1)
+                field.objectId = session.GetNextObjectID();
+            if (isAutoIncrement(field.advancedType))
+                counters.autoIncValues.push_back(0);
+        }
+        for (auto& index : definitions.indexes)
+            if (index.objectId == -1)
+                index.objectId = session.GetNextObjectID();
+        for (auto& constraint : definitions.constraints)
+            if (constraint.objectId == -1)
+                constraint.objectId = session.GetNextObjectID();
+
+        table.locksFilePageNo =
+            TABSInternalDBDirectAccessFile::Create(session, PageType::TableLocks, table.tableId,
+                                                   file.maxConnections() * kLockBytesPerConnection);
+        table.metaDataFilePageNo = TABSInternalDBTransactedAccessFile::Create(
+            session, PageType::TableMetaData, table.tableId, TABSCompressionAlgorithm::ZLIB);
+        table.mostUpdatedFilePageNo = TABSInternalDBTransactedAccessFile::Create(
+            session, PageType::TableMostUpdated, table.tableId);
+        if (build)
+            build(session, table.tableId, definitions);
+        WriteTableCounters(session, table, counters);
+        WriteTableDefinitions(session, table, definitions);
+        list.AddTable(table.tableId, name, table.locksFilePageNo, table.mostUpdatedFilePageNo,
+                      table.metaDataFilePageNo);
+        return table;
+    });
+}
+
+void DeleteTable(TABSDatabaseFile& file, StorageSession& session, const std::string& name,
+                 const DropTableContents& drop) {
+    underTablesLock(file, session, [&] {
+        TABSTableListFile list(session, file.tableListPageNo());
+        auto table = list.OpenTable(name);
+        if (!table)
+            raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+        if (drop)
+            drop(session, *table, ReadTableDefinitions(session, *table));
+        TABSInternalDBTransactedAccessFile(session, table->locksFilePageNo, PageType::TableLocks)
+            .Delete();
+        TABSInternalDBTransactedAccessFile(session, table->metaDataFilePageNo,
+                                           PageType::TableMetaData)
+            .Delete();
+        TABSInternalDBTransactedAccessFile(session, table->mostUpdatedFilePageNo,
+                                           PageType::TableMostUpdated)
+            .Delete();
+        list.RemoveTable(name);
+        return true;
+    });
+}
+
+void RenameTable(TABSDatabaseFile& file, StorageSession& session, const std::string& name,
+                 const std::string& newName) {
+    underTablesLock(file, session, [&] {
+        TABSTableListFile(session, file.tableListPageNo()).RenameTable(name, newName);
+        return true;
+    });
+}
+
+} // namespace korvane::engine

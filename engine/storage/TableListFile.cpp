@@ -1,0 +1,122 @@
+#include "engine/storage/TableListFile.h"
+
+#include "engine/storage/InternalFile.h"
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane::engine {
+
+std::string ansiUpperCase(std::string text) {
+    for (char& c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+            b = static_cast<unsigned char>(b - 0x20);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E)
+            b = static_cast<unsigned char>(b - 0x10);
+        else if (b == 0xFF)
+            b = 0x9F;
+        c = static_cast<char>(b);
+    }
+    return text;
+}
+
+int32_t TABSTableListFile::Create(PageStore& store) {
+    return TABSInternalDBTransactedAccessFile::Create(store, PageType::TableList, -1);
+}
+
+std::vector<TABSTableListItem> TABSTableListFile::Items() {
+    std::vector<uint8_t> content =
+        TABSInternalDBTransactedAccessFile(store_, firstPageNo_, PageType::TableList).Read();
+    std::vector<TABSTableListItem> items;
+    for (size_t at = 0; at + TABSTableListItem::kSize <= content.size();
+         at += TABSTableListItem::kSize) {
+        const uint8_t* entry = content.data() + at;
+        TABSTableListItem item;
+        item.tableName.assign(reinterpret_cast<const char*>(entry + 1), entry[0]);
+        item.tableId = readLE<int32_t>(entry + 256);
+        item.metaDataFilePageNo = readLE<int32_t>(entry + 260);
+        item.mostUpdatedFilePageNo = readLE<int32_t>(entry + 264);
+        item.locksFilePageNo = readLE<int32_t>(entry + 268);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void TABSTableListFile::store(const std::vector<TABSTableListItem>& items) {
+    std::vector<uint8_t> content(items.size() * TABSTableListItem::kSize, 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        uint8_t* entry = content.data() + i * TABSTableListItem::kSize;
+        size_t length = std::min<size_t>(items[i].tableName.size(), 255);
+        entry[0] = static_cast<uint8_t>(length);
+        std::memcpy(entry + 1, items[i].tableName.data(), length);
+        writeLE<int32_t>(entry + 256, items[i].tableId);
+        writeLE<int32_t>(entry + 260, items[i].metaDataFilePageNo);
+        writeLE<int32_t>(entry + 264, items[i].mostUpdatedFilePageNo);
+        writeLE<int32_t>(entry + 268, items[i].locksFilePageNo);
+    }
+    TABSInternalDBTransactedAccessFile(store_, firstPageNo_, PageType::TableList).Write(content);
+}
+
+std::vector<TABSTableListItem>::iterator
+TABSTableListFile::find(std::vector<TABSTableListItem>& items, const std::string& name) {
+    std::string wanted = ansiUpperCase(name);
+    return std::find_if(items.begin(), items.end(), [&](const TABSTableListItem& item) {
+        return ansiUpperCase(item.tableName) == wanted;
+    });
+}
+
+void TABSTableListFile::AddTable(int32_t tableId, const std::string& name, int32_t locksFilePageNo,
+                                 int32_t mostUpdatedFilePageNo, int32_t metaDataFilePageNo) {
+    std::vector<TABSTableListItem> items = Items();
+    if (find(items, name) != items.end())
+        raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
+              name.c_str());
+    items.push_back({name, tableId, metaDataFilePageNo, mostUpdatedFilePageNo, locksFilePageNo});
+    store(items);
+}
+
+std::optional<TABSTableListItem> TABSTableListFile::OpenTable(const std::string& name) {
+    std::vector<TABSTableListItem> items = Items();
+    auto it = find(items, name);
+    if (it == items.end())
+        return std::nullopt;
+    return *it;
+}
+
+void TABSTableListFile::RemoveTable(const std::string& name) {
+    std::vector<TABSTableListItem> items = Items();
+    auto it = find(items, name);
+    if (it == items.end())
+        raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+    items.erase(it);
+    store(items);
+}
+
+void TABSTableListFile::RenameTable(const std::string& name, const std::string& newName) {
+    std::vector<TABSTableListItem> items = Items();
+    auto it = find(items, name);
+    if (it == items.end())
+        raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+    auto clash = find(items, newName);
+    if (clash != items.end() && clash != it)
+        raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
+              newName.c_str());
+    it->tableName = newName;
+    store(items);
+}
+
+bool TABSTableListFile::TableExists(const std::string& name) {
+    return OpenTable(name).has_value();
+}
+
+std::vector<std::string> TABSTableListFile::GetTablesList() {
+    std::vector<std::string> names;
+    for (const auto& item : Items())
+        names.push_back(item.tableName);
+    return names;
+}
+
+} // namespace korvane::engine

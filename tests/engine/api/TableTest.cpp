@@ -1,0 +1,322 @@
+#include "ApiFixture.h"
+#include "engine/api/ABSEngineError.h"
+#include "engine/api/DatabaseCheck.h"
+#include "engine/storage/RecordErrors.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableFiles.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/os/Collation.h"
+
+namespace korvane::engine::test {
+namespace {
+
+const db::TIndexOptions kPrimary{db::TIndexOption::ixPrimary};
+const db::TIndexOptions kUnique{db::TIndexOption::ixUnique};
+
+// A Passwords-like table "Sites" (Site, UserName) with a primary index on Site.
+class TableTest : public ApiFixture {
+protected:
+    void SetUp() override {
+        setCollationLocale("en_US");
+        database.CreateDatabase();
+        sites = table("Sites", {{"Site", 255}, {"UserName", 40}});
+        sites->CreateTable();
+        sites->AddIndex("Site_ndx", "Site", kPrimary);
+    }
+
+    void add(TABSTable& t, const std::string& site, const std::string& user) {
+        t.Insert();
+        t.FieldByName("Site").SetAsString(site);
+        t.FieldByName("UserName").SetAsString(user);
+        t.Post();
+    }
+
+    std::vector<std::string> column(TABSTable& t, const std::string& field) {
+        std::vector<std::string> values;
+        for (t.First(); !t.Eof(); t.Next())
+            values.push_back(t.FieldByName(field).AsString());
+        return values;
+    }
+
+    std::unique_ptr<TABSTable> sites;
+};
+
+TEST_F(TableTest, RowsComeInIndexOrderOrNaturalOrderAndSurviveReopening) {
+    sites->SetIndexFieldNames("Site");
+    sites->Open();
+    for (const char* site : {"delta", "alpha", "Charlie", "bravo"})
+        add(*sites, site, std::string("u-") + site);
+    EXPECT_EQ(column(*sites, "Site"),
+              (std::vector<std::string>{"alpha", "bravo", "Charlie", "delta"}));
+    EXPECT_EQ(sites->RecordCount(), 4);
+    sites->Last();
+    EXPECT_EQ(sites->RecNo(), 4);
+    sites->SetIndexFieldNames("");
+    EXPECT_EQ(column(*sites, "Site"),
+              (std::vector<std::string>{"delta", "alpha", "Charlie", "bravo"}));
+    sites->Close();
+    database.Close();
+
+    auto again = table("Sites");
+    again->SetIndexName("Site_ndx");
+    again->Open();
+    EXPECT_TRUE(database.Connected());
+    EXPECT_EQ(column(*again, "UserName"),
+              (std::vector<std::string>{"u-alpha", "u-bravo", "u-Charlie", "u-delta"}));
+    EXPECT_EQ(again->FieldDefs().Count(), 2);
+    EXPECT_EQ(again->FieldDefs()[0].Size, 255);
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, EditDeleteBookmarksAndRecNoFollowTheIndex) {
+    sites->SetIndexFieldNames("Site");
+    sites->Open();
+    for (const char* site : {"b", "d", "f"})
+        add(*sites, site, "x");
+    EXPECT_EQ(sites->RecNo(), 3);
+    sites->First();
+    db::TBookmark onB = sites->GetBookmark();
+    EXPECT_EQ(onB.size(), 7u);
+    sites->Edit();
+    sites->FieldByName("Site").SetAsString("e");
+    sites->Post();
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "e");
+    EXPECT_EQ(sites->RecNo(), 2);
+    EXPECT_EQ(column(*sites, "Site"), (std::vector<std::string>{"d", "e", "f"}));
+
+    sites->GotoBookmark(onB);
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "e");
+    sites->Delete();
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "f");
+    EXPECT_EQ(sites->RecordCount(), 2);
+    EXPECT_FALSE(sites->BookmarkValid(onB));
+    sites->Insert();
+    EXPECT_EQ(sites->RecNo(), -1);
+    sites->Cancel();
+    EXPECT_EQ(column(*sites, "Site"), (std::vector<std::string>{"d", "f"}));
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, ConstraintViolationsArriveAsWrappedEngineErrors) {
+    sites->Open();
+    add(*sites, "Bank", "me");
+    try {
+        add(*sites, "Bank", "you");
+        FAIL();
+    } catch (const EABSEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), -8);
+        EXPECT_EQ(e.Message(), "Database Engine Error # -8 Primary Key constraint 'C_PK$Site' "
+                               "violated. Duplicate found. - Native error: 30319");
+    }
+    EXPECT_EQ(sites->State(), db::TDataSetState::dsInsert);
+    sites->Cancel();
+    try {
+        sites->Insert();
+        sites->FieldByName("UserName").SetAsString("nobody");
+        sites->Post();
+        FAIL();
+    } catch (const EABSEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), -8);
+        EXPECT_NE(e.Message().find("Native error: 30330"), std::string::npos);
+    }
+    sites->Cancel();
+    EXPECT_EQ(sites->RecordCount(), 1);
+    EXPECT_EQ(EABSEngineError(-6).Message(),
+              "Database Engine Error # -6 Error updating record - record was deleted by other "
+              "process");
+    sites->Close();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, FindKeyPositionsOnAHitAndKeepsTheRecordOnAMiss) {
+    sites->Open();
+    for (const char* site : {"b", "a", "c"})
+        add(*sites, site, std::string("user ") + site);
+    EXPECT_THROW(sites->FindKey({"a"}), db::EDatabaseError); // no index selected
+    sites->SetIndexFieldNames("Site");
+    sites->First();
+    sites->Next();
+    EXPECT_FALSE(sites->FindKey({"zz"}));
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "b");
+    EXPECT_TRUE(sites->FindKey({"c"}));
+    EXPECT_EQ(sites->FieldByName("UserName").AsString(), "user c");
+    EXPECT_THROW(sites->SetIndexFieldNames("UserName"), db::EDatabaseError);
+}
+
+TEST_F(TableTest, AddIndexRefusesBadRequestsAndChangesNothing) {
+    sites->Open();
+    add(*sites, "one", "same");
+    add(*sites, "two", "same");
+    sites->Close();
+    database.Close();
+    const std::vector<std::tuple<std::string, std::string, db::TIndexOptions, uint32_t>> cases = {
+        {"", "Site", {}, kErrInvalidIndexName},
+        {"X_ndx", "", {}, kErrNoIndexField},
+        {"X_ndx", "Site;Missing", {}, kErrIndexFieldNotFound},
+        {"site_NDX", "UserName", {}, kErrIndexExists},
+        {"User_ndx", "UserName", kUnique, kErrUnique},
+    };
+    for (const auto& [name, fields, options, code] : cases) {
+        SCOPED_TRACE(name + "/" + fields);
+        EXPECT_EQ(nativeErrorOf([&] { sites->AddIndex(name, fields, options); }), code);
+    }
+    EXPECT_FALSE(database.Connected());
+    sites->Open();
+    EXPECT_EQ(sites->IndexDefs().Count(), 1);
+    EXPECT_EQ(sites->IndexDefs()[0].Name, "Site_ndx");
+    EXPECT_TRUE(sites->IndexDefs()[0].Options.Contains(db::TIndexOption::ixPrimary));
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, CreateTableChecksItsDefinitions) {
+    auto unsized = table("Bad", {{"Name", 0}});
+    auto twice = table("SITES", {{"Other", 5}});
+    auto nameless = std::make_unique<TABSTable>();
+    nameless->SetDatabaseName("ABSData");
+    nameless->SetTableName("NoName");
+    nameless->FieldDefs().Add("", db::TFieldType::ftString, 5);
+    EXPECT_EQ(nativeErrorOf([&] { unsized->CreateTable(); }), 30453u);
+    EXPECT_EQ(nativeErrorOf([&] { nameless->CreateTable(); }), 30499u);
+    EXPECT_EQ(nativeErrorOf([&] { twice->CreateTable(); }), nativeError::TableAlreadyExists);
+    try {
+        unsized->CreateTable();
+    } catch (const EABSException& e) {
+        EXPECT_EQ(e.Text(), "Cannot create table 'Bad' with field: Name String(0)");
+    }
+    EXPECT_FALSE(unsized->Exists());
+
+    auto required = std::make_unique<TABSTable>();
+    required->SetDatabaseName("ABSData");
+    required->SetTableName("Required");
+    required->FieldDefs().Add("Name", db::TFieldType::ftString, 5, true);
+    required->CreateTable();
+    required->FieldDefs().Clear();
+    required->Open();
+    EXPECT_TRUE(required->FieldDefs()[0].Required);
+    required->Insert();
+    try {
+        required->Post();
+        FAIL();
+    } catch (const EABSEngineError& e) {
+        EXPECT_NE(e.Message().find("Native error: 30026"), std::string::npos);
+    }
+}
+
+TEST_F(TableTest, ExistsOnAClosedDatabaseLeavesItClosed) {
+    EXPECT_TRUE(sites->Exists());
+    EXPECT_FALSE(database.Connected());
+    EXPECT_FALSE(table("Missing")->Exists());
+    EXPECT_FALSE(database.Connected());
+    auto unnamed = std::make_unique<TABSTable>();
+    unnamed->SetTableName("Sites");
+    EXPECT_FALSE(unnamed->Exists());
+    database.Open();
+    EXPECT_TRUE(sites->Exists());
+    EXPECT_TRUE(database.Connected());
+}
+
+TEST_F(TableTest, OpenFailsForAMissingTableOrAMissingPersistentField) {
+    EXPECT_EQ(nativeErrorOf([&] { table("Missing")->Open(); }), nativeError::TableNotFound);
+    auto extra = table("Sites", {{"Site", 255}, {"Category", 2}});
+    try {
+        extra->Open();
+        FAIL();
+    } catch (const db::EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field 'Category' not found");
+    }
+    EXPECT_FALSE(extra->Active());
+}
+
+TEST_F(TableTest, RestructureTableAddsAColumnKeepingEveryRow) {
+    sites->Open();
+    for (int i = 0; i < 60; ++i)
+        add(*sites, "site " + std::to_string(i), "user " + std::to_string(i));
+    sites->Close();
+
+    auto old = table("Sites");
+    old->Open();
+    old->Close();
+    old->RestructureFieldDefs().Add("Category", TABSAdvancedFieldType::aftString, 2);
+    std::string log;
+    EXPECT_TRUE(old->RestructureTable(log)) << log;
+    EXPECT_EQ(log, "");
+
+    std::vector<std::string> tables;
+    database.GetTablesList(tables);
+    EXPECT_EQ(tables, std::vector<std::string>{"Sites"});
+    auto upgraded = table("Sites", {{"Site", 255}, {"UserName", 40}, {"Category", 2}});
+    upgraded->SetIndexFieldNames("Site");
+    upgraded->Open();
+    EXPECT_EQ(upgraded->RecordCount(), 60);
+    EXPECT_TRUE(upgraded->FindKey({"site 42"}));
+    EXPECT_EQ(upgraded->FieldByName("UserName").AsString(), "user 42");
+    EXPECT_TRUE(upgraded->FieldByName("Category").IsNull());
+    EXPECT_THROW(add(*upgraded, "site 7", "again"), EABSEngineError);
+    upgraded->Cancel();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, ChangePasswordCopiesEveryTableWithItsRowsAndIndexes) {
+    sites->Open();
+    add(*sites, "Ünïcode site", "user");
+    add(*sites, "plain", "user2");
+    sites->Close();
+    database.Close();
+    EXPECT_EQ(database.ChangePassword("new"), "");
+
+    sites->SetIndexFieldNames("Site");
+    sites->Open();
+    EXPECT_EQ(column(*sites, "Site"), (std::vector<std::string>{"plain", "Ünïcode site"}));
+    EXPECT_THROW(add(*sites, "plain", "dup"), EABSEngineError);
+    sites->Cancel();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, ClosingTheDatabaseClosesItsDataSets) {
+    sites->Open();
+    add(*sites, "x", "y");
+    database.Close();
+    EXPECT_FALSE(sites->Active());
+    sites->Open();
+    EXPECT_TRUE(database.Connected());
+    EXPECT_EQ(sites->RecordCount(), 1);
+}
+
+TEST_F(TableTest, ABatchCommitsOnceAndARollbackDropsIt) {
+    database.Open();
+    auto data = database.OpenTableData("Sites");
+    std::vector<uint8_t> record = data->NewRecord();
+    database.StartTransaction();
+    for (const char* site : {"one", "two"}) {
+        data->Layout().setString(record.data(), 0, site);
+        database.ApplyChange([&] { data->InsertRecord(record.data()); });
+    }
+    EXPECT_EQ(nativeErrorOf([&] { sites->AddIndex("User_ndx", "UserName", {}); }), 30450u);
+    database.Rollback();
+    EXPECT_EQ(data->RecordCount(), 0u);
+    database.StartTransaction();
+    database.ApplyChange([&] { data->InsertRecord(record.data()); });
+    database.Commit();
+    database.Close();
+    sites->Open();
+    EXPECT_EQ(column(*sites, "Site"), std::vector<std::string>{"two"});
+}
+
+TEST_F(TableTest, TheDatabaseCheckLooksIntoEveryTable) {
+    sites->Open();
+    add(*sites, "a", "b");
+    sites->Close();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+    // Counters that disagree with the records are found by the table's own check.
+    auto data = database.OpenTableData("Sites");
+    TABSTableCounters wrong = ReadTableCounters(database.Session(), data->Item());
+    wrong.recordCount += 5;
+    WriteTableCounters(database.Session(), data->Item(), wrong);
+    database.Session().ApplyChanges();
+    std::vector<std::string> problems = CheckDatabase(database);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find("Sites"), std::string::npos) << problems.front();
+}
+
+} // namespace
+} // namespace korvane::engine::test

@@ -1,0 +1,218 @@
+#include "engine/storage/DatabaseFile.h"
+
+#include "MemoryFileSystem.h"
+#include "engine/storage/PageHeader.h"
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/LittleEndian.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace korvane::engine {
+namespace {
+
+using test::MemoryFileSystem;
+
+constexpr char kPath[] = "/db/Data.abs";
+
+uint32_t nativeErrorOf(const std::function<void()>& action, std::string* message = nullptr) {
+    try {
+        action();
+    } catch (const EABSException& e) {
+        if (message)
+            *message = e.what();
+        return e.NativeError();
+    }
+    return 0;
+}
+
+class DatabaseFileTest : public ::testing::Test {
+protected:
+    void create(const std::string& password = "") {
+        CreateDatabaseRequest request;
+        request.fileName = kPath;
+        request.password = password;
+        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+    }
+    std::unique_ptr<TABSDatabaseFile> open(const std::string& password = "",
+                                           bool readOnly = false) {
+        auto file = std::make_unique<TABSDatabaseFile>(fs);
+        OpenDatabaseRequest request;
+        request.fileName = kPath;
+        request.password = password;
+        request.readOnly = readOnly;
+        file->Open(request);
+        return file;
+    }
+    std::vector<uint8_t>& bytes() { return fs.contents(kPath); }
+    const uint8_t* page(int32_t pageNo) { return bytes().data() + 380 + pageNo * 4096; }
+
+    MemoryFileSystem fs;
+};
+
+TEST_F(DatabaseFileTest, NewFileHasHeaderMapsDirectorySessionsAndTableList) {
+    create();
+    auto header = TABSDBHeader::read(bytes().data());
+    EXPECT_TRUE(header.hasSignature());
+    EXPECT_EQ(header.headerSize, 76);
+    EXPECT_DOUBLE_EQ(header.version, 7.2);
+    EXPECT_EQ(header.pageSize, 4096);
+    EXPECT_EQ(header.pageCountInExtent, 8);
+    EXPECT_EQ(header.writeChangesState, 2);
+    EXPECT_FALSE(header.encrypted);
+    EXPECT_EQ(header.totalPageCount, 6);
+    EXPECT_EQ(header.lastUsedPageNo, 4);
+    EXPECT_EQ(readLE<int16_t>(bytes().data() + 76), 280);
+    EXPECT_EQ(readLE<int16_t>(bytes().data() + 356), 20);
+    EXPECT_EQ(readLE<int32_t>(bytes().data() + 376), 0);
+    EXPECT_EQ(bytes().size(), 380u + 6 * 4096);
+
+    const PageType expected[] = {PageType::PFS, PageType::EAM, PageType::FileSystemDirectory,
+                                 PageType::ActiveSessionList, PageType::TableList};
+    for (int32_t p = 0; p < 5; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(readLE<uint16_t>(page(p) + 8), static_cast<uint16_t>(expected[p]));
+        EXPECT_EQ(std::memcmp(page(p), "ABSP", 4), 0);
+    }
+    // Pages 0, 2, 3 and 4 in use (page 1 is a system page), extent 0 in the file.
+    EXPECT_EQ(page(0)[40], 0b00011101);
+    EXPECT_EQ(page(1)[40] & 3, 1);
+    // Directory: active-sessions area, then table list.
+    const uint8_t* directory = page(2) + 40;
+    EXPECT_EQ(directory[1], 10);
+    EXPECT_EQ(directory[10], 2);
+    EXPECT_EQ(readLE<int32_t>(directory + 11), 3);
+    EXPECT_EQ(directory[15], 1);
+    EXPECT_EQ(readLE<int32_t>(directory + 16), 4);
+    EXPECT_EQ(readLE<int32_t>(page(3) + 40 + 1), 500);
+
+    auto file = open();
+    EXPECT_FALSE(file->readOnly());
+    EXPECT_FALSE(file->repairNeeded());
+    EXPECT_EQ(file->maxConnections(), 500);
+    EXPECT_FALSE(fs.exists(std::string(kPath) + "-journal"));
+}
+
+TEST_F(DatabaseFileTest, EncryptedAndPlainFilesDifferOnlyInPageData) {
+    create();
+    std::vector<uint8_t> plain = bytes();
+    create("Secret");
+    std::vector<uint8_t> encrypted = bytes();
+    ASSERT_EQ(plain.size(), encrypted.size());
+    EXPECT_EQ(encrypted[43], 0xFF);
+    EXPECT_EQ(plain[43], 0);
+    // Header apart from Encrypted; crypto header size; locked bytes and object id.
+    for (size_t i = 0; i < 76; ++i) {
+        if (i == 43)
+            continue;
+        EXPECT_EQ(plain[i], encrypted[i]) << "header byte " << i;
+    }
+    EXPECT_EQ(std::memcmp(plain.data() + 76, encrypted.data() + 76, 2), 0);
+    EXPECT_EQ(std::memcmp(plain.data() + 356, encrypted.data() + 356, 24), 0);
+    for (int32_t p = 0; p < 6; ++p) {
+        SCOPED_TRACE(p);
+        size_t at = 380 + p * 4096;
+        // Page headers match in everything but the write counter, checksum and cipher.
+        EXPECT_EQ(std::memcmp(&plain[at], &encrypted[at], 4), 0);
+        EXPECT_EQ(std::memcmp(&plain[at + 8], &encrypted[at + 8], 6), 0);
+        EXPECT_EQ(std::memcmp(&plain[at + 22], &encrypted[at + 22], 18), 0);
+        bool coded = p >= 2 && p != 3 && p < 5;
+        EXPECT_EQ(std::memcmp(&plain[at + 40], &encrypted[at + 40], 4056) != 0, coded);
+    }
+    EXPECT_NO_THROW(open("Secret"));
+}
+
+TEST_F(DatabaseFileTest, PasswordChecks) {
+    create("Secret");
+    std::string message;
+    EXPECT_EQ(nativeErrorOf([&] { open("secret"); }, &message), nativeError::IncorrectPassword);
+    EXPECT_EQ(message, "Cannot open database - incorrect password - Native error: 30445");
+    EXPECT_EQ(nativeErrorOf([&] { open(""); }), nativeError::IncorrectPassword);
+    EXPECT_EQ(nativeErrorOf([&] { open("Secret"); }), 0u);
+
+    create("");
+    EXPECT_EQ(nativeErrorOf([&] { open("anything"); }), 0u);
+}
+
+TEST_F(DatabaseFileTest, DamagedPageDataFailsItsChecksum) {
+    for (std::string password : {"", "Secret"}) {
+        SCOPED_TRACE(password);
+        create(password);
+        bytes()[380 + 2 * 4096 + 100] ^= 0x40;
+        std::string message;
+        EXPECT_EQ(nativeErrorOf([&] { open(password); }, &message),
+                  nativeError::PageChecksumFailed);
+        EXPECT_NE(message.find("Decrypt page error. Check CRC failed. PageNo: 2"),
+                  std::string::npos)
+            << message;
+    }
+}
+
+TEST_F(DatabaseFileTest, ForeignSignatureNamesBoth) {
+    create();
+    std::memcpy(bytes().data(), "NOTADATABASEFILE", 16);
+    std::string message;
+    EXPECT_EQ(nativeErrorOf([&] { open(); }, &message), nativeError::InvalidFileFormat);
+    EXPECT_EQ(message, "Invalid file format. Found signature: 'NOTADATABASEFILE', expected: "
+                       "'KVDATABASEENGINE' - Native error: 10470");
+}
+
+TEST_F(DatabaseFileTest, DatabaseBehindOtherDataIsFound) {
+    create();
+    std::vector<uint8_t> database = bytes();
+    std::vector<uint8_t> combined(23456, 'x');
+    combined.insert(combined.end(), database.begin(), database.end());
+    bytes() = combined;
+    auto file = open();
+    EXPECT_EQ(file->pageManager().layout().base, 23456u);
+    EXPECT_EQ(file->pageManager().header().totalPageCount, 6);
+}
+
+TEST_F(DatabaseFileTest, InconsistentHeaderSizesAreRefused) {
+    create();
+    writeLE<int16_t>(bytes().data() + 76, 300);
+    EXPECT_EQ(nativeErrorOf([&] { open(); }), nativeError::InvalidDatabaseFormat);
+}
+
+TEST_F(DatabaseFileTest, InterruptedWriteOrOldFormatIsReportedAsNeedingRepair) {
+    struct Case {
+        uint8_t writeChangesState;
+        double version;
+        bool repairNeeded;
+    } cases[] = {
+        {2, 7.2, false}, {1, 7.2, true}, {2, 2.98, true}, {2, 2.99, false}, {2, 7.05, false}};
+    for (const Case& c : cases) {
+        create();
+        bytes()[42] = c.writeChangesState;
+        writeLE<double>(bytes().data() + 18, c.version);
+        EXPECT_EQ(open()->repairNeeded(), c.repairNeeded)
+            << int(c.writeChangesState) << " " << c.version;
+    }
+}
+
+TEST_F(DatabaseFileTest, ReadOnlyFileOpensReadOnlyAndRefusesChanges) {
+    create();
+    fs.setReadOnly(kPath, true);
+    auto file = open();
+    EXPECT_TRUE(file->readOnly());
+    auto session = file->Connect();
+    EXPECT_EQ(nativeErrorOf([&] { session->addPage(PageType::TableRecord, 1); }),
+              nativeError::DatabaseReadOnly);
+}
+
+TEST_F(DatabaseFileTest, ObjectIdentifiersCountFromTheStoredValue) {
+    create();
+    {
+        auto file = open();
+        auto session = file->Connect();
+        EXPECT_EQ(session->GetNextObjectID(), 1);
+        EXPECT_EQ(session->GetNextObjectID(), 2);
+        session->ApplyChanges();
+    }
+    EXPECT_EQ(readLE<int32_t>(bytes().data() + 376), 2);
+    auto file = open();
+    EXPECT_EQ(file->Connect()->GetNextObjectID(), 3);
+}
+
+} // namespace
+} // namespace korvane::engine

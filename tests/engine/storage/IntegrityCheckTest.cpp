@@ -1,0 +1,105 @@
+#include "engine/storage/IntegrityCheck.h"
+
+#include "MemoryFileSystem.h"
+#include "engine/crypto/Checksum.h"
+#include "engine/storage/TableFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::engine {
+namespace {
+
+using test::MemoryFileSystem;
+constexpr char kPath[] = "/db/Data.abs";
+
+class IntegrityCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDatabaseRequest request;
+        request.fileName = kPath;
+        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+        auto file = open();
+        auto session = file->Connect();
+        TABSTableDefinitions defs;
+        TABSFieldDefinition field;
+        field.name = "Site";
+        field.baseType = TABSBaseFieldType::bftVarchar;
+        field.advancedType = TABSAdvancedFieldType::aftString;
+        field.size = 255;
+        defs.fields = {field};
+        table = CreateTable(*file, *session, "Passwords", defs);
+        recordPage = session->addPage(PageType::TableRecord, table.tableId)->pageNo();
+        session->ApplyChanges();
+    }
+    std::unique_ptr<TABSDatabaseFile> open() {
+        auto file = std::make_unique<TABSDatabaseFile>(fs);
+        OpenDatabaseRequest request;
+        request.fileName = kPath;
+        file->Open(request);
+        return file;
+    }
+    uint8_t* page(int32_t pageNo) { return fs.contents(kPath).data() + 380 + pageNo * 4096; }
+    std::vector<std::string> check(const TableContentsCheck& tableCheck = {}) {
+        auto file = open();
+        return CheckIntegrity(*file, tableCheck);
+    }
+
+    MemoryFileSystem fs;
+    TABSTableListItem table;
+    int32_t recordPage = -1;
+};
+
+bool mentions(const std::vector<std::string>& problems, const std::string& text) {
+    for (const auto& p : problems)
+        if (p.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(IntegrityCheckTest, SoundFileHasNoProblemsAndTableHookOwnsItsPages) {
+    EXPECT_EQ(check(), std::vector<std::string>{});
+    auto listsRecordPage = [&](PageStore&, const TABSTableListItem& t, std::vector<int32_t>& pages,
+                               std::vector<std::string>&) {
+        if (t.tableId == table.tableId)
+            pages.push_back(recordPage);
+    };
+    EXPECT_EQ(check(listsRecordPage), std::vector<std::string>{});
+    auto listsNothing = [](PageStore&, const TABSTableListItem&, std::vector<int32_t>&,
+                           std::vector<std::string>&) {};
+    EXPECT_TRUE(mentions(check(listsNothing), "belongs to no file"));
+}
+
+TEST_F(IntegrityCheckTest, DamageIsReported) {
+    const int32_t meta = table.metaDataFilePageNo;
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* expected;
+    } cases[] = {
+        {"map bit cleared", [&] { page(0)[40 + meta / 8] &= ~(1 << (meta % 8)); },
+         "is not marked in use"},
+        {"page type changed", [&] { page(meta)[8] = 9; }, "has type 9"},
+        {"data changed", [&] { page(meta)[200] ^= 1; }, "fails its checksum"},
+        {"extent code", [&] { page(1)[40] = 3; }, "EAM code"},
+        {"interrupted write", [&] { fs.contents(kPath)[42] = 1; }, "WriteChangesState"},
+        {"stored size needs more pages",
+         [&] {
+             writeLE<int32_t>(page(meta) + 41, 5000);
+             writeLE<uint32_t>(page(meta) + 14, pageChecksum(page(meta) + 40, 4056));
+         },
+         "has 1 pages for 5000 bytes"},
+        {"file cut short", [&] { fs.contents(kPath).resize(fs.contents(kPath).size() - 100); },
+         "shorter"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> sound = fs.contents(kPath);
+        c.damage();
+        std::vector<std::string> problems = check();
+        EXPECT_TRUE(mentions(problems, c.expected))
+            << c.what << ": " << (problems.empty() ? "nothing" : problems.front());
+        fs.contents(kPath) = sound;
+    }
+}
+
+} // namespace
+} // namespace korvane::engine

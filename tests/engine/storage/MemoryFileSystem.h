@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/storage/DiskFile.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane::engine::test {
+
+// Thrown where the machine "loses power". Deliberately no std::exception, so that no
+// error handling in the engine can catch it and carry on.
+struct SimulatedCrash {};
+
+// A file system in memory that knows which bytes have been synced. A test can make the
+// k-th mutating call (write, resize, sync or remove) fail with an I/O error or cut the
+// power there, optionally after writing only half of that call's bytes (a torn write).
+// After a crash every further change is ignored until reboot(), which brings back the
+// synced state of each file or keeps what was written to it, as the test asks.
+class MemoryFileSystem : public DiskFileSystem {
+public:
+    enum class Fault { Fail, Crash, TornCrash };
+
+    void injectFault(Fault fault, int callNumber);
+    void clearFault() { faultAt_ = 0; }
+    int mutatingCalls() const { return calls_; }
+    bool crashed() const { return crashed_; }
+    // Unsynced writes survive in the files named, and are lost in the others.
+    void reboot(const std::function<bool(const std::string& path)>& keepUnsynced);
+    // The bytes of a file as they are now; tests damage files through this.
+    std::vector<uint8_t>& contents(const std::string& path);
+    void setReadOnly(const std::string& path, bool readOnly);
+
+    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override;
+    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
+                                   FileShare share) override;
+    bool exists(const std::string& path) override { return files_.count(path) > 0; }
+    bool isReadOnly(const std::string& path) override;
+    void remove(const std::string& path) override;
+
+    struct Node {
+        std::vector<uint8_t> current;
+        std::vector<uint8_t> durable;
+        bool readOnly = false;
+        std::map<uint64_t, const void*> locks;
+    };
+    // Counts one mutating call; false when it must be skipped (crashed). Throws at the
+    // injected call, except that a write (torn given) is told to write half and then throw.
+    bool beginMutation(bool* torn = nullptr);
+
+private:
+    std::map<std::string, std::shared_ptr<Node>> files_;
+    int calls_ = 0;
+    int faultAt_ = 0;
+    Fault fault_ = Fault::Fail;
+    bool crashed_ = false;
+};
+
+} // namespace korvane::engine::test

@@ -1,0 +1,228 @@
+#include "engine/storage/IntegrityCheck.h"
+#include "engine/storage/StorageErrors.h"
+#include "engine/storage/TableFiles.h"
+#include "tests/support/TempDir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvane::engine {
+namespace {
+
+// Runs body in a child process and returns its exit code; the child never returns into
+// the test framework.
+int inChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int nativeErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EABSException& e) {
+        return static_cast<int>(e.NativeError() % 256);
+    }
+    return 0;
+}
+
+// The real file system, except that the process dies at the n-th write to the database.
+class DyingFileSystem : public DiskFileSystem {
+public:
+    DyingFileSystem(std::string database, int dieAtWrite)
+        : database_(std::move(database)), dieAt_(dieAtWrite) {}
+    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
+        return osFileSystem().create(path, share);
+    }
+    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
+                                   FileShare share) override {
+        auto file = osFileSystem().open(path, access, share);
+        if (path != database_)
+            return file;
+        return std::make_unique<Dying>(std::move(file), *this);
+    }
+    bool exists(const std::string& path) override { return osFileSystem().exists(path); }
+    bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
+    void remove(const std::string& path) override { osFileSystem().remove(path); }
+
+private:
+    struct Dying : DiskFile {
+        Dying(std::unique_ptr<DiskFile> inner, DyingFileSystem& fs)
+            : inner(std::move(inner)), fs(fs) {}
+        size_t readAt(void* b, size_t n, uint64_t o) override { return inner->readAt(b, n, o); }
+        void writeAt(const void* b, size_t n, uint64_t o) override {
+            if (++fs.writes_ == fs.dieAt_)
+                _exit(3);
+            inner->writeAt(b, n, o);
+        }
+        uint64_t size() override { return inner->size(); }
+        void resize(uint64_t s) override { inner->resize(s); }
+        void sync() override { inner->sync(); }
+        bool tryLockByte(uint64_t p) override { return inner->tryLockByte(p); }
+        bool lockByte(uint64_t p, const RetryPolicy& r) override { return inner->lockByte(p, r); }
+        void unlockByte(uint64_t p) override { inner->unlockByte(p); }
+        bool isByteLockedByOther(uint64_t p) override { return inner->isByteLockedByOther(p); }
+        std::unique_ptr<DiskFile> inner;
+        DyingFileSystem& fs;
+    };
+    std::string database_;
+    int dieAt_;
+    int writes_ = 0;
+};
+
+class MultiProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDatabaseRequest request;
+        request.fileName = path;
+        request.password = "Master";
+        TABSDatabaseFile::CreateDatabase(request);
+    }
+    OpenDatabaseRequest request(bool exclusive = false) {
+        OpenDatabaseRequest r;
+        r.fileName = path;
+        r.password = "Master";
+        r.exclusive = exclusive;
+        r.lockRetry = RetryPolicy{3, std::chrono::milliseconds(1)};
+        return r;
+    }
+    TABSTableDefinitions oneField() {
+        TABSTableDefinitions defs;
+        TABSFieldDefinition field;
+        field.name = "Site";
+        field.baseType = TABSBaseFieldType::bftVarchar;
+        field.advancedType = TABSAdvancedFieldType::aftString;
+        field.size = 255;
+        defs.fields = {field};
+        return defs;
+    }
+
+    test::TempDir folder;
+    std::string path = folder.file("Data.abs");
+};
+
+TEST_F(MultiProcessTest, SecondProcessConnectsReadOnlyWhileTheFirstHoldsTheFile) {
+    auto readOnlyInChild = [&] {
+        return inChild([&] {
+            TABSDatabaseFile file;
+            file.Open(request());
+            auto session = file.Connect();
+            return session->readOnly() ? 1 : 0;
+        });
+    };
+    {
+        TABSDatabaseFile file;
+        file.Open(request());
+        auto first = file.Connect();
+        auto second = file.Connect();
+        EXPECT_FALSE(second->readOnly());
+        first.reset();
+        EXPECT_EQ(readOnlyInChild(), 1) << "the lock outlives the connection that took it";
+    }
+    EXPECT_EQ(readOnlyInChild(), 0);
+}
+
+TEST_F(MultiProcessTest, ExclusiveOpenKeepsOthersOut) {
+    TABSDatabaseFile file;
+    file.Open(request(true));
+    EXPECT_EQ(inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); }),
+              static_cast<int>(nativeError::CannotOpenFile % 256));
+}
+
+TEST_F(MultiProcessTest, LocksHeldElsewhereGiveTheirErrorsAfterTheRetries) {
+    TABSDatabaseFile file;
+    file.Open(request());
+    const FileLayout& layout = file.pageManager().layout();
+    struct Case {
+        const char* what;
+        uint64_t position;
+        std::function<void(TABSDatabaseFile&, StorageSession&)> action;
+        uint32_t code;
+    } cases[] = {
+        {"header, taken by open and commit", layout.headerLockPosition(),
+         [](TABSDatabaseFile&, StorageSession&) {}, nativeError::DatabaseLocked},
+        {"object id", layout.objectIdOffset(),
+         [](TABSDatabaseFile&, StorageSession& s) { s.GetNextObjectID(); },
+         nativeError::ObjectIdLocked},
+        {"create table", layout.tablesLockPosition(),
+         [this](TABSDatabaseFile& f, StorageSession& s) { CreateTable(f, s, "T", oneField()); },
+         nativeError::TablesLocked},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(file.pageManager().LockByte(c.position));
+        int result = inChild([&] {
+            return nativeErrorOf([&] {
+                TABSDatabaseFile other;
+                other.Open(request());
+                StorageSession session(other.pageManager());
+                c.action(other, session);
+            });
+        });
+        EXPECT_EQ(result, static_cast<int>(c.code % 256)) << c.what;
+        file.pageManager().UnlockByte(c.position);
+    }
+}
+
+TEST_F(MultiProcessTest, JournalOfALiveWriterIsLeftAlone) {
+    TABSDatabaseFile writer;
+    writer.Open(request());
+    uint64_t headerLock = writer.pageManager().layout().headerLockPosition();
+    ASSERT_TRUE(writer.pageManager().LockByte(headerLock));
+    // A journal still being written, as a committing writer has it.
+    osFileSystem().create(path + "-journal", FileShare::Shared)->writeAt("KVROLL", 6, 0);
+    auto openInChild = [&] {
+        return inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); });
+    };
+    EXPECT_EQ(openInChild(), static_cast<int>(nativeError::DatabaseLocked % 256));
+    EXPECT_TRUE(osFileSystem().exists(path + "-journal"));
+    writer.pageManager().UnlockByte(headerLock);
+    EXPECT_EQ(openInChild(), 0);
+    EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
+}
+
+TEST_F(MultiProcessTest, WriterThatDiesMidCommitIsRolledBackByTheNextOpen) {
+    {
+        TABSDatabaseFile file;
+        file.Open(request());
+        auto session = file.Connect();
+        CreateTable(file, *session, "Passwords", oneField());
+    }
+    // Writes of a commit to the database: header marked, pages, header complete.
+    for (int dieAt : {1, 2, 4}) {
+        SCOPED_TRACE(dieAt);
+        int result = inChild([&] {
+            DyingFileSystem dying(path, dieAt);
+            TABSDatabaseFile file(dying);
+            file.Open(request());
+            auto session = file.Connect();
+            CreateTable(file, *session, "Categories", oneField());
+            return 0;
+        });
+        ASSERT_EQ(result, 3);
+        ASSERT_TRUE(osFileSystem().exists(path + "-journal"));
+        TABSDatabaseFile file;
+        file.Open(request());
+        EXPECT_FALSE(file.repairNeeded());
+        auto session = file.Connect();
+        EXPECT_EQ(TABSTableListFile(*session, file.tableListPageNo()).GetTablesList(),
+                  std::vector<std::string>{"Passwords"});
+        auto problems = CheckIntegrity(file);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
+    }
+}
+
+} // namespace
+} // namespace korvane::engine

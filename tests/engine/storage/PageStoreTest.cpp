@@ -1,0 +1,250 @@
+#include "MemoryFileSystem.h"
+#include "engine/storage/DatabaseFile.h"
+#include "engine/storage/IntegrityCheck.h"
+#include "engine/storage/PageCache.h"
+#include "engine/storage/PageHeader.h"
+#include "engine/storage/StorageErrors.h"
+#include "platform/os/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::engine {
+namespace {
+
+using test::MemoryFileSystem;
+using test::SimulatedCrash;
+constexpr char kPath[] = "/db/Data.abs";
+
+uint32_t nativeErrorOf(const std::function<void()>& action, std::string* message = nullptr) {
+    try {
+        action();
+    } catch (const EABSException& e) {
+        if (message)
+            *message = e.what();
+        return e.NativeError();
+    }
+    return 0;
+}
+
+class PageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDatabaseRequest request;
+        request.fileName = kPath;
+        request.password = "pw";
+        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+        file = open();
+    }
+    std::unique_ptr<TABSDatabaseFile> open(bool readOnly = false) {
+        auto opened = std::make_unique<TABSDatabaseFile>(fs);
+        OpenDatabaseRequest request;
+        request.fileName = kPath;
+        request.password = "pw";
+        request.readOnly = readOnly;
+        opened->Open(request);
+        return opened;
+    }
+    const uint8_t* diskPage(int32_t pageNo) {
+        return fs.contents(kPath).data() + 380 + pageNo * 4096;
+    }
+
+    MemoryFileSystem fs;
+    std::unique_ptr<TABSDatabaseFile> file;
+};
+
+TEST_F(PageStoreTest, CancelGivesBackAddedPagesAndDropsChanges) {
+    auto session = file->Connect();
+    int32_t lastUsed = file->pageManager().freeSpace().lastUsedPageNo();
+    std::vector<int32_t> added;
+    for (int i = 0; i < 3; ++i)
+        added.push_back(session->addPage(PageType::TableRecord, 7)->pageNo());
+    PagePtr list = session->getPage(file->tableListPageNo(), PageType::TableList);
+    list->data()[50] = 0x77;
+    list->markDirty();
+    session->CancelChanges();
+    EXPECT_EQ(file->pageManager().freeSpace().lastUsedPageNo(), lastUsed);
+    EXPECT_EQ(session->getPage(file->tableListPageNo(), PageType::TableList)->data()[50], 0);
+    EXPECT_EQ(session->addPage(PageType::TableRecord, 7)->pageNo(), added[0]);
+}
+
+TEST_F(PageStoreTest, SessionsSeeOnlyCommittedPagesOfOthers) {
+    auto writer = file->Connect();
+    auto reader = file->Connect();
+    EXPECT_FALSE(reader->readOnly()) << "connections of one process share the single-user lock";
+    PagePtr page = writer->addPage(PageType::TableRecord, 7);
+    page->data()[0] = 42;
+    writer->ApplyChanges();
+    PagePtr mine = writer->getPage(page->pageNo(), PageType::TableRecord);
+    mine->data()[0] = 43;
+    mine->markDirty();
+    std::string message;
+    EXPECT_EQ(
+        nativeErrorOf([&] { reader->getPage(page->pageNo(), PageType::TableRecord); }, &message),
+        nativeError::PageUsedByOtherSession);
+    EXPECT_EQ(message, "Page is used by other session - Native error: 20090");
+    writer->ApplyChanges();
+    EXPECT_EQ(reader->getPage(page->pageNo(), PageType::TableRecord)->data()[0], 43);
+}
+
+TEST_F(PageStoreTest, ReaderCatchesUpWithAnotherWritersCommits) {
+    auto writer = file->Connect();
+    auto other = open(true);
+    auto reader = other->Connect();
+    const int32_t list = file->tableListPageNo();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0);
+    PagePtr page = writer->getPage(list, PageType::TableList);
+    page->data()[70] = 5;
+    page->markDirty();
+    writer->ApplyChanges();
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0) << "cached";
+    EXPECT_TRUE(reader->Resynchronise());
+    EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 5);
+    EXPECT_FALSE(reader->Resynchronise());
+}
+
+TEST_F(PageStoreTest, FailedCommitKeepsTheOtherSessionsPages) {
+    auto first = file->Connect();
+    auto second = file->Connect();
+    int32_t kept = first->addPage(PageType::TableRecord, 1)->pageNo();
+    second->addPage(PageType::TableRecord, 2);
+    fs.injectFault(MemoryFileSystem::Fault::Fail, 6);
+    EXPECT_THROW(second->ApplyChanges(), EOSError);
+    EXPECT_NE(second->addPage(PageType::TableRecord, 2)->pageNo(), kept);
+    EXPECT_NO_THROW(first->ApplyChanges());
+    EXPECT_NO_THROW(second->ApplyChanges());
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(PageStoreTest, BadPageRequestsRaiseNativeErrors) {
+    auto session = file->Connect();
+    int32_t record = session->addPage(PageType::TableRecord, 7)->pageNo();
+    session->ApplyChanges();
+    session->removePage(record);
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        uint32_t code;
+    } cases[] = {
+        {"no page", [&] { session->getPage(-1, PageType::TableRecord); },
+         nativeError::InvalidPageNo},
+        {"beyond the file", [&] { session->getPage(100000, PageType::Unknown); },
+         nativeError::PageNotAddressable},
+        {"wrong type", [&] { session->getPage(file->tableListPageNo(), PageType::TableIndex); },
+         nativeError::InvalidPageType},
+        {"map page", [&] { session->removePage(1); }, nativeError::CannotFreeSystemPage},
+        {"removed twice", [&] { session->removePage(record); }, nativeError::PageAlreadyFree},
+        {"region beyond page",
+         [&] {
+             uint8_t buffer[8];
+             file->pageManager().ReadPageRegion(buffer, file->activeSessionsPageNo(), 8, 4050);
+         },
+         nativeError::InvalidPageOffset},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nativeErrorOf(c.action), c.code) << c.what;
+}
+
+TEST_F(PageStoreTest, CommitCountsPageWritesAndMarksFreedPages) {
+    auto session = file->Connect();
+    PagePtr page = session->addPage(PageType::TableBlob, 9);
+    int32_t pageNo = page->pageNo();
+    int32_t initial = pageState(*page);
+    EXPECT_LE(initial, kHighestInitialPageState);
+    session->ApplyChanges();
+    EXPECT_EQ(readLE<int32_t>(diskPage(pageNo) + 4), nextPageState(initial));
+    session->getPage(pageNo, PageType::TableBlob)->markDirty();
+    session->ApplyChanges();
+    EXPECT_EQ(readLE<int32_t>(diskPage(pageNo) + 4), nextPageState(nextPageState(initial)));
+    int32_t headerState = file->pageManager().header().state;
+    session->removePage(pageNo);
+    session->ApplyChanges();
+    EXPECT_EQ(readLE<int32_t>(diskPage(pageNo) + 4), kFreedPageState);
+    EXPECT_EQ(file->pageManager().header().state, headerState + 1);
+    EXPECT_EQ(nextPageState(kLastPageState), 0);
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(PageStoreTest, TruncateCutsFreePagesOffTheEnd) {
+    auto session = file->Connect();
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(session->addPage(PageType::TableRecord, 7)->pageNo());
+    session->ApplyChanges();
+    for (size_t i = 1; i < pages.size(); ++i)
+        session->removePage(pages[i]);
+    session->ApplyChanges();
+    int32_t grown = file->pageManager().header().totalPageCount;
+    file->pageManager().TruncateDatabase();
+    EXPECT_EQ(file->pageManager().header().totalPageCount, pages[0] + 1);
+    EXPECT_LT(pages[0] + 1, grown);
+    EXPECT_EQ(fs.contents(kPath).size(), 380u + 4096u * (pages[0] + 1));
+    auto problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    session.reset();
+    file = open();
+    problems = CheckIntegrity(*file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(file->Connect()->addPage(PageType::TableRecord, 7)->pageNo(), pages[0] + 1);
+}
+
+TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
+    {
+        auto session = file->Connect();
+        PagePtr list = session->getPage(file->tableListPageNo(), PageType::TableList);
+        list->data()[60] = 1;
+        list->markDirty();
+        // Journal: create, header, one record, sync; then the database's first write.
+        fs.injectFault(MemoryFileSystem::Fault::Crash, 6);
+        EXPECT_THROW(session->ApplyChanges(), SimulatedCrash);
+    }
+    file.reset();
+    fs.reboot([](const std::string&) { return true; });
+    ASSERT_TRUE(fs.exists(std::string(kPath) + "-journal"));
+    EXPECT_EQ(fs.contents(kPath)[42], 1) << "the header was marked as being written";
+    std::string message;
+    EXPECT_EQ(nativeErrorOf([&] { open(true); }, &message),
+              nativeError::InterruptedCommitNeedsWrite);
+    EXPECT_NE(message.find("cannot be read until it is opened once with write access"),
+              std::string::npos);
+    file = open();
+    EXPECT_FALSE(file->repairNeeded());
+    EXPECT_FALSE(fs.exists(std::string(kPath) + "-journal"));
+    EXPECT_EQ(file->Connect()->getPage(file->tableListPageNo(), PageType::TableList)->data()[60],
+              0);
+}
+
+TEST_F(PageStoreTest, OneOpenFilePerProcess) {
+    file.reset();
+    OpenDatabaseRequest request;
+    request.fileName = kPath;
+    request.password = "pw";
+    auto first = TABSDatabaseFile::OpenShared(request, fs);
+    EXPECT_EQ(TABSDatabaseFile::OpenShared(request, fs), first);
+    request.password = "PW";
+    EXPECT_EQ(nativeErrorOf([&] { TABSDatabaseFile::OpenShared(request, fs); }),
+              nativeError::IncorrectPassword);
+    request.password = "pw";
+    request.exclusive = true;
+    EXPECT_EQ(nativeErrorOf([&] { TABSDatabaseFile::OpenShared(request, fs); }),
+              nativeError::FileInUse);
+    first.reset();
+    EXPECT_NO_THROW(TABSDatabaseFile::OpenShared(request, fs));
+}
+
+TEST(PageCacheTest, DropsTheLeastRecentlyUsedPage) {
+    PageCache cache(3);
+    for (int32_t p = 0; p < 3; ++p)
+        cache.put(std::make_shared<Page>(p, 512));
+    ASSERT_NE(cache.find(0), nullptr);
+    cache.put(std::make_shared<Page>(3, 512));
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache.find(1), nullptr);
+    EXPECT_NE(cache.find(0), nullptr);
+    EXPECT_NE(cache.find(3), nullptr);
+    EXPECT_LE(PageCache::defaultCapacity(), 1000u);
+}
+
+} // namespace
+} // namespace korvane::engine
