@@ -149,14 +149,14 @@ void TMainFrm::createLoginPanel() {
     BitBtn1 = named(new QPushButton(login), "BitBtn1");
     BitBtn1->setGeometry(144, 28, 112, 24);
     VersionBtn = named(new QPushButton("About", login), "VersionBtn");
-    VersionBtn->setGeometry(260, 3, 90, 24);
+    VersionBtn->setGeometry(260, 3, 64, 24);
     connect(VersionBtn, &QPushButton::clicked, this, ui::guarded([this] { VersionBtnClick(); }));
     IntroLbl = named(new QLabel(login), "IntroLbl");
     IntroLbl->setWordWrap(true);
     IntroLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    IntroLbl->setGeometry(356, 2, 150, 52);
+    IntroLbl->setGeometry(330, 1, 178, 54);
     QFont small = IntroLbl->font();
-    small.setPointSizeF(6.5);
+    small.setPointSizeF(6);
     IntroLbl->setFont(small);
     stack->addWidget(login, 0, 0);
 
