@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
     korvane::ui::TApplication application(argc, argv);
-    korvane::TDataModules dataModules;
-    return korvane::runKorvane(QString::fromStdString(korvane::programFolder()), dataModules);
+    return korvane::runKorvane(QString::fromStdString(korvane::programFolder()),
+                               [] { return std::make_unique<korvane::TDataModules>(); });
 }
