@@ -1,0 +1,377 @@
+#include "korvane/Main.h"
+
+#include "korvane/data/Connection.h"
+#include "platform/os/Files.h"
+#include "platform/os/Version.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/UiServices.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+
+namespace korvane {
+
+namespace {
+
+QWidget* framePanel(QWidget* parent, const char* name) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setAutoFillBackground(true);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, ui::clHotLight());
+    panel->setPalette(colours);
+    return panel;
+}
+
+template <class Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+QString versionCaption() {
+    return "Ver " + QString::fromStdString(fileVersionText()) + " abs32";
+}
+
+TMainFrm::TMainFrm(const QString& programFolder, Connection& database, QWidget* parent)
+    : QMainWindow(parent), programFolder_(QDir(programFolder).absolutePath() + "/"),
+      database_(database) {
+    setObjectName("MainFrm");
+    setWindowTitle("Korvane");
+    setFont(ui::tahoma8());
+    createComponents();
+    createActions();
+    createMenus();
+    FormCreate();
+}
+
+TMainFrm::~TMainFrm() {
+    // FormDestroy: the session ends with the window.
+    database_.Close();
+    ActionLabelLinks.reset();
+    // The grid outlives the window's own members.
+    SiteDBGrid->SetDataSource(nullptr);
+}
+
+void TMainFrm::createComponents() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    auto* outer = new QVBoxLayout(client);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    TopPnl = framePanel(client, "TopPnl");
+    BottomPnl = framePanel(client, "BottomPnl");
+    LeftPnl = framePanel(client, "LeftPnl");
+    RightPnl = framePanel(client, "RightPnl");
+    for (QWidget* edge : {TopPnl, BottomPnl})
+        edge->setFixedHeight(2);
+    for (QWidget* edge : {LeftPnl, RightPnl})
+        edge->setFixedWidth(2);
+    CentralPnl = named(new QWidget(client), "CentralPnl");
+    CentralPnl->setAutoFillBackground(true);
+    QPalette colours = CentralPnl->palette();
+    colours.setColor(QPalette::Window, ui::clGradientInactiveCaption());
+    CentralPnl->setPalette(colours);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(LeftPnl);
+    middle->addWidget(CentralPnl, 1);
+    middle->addWidget(RightPnl);
+    outer->addWidget(TopPnl);
+    outer->addLayout(middle, 1);
+    outer->addWidget(BottomPnl);
+
+    auto* body = new QVBoxLayout(CentralPnl);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    createLoginPanel();
+    body->addWidget(Panel1);
+
+    SitePageControl = named(new QTabWidget(CentralPnl), "SitePageControl");
+    SitePageControl->setFixedHeight(26);
+    SitePageControl->setDocumentMode(true);
+    DefaultTabSheet = named(new QWidget, "DefaultTabSheet");
+    SitePageControl->addTab(DefaultTabSheet, "All Sites");
+    SitePageControl->hide();
+    body->addWidget(SitePageControl);
+
+    SiteDBGrid = named(new ui::TDBGrid(CentralPnl), "SiteDBGrid");
+    SiteDBGrid->SetColumns({{"Site", "Site Description", 100}});
+    SiteDBGrid->SetDataSource(&DataSource1);
+    SiteDBGrid->hide();
+    body->addWidget(SiteDBGrid, 1);
+
+    LocationPnl = named(new QLabel(CentralPnl), "LocationPnl");
+    LocationPnl->setFixedHeight(16);
+    LocationPnl->setFrameShape(QFrame::StyledPanel);
+    LocationPnl->setContextMenuPolicy(Qt::CustomContextMenu);
+    LocationMnu = named(new QMenu(this), "LocationMnu");
+    Copylocation1 = named(LocationMnu->addAction("Copy location"), "Copylocation1");
+    connect(Copylocation1, &QAction::triggered, this,
+            ui::guarded([this] { Copylocation1Click(); }));
+    connect(LocationPnl, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { LocationMnu->popup(LocationPnl->mapToGlobal(at)); });
+    LocationPnl->hide();
+    body->addWidget(LocationPnl);
+    body->addStretch(0);
+
+    createDisconnectedPanel();
+}
+
+void TMainFrm::createLoginPanel() {
+    Panel1 = named(new QWidget(CentralPnl), "Panel1");
+    Panel1->setFixedHeight(75);
+    auto* stack = new QGridLayout(Panel1);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* login = new QWidget(Panel1);
+    login->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    Label1 = named(new QLabel("Master Password", login), "Label1");
+    Label1->setGeometry(8, 3, 130, 14);
+    LoginEd = named(new QLineEdit(login), "LoginEd");
+    LoginEd->setEchoMode(QLineEdit::Password);
+    LoginEd->setGeometry(8, 19, 130, 22);
+    LoginEd->installEventFilter(this);
+    connect(LoginEd, &QLineEdit::textChanged, this, ui::guarded([this] { LoginEdChange(); }));
+    LoginBtn = named(new QPushButton(login), "LoginBtn");
+    LoginBtn->setGeometry(144, 3, 112, 24);
+    BitBtn1 = named(new QPushButton(login), "BitBtn1");
+    BitBtn1->setGeometry(144, 28, 112, 24);
+    VersionBtn = named(new QPushButton("About", login), "VersionBtn");
+    VersionBtn->setGeometry(260, 3, 64, 24);
+    connect(VersionBtn, &QPushButton::clicked, this, ui::guarded([this] { VersionBtnClick(); }));
+    IntroLbl = named(new QLabel(login), "IntroLbl");
+    IntroLbl->setWordWrap(true);
+    IntroLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    IntroLbl->setGeometry(330, 1, 178, 54);
+    QFont small = IntroLbl->font();
+    small.setPointSizeF(6);
+    IntroLbl->setFont(small);
+    stack->addWidget(login, 0, 0);
+
+    createLinkPanel();
+    stack->addWidget(Panel3, 0, 0, Qt::AlignTop);
+}
+
+void TMainFrm::createLinkPanel() {
+    Panel3 = named(new QWidget(Panel1), "Panel3");
+    Panel3->setFixedHeight(57);
+    // The window may be narrower than the links: they are cut, not the window held wide.
+    Panel3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Panel3->setAutoFillBackground(true);
+    auto* links = new QGridLayout(Panel3);
+    links->setContentsMargins(8, 3, 8, 3);
+    links->setVerticalSpacing(1);
+    links->setHorizontalSpacing(12);
+    const struct {
+        TMyLinkLabel** label;
+        const char* name;
+        int row, column;
+    } placed[] = {
+        {&NewSiteLnk, "NewSiteLnk", 0, 0},           {&EditSiteLnk, "EditSiteLnk", 1, 0},
+        {&DeleteSiteLnk, "DeleteSiteLnk", 2, 0},     {&GoToLnk, "GoToLnk", 0, 1},
+        {&ViewSiteLnk, "ViewSiteLnk", 1, 1},         {&CopyUserLnk, "CopyUserLnk", 2, 1},
+        {&CopyPasswordLnk, "CopyPasswordLnk", 0, 2}, {&CopyURLLnk, "CopyURLLnk", 1, 2},
+    };
+    for (const auto& link : placed) {
+        *link.label = new TMyLinkLabel(link.name, link.name, Panel3);
+        links->addWidget(*link.label, link.row, link.column);
+    }
+    auto* find = new QHBoxLayout;
+    find->setSpacing(4);
+    FindLbl = named(new QLabel("Find:", Panel3), "FindLbl");
+    FindEd = named(new QLineEdit(Panel3), "FindEd");
+    FindEd->setFixedWidth(110);
+    ClearLnk = new TMyLinkLabel("ClearLnk", "Clear", Panel3);
+    ClearLnk->OnClick = [this](QObject*) { FindEd->clear(); };
+    find->addWidget(FindLbl);
+    find->addWidget(FindEd);
+    find->addWidget(ClearLnk);
+    find->addStretch();
+    links->addLayout(find, 2, 2);
+    links->setColumnStretch(3, 1);
+    Panel3->hide();
+}
+
+void TMainFrm::createDisconnectedPanel() {
+    Panel2 = named(new QFrame(centralWidget()), "Panel2");
+    Panel2->setFrameShape(QFrame::Box);
+    Panel2->setAutoFillBackground(true);
+    auto* buttons = new QHBoxLayout(Panel2);
+    ReConnectBtn = named(new QPushButton("ReConnect", Panel2), "ReConnectBtn");
+    BitBtn2 = named(new QPushButton(Panel2), "BitBtn2");
+    buttons->addWidget(ReConnectBtn);
+    buttons->addWidget(BitBtn2);
+    connect(ReConnectBtn, &QPushButton::clicked, this, ui::guarded([this] { Disconnect1Click(); }));
+    Panel2->hide();
+}
+
+void TMainFrm::FormCreate() {
+    WindowsEnding = false;
+    OutsideSender = false;
+    FirstTime = true;
+
+    IniFileName = programFolder_ + "kv.ini";
+    database_.SetDatabaseFileName((programFolder_ + "Data.abs").toStdString());
+
+    AppReady = true;
+    ActionLabelLinks = std::make_unique<TActionLabelLinks>(*ActionList1);
+    const std::pair<ui::TAction*, TMyLinkLabel*> links[] = {
+        {AddAc, NewSiteLnk},    {ModAc, EditSiteLnk},       {DelAc, DeleteSiteLnk},
+        {UserCpy, CopyUserLnk}, {PassCpy, CopyPasswordLnk}, {URLCpy, CopyURLLnk},
+        {GoToAc, GoToLnk},      {ViewAc, ViewSiteLnk},
+    };
+    for (const auto& [action, label] : links)
+        ActionLabelLinks->RegisterLabel(action->objectName(), *label, true);
+
+    if (database_.Exists()) {
+        ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
+        IntroLbl->setText("Enter your master password and click on Log In.");
+    } else {
+        if (fileExists((programFolder_ + "Data.edb").toStdString()))
+            handOverToConverter();
+        ActionLabelLinks->SetActionCaption("LoginAc", "&Create Database");
+        IntroLbl->setText("Enter a password and click on Create Database. This password will be "
+                          "your master password to unlock all the passwords you store in "
+                          "Korvane. Don't forget it!");
+        for (QMenu* menu : {Password1, Tools1, Categories1})
+            menu->setEnabled(false);
+    }
+
+    ActionLabelLinks->SetActionEnabled("LoginAc", false);
+    SavedClientHeight = 380;
+    SavedClientWidth = 511;
+    OpenMode = false;
+    SetFixedBorder(true);
+    SetClientSize(SavedClientWidth, 55);
+
+    readSettings();
+
+    ActionLabelLinks->SetMultipleActionEnabled(
+        {"AddAc", "ModAc", "DelAc", "GoToAc", "UserCpy", "PassCpy", "ViewAc", "URLCpy", "SelCatAc"},
+        false);
+    LoginTries = 0;
+    VersionNumber->setText(versionCaption());
+    LocationPnl->setText(QCoreApplication::applicationFilePath());
+}
+
+void TMainFrm::handOverToConverter() {
+    AppReady = false;
+    if (ui::services().confirm("The old Korvane data file needs to be converted before you can "
+                               "continue. Do you want to convert the old data file to the new "
+                               "format?")) {
+        const QString converter = programFolder_ + "Migrava";
+        if (!ui::services().startProgram(converter, {"-r"}))
+            ui::services().showError(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT)) +
+                                     " Suggestion: Perhaps you forgot to put \"http:\" in your "
+                                     "URL.");
+    }
+    // The program block ends the program instead of running the message loop.
+}
+
+void TMainFrm::ActivateFromOtherCopy(int message, int wParam, int lParam) {
+    if (message != 0x8002 || wParam != 1 || lParam != 1)
+        return;
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+int TMainFrm::ClientWidth() const {
+    return width();
+}
+
+int TMainFrm::ClientHeight() const {
+    return height() - menuBar()->sizeHint().height();
+}
+
+void TMainFrm::SetClientSize(int width, int height) {
+    const int windowHeight = height + menuBar()->sizeHint().height();
+    if (fixedBorder_)
+        setFixedSize(width, windowHeight);
+    else
+        resize(width, windowHeight);
+}
+
+void TMainFrm::SetFixedBorder(bool fixed) {
+    fixedBorder_ = fixed;
+    if (fixed) {
+        setFixedSize(size());
+    } else {
+        // Not 0 by 0, which would let the layout hold the window at its contents' size: the
+        // window's own rules (FormResize) decide how small it may get.
+        setMinimumSize(1, 1);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void TMainFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+    if (FirstTime)
+        FormActivate();
+}
+
+void TMainFrm::FormShow() {
+    if (!OpenMode)
+        SetFixedBorder(true);
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Panel2->setGeometry(0, 0, centralWidget()->width(),
+                        Panel2->isVisible() ? centralWidget()->height() : 0);
+    ui::runHandler([this] { FormResize(); });
+}
+
+void TMainFrm::FormResize() {
+    if (!OpenMode || TemporaryShutdown)
+        return;
+    if (!isMinimized()) {
+        SavedClientHeight = ClientHeight();
+        SavedClientWidth = ClientWidth();
+    }
+    if (ClientWidth() <= 510)
+        SetClientWidth(511);
+    if ((!database_.Connected() && ClientHeight() != 55) || ClientHeight() < 55)
+        SetClientHeight(55);
+}
+
+void TMainFrm::VersionBtnClick() {
+    VersionBtn->setText(VersionBtn->text() == "About" ? VersionNumber->text() : "About");
+}
+
+void TMainFrm::Loc1Click() {
+    Loc1->setChecked(!Loc1->isChecked());
+    LocationPnl->setVisible(Loc1->isChecked());
+}
+
+void TMainFrm::Copylocation1Click() {
+    ui::services().setClipboardText(QCoreApplication::applicationFilePath());
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LoginEd && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ui::runHandler([this] { LoginBtnClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace korvane

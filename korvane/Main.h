@@ -1,0 +1,146 @@
+#pragma once
+
+#include "korvane/dialogs/ActLblLnks.h"
+#include "korvane/dialogs/LinkLbl.h"
+#include "platform/db/DataSource.h"
+#include "platform/ui/ActionList.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <memory>
+
+namespace korvane {
+
+class Connection;
+
+// The main window: the login panel, and after a login the site list with its commands.
+// Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    // database is the user's connection; it must outlive the window.
+    TMainFrm(const QString& programFolder, Connection& database, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // Fields the other windows and commands share.
+    bool FirstTime = true;
+    int SavedClientHeight = 380;
+    int SavedClientWidth = 511;
+    bool OpenMode = false;
+    bool SessionEnding = false;
+    bool Backup = false;
+    bool TemporaryShutdown = false;
+    QString BackupDir;
+    QString AllSitesQryBookMark;
+    int LoginTries = 0;
+    bool OutsideSender = false;
+    QString IniFileName;
+    QString CurrentSiteEdited;
+    bool WindowsEnding = false;
+    int NavTop = 0;
+    int NavLeft = 0;
+    bool NavFind = true;
+    bool NavStayOnTop = true;
+    bool AppReady = true;
+    bool AModalFormVisible = false;
+    bool ViewFormVisible = false;
+    std::unique_ptr<TActionLabelLinks> ActionLabelLinks;
+
+    // Components, each with the same objectName.
+    QWidget *TopPnl, *BottomPnl, *LeftPnl, *RightPnl;
+    QWidget* CentralPnl;
+    QWidget* Panel1;
+    QLabel* Label1; // "Master Password"
+    QLineEdit* LoginEd;
+    QPushButton* LoginBtn;
+    QPushButton* BitBtn1; // "E&xit Korvane" on the login panel
+    QPushButton* VersionBtn;
+    QLabel* IntroLbl;
+    QWidget* Panel3;
+    TMyLinkLabel *NewSiteLnk, *EditSiteLnk, *DeleteSiteLnk, *GoToLnk, *ViewSiteLnk, *CopyUserLnk,
+        *CopyPasswordLnk, *CopyURLLnk, *ClearLnk;
+    QLabel* FindLbl;
+    QLineEdit* FindEd;
+    QFrame* Panel2;
+    QPushButton* ReConnectBtn;
+    QPushButton* BitBtn2; // "E&xit Korvane" while disconnected
+    QTabWidget* SitePageControl;
+    QWidget* DefaultTabSheet;
+    ui::TDBGrid* SiteDBGrid;
+    QLabel* LocationPnl;
+    QMenu* LocationMnu;
+    QAction* Copylocation1;
+    db::TDataSource DataSource1;
+
+    ui::TActionList* ActionList1;
+    ui::TAction *AddAc, *ModAc, *DelAc, *UserCpy, *PassCpy, *URLCpy, *GoToAc, *ViewAc, *GenPassAc,
+        *EdCatAc, *MulCatAc, *SelCatAc, *ExportAc, *LoginAc, *ExitAc;
+
+    QMenuBar* MainMenu1;
+    QMenu *File1, *Password1, *Categories1, *Tools1, *About1;
+    QAction *Login1, *Exit2, *Change1, *GenPass, *EditCategories2, *CategorizeMultipleSites1,
+        *SelectNewCategory1, *Backup1, *Restore1, *Export1, *Disconnect1, *VersionNumber, *Loc1,
+        *Exit3;
+
+    // Client area: the window without its menu bar.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+    void SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
+    void SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
+    // A fixed dialog border (true) or a sizeable one.
+    void SetFixedBorder(bool fixed);
+    bool FixedBorder() const { return fixedBorder_; }
+
+    // Handlers.
+    void ExitExecute();
+    void VersionBtnClick();
+    void LoginEdChange();
+    void LoginBtnClick();
+    void Tools1Click();
+    void Disconnect1Click();
+    void Loc1Click();
+    void Copylocation1Click();
+    void FormResize();
+    // The running copy got message from a later start of the program.
+    void ActivateFromOtherCopy(int message, int wParam, int lParam);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createComponents();
+    void createLoginPanel();
+    void createLinkPanel();
+    void createDisconnectedPanel();
+    void createActions();
+    void createMenus();
+    QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
+    QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
+
+    void FormCreate();
+    void FormActivate();
+    void FormShow();
+    void handOverToConverter();
+    void readSettings();
+    void writeSettings();
+    void failLogin();
+    void logout();
+    void login();
+
+    QString programFolder_;
+    Connection& database_;
+    bool fixedBorder_ = false;
+};
+
+// "Ver " + the file version + " abs32".
+QString versionCaption();
+
+} // namespace korvane

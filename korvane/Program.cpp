@@ -1,0 +1,28 @@
+#include "korvane/Program.h"
+
+#include "korvane/Main.h"
+#include "korvane/OneCopy.h"
+#include "korvane/data/Connection.h"
+
+#include <QApplication>
+
+namespace korvane {
+
+int runKorvane(const QString& programFolder,
+               const std::function<std::unique_ptr<Connection>()>& makeDatabase) {
+    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1))
+        return 0;
+    QApplication::setApplicationName("Korvane");
+    const std::unique_ptr<Connection> database = makeDatabase();
+    TMainFrm mainFrm(programFolder, *database);
+    // The start was handed to the converter.
+    if (!mainFrm.AppReady)
+        return 0;
+    OneCopyServer oneCopy(programFolder, [&mainFrm](int message, int wParam, int lParam) {
+        mainFrm.ActivateFromOtherCopy(message, wParam, lParam);
+    });
+    mainFrm.show();
+    return QApplication::exec();
+}
+
+} // namespace korvane

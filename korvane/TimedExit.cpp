@@ -1,0 +1,52 @@
+#include "korvane/TimedExit.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/ModalResult.h"
+
+#include <QVBoxLayout>
+
+namespace korvane {
+
+TTimedExitFrm::TTimedExitFrm(QWidget* owner) : QDialog(owner) {
+    setObjectName("TimedExitFrm");
+    setWindowTitle("Exiting...");
+    // A fixed dialog border without border icons: nothing to close or move it by.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(334, 72);
+    setFont(ui::tahoma8());
+
+    Label1 = new QLabel("Invalid Password! Exiting Application!", this);
+    Label1->setObjectName("Label1");
+    QFont large = font();
+    large.setPixelSize(16);
+    Label1->setFont(large);
+    Label1->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+
+    TimedExit = new QTimer(this);
+    TimedExit->setObjectName("TimedExit");
+    TimedExit->setInterval(3000);
+    connect(TimedExit, &QTimer::timeout, this, &TTimedExitFrm::TimedExitTimer);
+
+    if (owner) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TTimedExitFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TTimedExitFrm::FormShow() {
+    TimedExit->start();
+}
+
+void TTimedExitFrm::TimedExitTimer() {
+    TimedExit->stop();
+    done(ui::mrOk);
+}
+
+} // namespace korvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+namespace korvane {
+
+// Shown after the third wrong master password: blocks the main window for three seconds,
+// then closes itself with OK so that the program can end.
+class TTimedExitFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTimedExitFrm(QWidget* owner);
+
+    QLabel* Label1;
+    QTimer* TimedExit;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void TimedExitTimer();
+};
+
+} // namespace korvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/api/ABSDatabase.h"
+
+#include <string>
+
+namespace korvane {
+
+// The connection module: the one database of the program, "ABSData" on Data.abs.
+class TDataMod {
+public:
+    TDataMod();
+    ~TDataMod();
+
+    engine::TABSDatabase ABSDatabase;
+
+    bool Connected() const { return ABSDatabase.Connected(); }
+    void SetConnected(bool connected) { ABSDatabase.SetConnected(connected); }
+    std::string DatabaseFileName() const { return ABSDatabase.DatabaseFileName(); }
+    void SetDatabaseFileName(const std::string& name) { ABSDatabase.SetDatabaseFileName(name); }
+    std::string DatabaseName() const { return ABSDatabase.DatabaseName(); }
+    void SetDatabaseName(const std::string& name) { ABSDatabase.SetDatabaseName(name); }
+    bool Exists() const { return ABSDatabase.Exists(); }
+    // Only stored until the next connect.
+    void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
+
+    void CreateDatabase() { ABSDatabase.CreateDatabase(); }
+    // A wrong password or a damaged file raises.
+    void Open() { ABSDatabase.Open(); }
+    // Any error is swallowed: closing is what every caller wants, whatever the file says.
+    void Close();
+    // Re-encrypts the disconnected database; false when the engine reported problems.
+    bool ChangePassword(const std::string& newPassword);
+};
+
+} // namespace korvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/db/DataSource.h"
+
+#include <QLineEdit>
+
+namespace korvane::ui {
+
+// An edit that shows one field of its data source's current record and writes what the
+// user types into it, putting the dataset into edit state first. Read-only while the
+// dataset cannot be changed or the field is read-only; limited to the field's size.
+class TDBEdit : public QLineEdit, private db::DataSourceListener {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+    ~TDBEdit() override;
+
+    db::TDataSource* DataSource() const { return source_; }
+    void SetDataSource(db::TDataSource* source);
+    const QString& DataField() const { return dataField_; }
+    void SetDataField(const QString& fieldName);
+    // The field shown, or nullptr while there is none.
+    db::TField* Field() const;
+
+private:
+    void activeChanged() override { showField(); }
+    void dataSetChanged() override { showField(); }
+    void dataSetScrolled() override { showField(); }
+    void recordChanged(db::TField* field) override;
+    void stateChanged() override { showField(); }
+
+    void showField();
+    void storeText(const QString& text);
+    void detach();
+
+    db::TDataSource* source_ = nullptr;
+    QString dataField_;
+    bool storing_ = false;
+};
+
+} // namespace korvane::ui

@@ -1,0 +1,89 @@
+#include "platform/ui/DBNavigator.h"
+
+#include "platform/ui/Application.h"
+
+#include <QHBoxLayout>
+#include <QStyle>
+
+namespace korvane::ui {
+
+TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSeekForward,
+        QStyle::SP_MediaSkipForward};
+    const char* names[] = {"FirstBtn", "PriorBtn", "NextBtn", "LastBtn"};
+    for (int which = nbFirst; which <= nbLast; ++which) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(names[which]);
+        button->setIcon(style()->standardIcon(icons[which]));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(repeatDelayMs);
+        button->setAutoRepeatInterval(repeatIntervalMs);
+        connect(button, &QToolButton::clicked, this,
+                [this, which] { runHandler([&] { press(static_cast<Button>(which)); }); });
+        layout->addWidget(button);
+        buttons_[which] = button;
+    }
+    updateButtons();
+}
+
+TDBNavigator::~TDBNavigator() {
+    detach();
+}
+
+void TDBNavigator::detach() {
+    if (source_)
+        source_->removeListener(*this);
+    source_ = nullptr;
+}
+
+void TDBNavigator::SetDataSource(db::TDataSource* source) {
+    if (source == source_)
+        return;
+    detach();
+    source_ = source;
+    if (source_)
+        source_->addListener(*this);
+    updateButtons();
+}
+
+void TDBNavigator::SetHint(Button which, const QString& hint) {
+    buttons_[which]->setToolTip(hint);
+}
+
+void TDBNavigator::press(Button which) {
+    if (!source_ || source_->State() == db::TDataSetState::dsInactive)
+        return;
+    db::TDataSet& data = *source_->DataSet();
+    switch (which) {
+    case nbFirst:
+        data.First();
+        break;
+    case nbPrior:
+        data.Prior();
+        break;
+    case nbNext:
+        data.Next();
+        break;
+    case nbLast:
+        data.Last();
+        break;
+    }
+}
+
+void TDBNavigator::updateButtons() {
+    const bool active = source_ && source_->State() != db::TDataSetState::dsInactive;
+    db::TDataSet* data = active ? source_->DataSet() : nullptr;
+    const bool atFirst = !data || data->IsEmpty() || data->RecNo() <= 1;
+    const bool atLast = !data || data->IsEmpty() || data->RecNo() >= data->RecordCount();
+    buttons_[nbFirst]->setEnabled(!atFirst);
+    buttons_[nbPrior]->setEnabled(!atFirst);
+    buttons_[nbNext]->setEnabled(!atLast);
+    buttons_[nbLast]->setEnabled(!atLast);
+}
+
+} // namespace korvane::ui
