@@ -107,10 +107,11 @@ std::string item(const TABSSelectListItem& item) {
     return item.pseudonym.empty() ? text : "(as " + text + " " + name(item.pseudonym) + ")";
 }
 
-std::string sortSpecification(const TABSSortSpecification& spec) {
-    std::string text = spec.columnNumber > 0 ? std::to_string(spec.columnNumber)
-                                             : qualified(spec.tableName, spec.columnName);
-    return spec.descending ? "(desc " + text + ")" : text;
+std::string sortSpecification(const TABSSortSpecification& sortItem) {
+    std::string text = sortItem.columnNumber > 0
+                           ? std::to_string(sortItem.columnNumber)
+                           : qualified(sortItem.tableName, sortItem.columnName);
+    return sortItem.descending ? "(desc " + text + ")" : text;
 }
 
 std::string typeName(const ColumnDefinition& column);

@@ -251,26 +251,28 @@ void makeNamesDistinct(std::vector<ResultColumn>& columns) {
     }
 }
 
-int findOrderColumn(const TABSSortSpecification& spec, const std::vector<ResultColumn>& columns) {
-    if (spec.columnNumber > 0) {
-        if (spec.columnNumber > static_cast<int>(columns.size()))
-            throwOrderByColumnNotFound(std::to_string(spec.columnNumber));
-        return spec.columnNumber - 1;
+int findOrderColumn(const TABSSortSpecification& sortItem,
+                    const std::vector<ResultColumn>& columns) {
+    if (sortItem.columnNumber > 0) {
+        if (sortItem.columnNumber > static_cast<int>(columns.size()))
+            throwOrderByColumnNotFound(std::to_string(sortItem.columnNumber));
+        return sortItem.columnNumber - 1;
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ResultColumn& column = columns[i];
-        if (spec.tableName.empty()) {
-            if (sameName(column.name, spec.columnName))
+        if (sortItem.tableName.empty()) {
+            if (sameName(column.name, sortItem.columnName))
                 return static_cast<int>(i);
-        } else if ((sameName(spec.tableName, column.sourceAlias) ||
-                    sameName(spec.tableName, column.sourceTable)) &&
-                   (sameName(spec.columnName, column.sourceColumn) ||
-                    sameName(spec.columnName, column.name))) {
+        } else if ((sameName(sortItem.tableName, column.sourceAlias) ||
+                    sameName(sortItem.tableName, column.sourceTable)) &&
+                   (sameName(sortItem.columnName, column.sourceColumn) ||
+                    sameName(sortItem.columnName, column.name))) {
             return static_cast<int>(i);
         }
     }
-    throwOrderByColumnNotFound(spec.tableName.empty() ? spec.columnName
-                                                      : spec.tableName + "." + spec.columnName);
+    throwOrderByColumnNotFound(sortItem.tableName.empty()
+                                   ? sortItem.columnName
+                                   : sortItem.tableName + "." + sortItem.columnName);
 }
 
 // Orders by the listed columns, nulls first, text by the collation with case; rows that tie
@@ -281,8 +283,8 @@ void orderRows(SqlResult& result, const std::vector<TABSSortSpecification>& orde
         bool descending;
     };
     std::vector<SortColumn> sortColumns;
-    for (const TABSSortSpecification& spec : orderBy)
-        sortColumns.push_back({findOrderColumn(spec, result.columns), spec.descending});
+    for (const TABSSortSpecification& sortItem : orderBy)
+        sortColumns.push_back({findOrderColumn(sortItem, result.columns), sortItem.descending});
     std::stable_sort(result.rows.begin(), result.rows.end(), [&](const SqlRow& a, const SqlRow& b) {
         for (const SortColumn& sort : sortColumns) {
             const Value& x = a[sort.column];

@@ -43,7 +43,7 @@ TableReference parseTableReference(TSQLCommand& cmd) {
 }
 
 TABSSortSpecification parseSortSpecification(TSQLCommand& cmd) {
-    TABSSortSpecification spec;
+    TABSSortSpecification sortItem;
     const TToken* token = cmd.peek();
     if (token && token->type == tktInt) {
         // Column numbers start at 1; anything else cannot name a column.
@@ -51,19 +51,19 @@ TABSSortSpecification parseSortSpecification(TSQLCommand& cmd) {
         if (number < 1 || number > INT32_MAX)
             cmd.fail();
         ++cmd.cursor;
-        spec.columnNumber = static_cast<int>(number);
+        sortItem.columnNumber = static_cast<int>(number);
     } else {
-        spec.columnName = cmd.expectName();
+        sortItem.columnName = cmd.expectName();
         if (cmd.acceptSymbol('.')) {
-            spec.tableName = std::move(spec.columnName);
-            spec.columnName = cmd.expectName();
+            sortItem.tableName = std::move(sortItem.columnName);
+            sortItem.columnName = cmd.expectName();
         }
     }
     if (cmd.acceptWord("DESC"))
-        spec.descending = true;
+        sortItem.descending = true;
     else
         cmd.acceptWord("ASC");
-    return spec;
+    return sortItem;
 }
 
 TABSSQLSelect parseSelect(TSQLCommand& cmd) {
