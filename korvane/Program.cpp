@@ -10,7 +10,10 @@ namespace korvane {
 
 int runKorvane(const QString& programFolder,
                const std::function<std::unique_ptr<Connection>()>& makeDatabase) {
-    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1))
+    // A copy found by its window title alone gets no message (it may not be ours), but this
+    // start still ends.
+    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1) ||
+        OneCopy::runningCopyWindowExists())
         return 0;
     QApplication::setApplicationName("Korvane");
     const std::unique_ptr<Connection> database = makeDatabase();
