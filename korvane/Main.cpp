@@ -183,9 +183,9 @@ void TMainFrm::createLinkPanel() {
     Panel3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Panel3->setAutoFillBackground(true);
     auto* links = new QGridLayout(Panel3);
-    links->setContentsMargins(8, 3, 8, 3);
+    links->setContentsMargins(6, 3, 6, 3);
     links->setVerticalSpacing(1);
-    links->setHorizontalSpacing(12);
+    links->setHorizontalSpacing(8);
     const struct {
         TMyLinkLabel** label;
         const char* name;
@@ -204,7 +204,7 @@ void TMainFrm::createLinkPanel() {
     find->setSpacing(4);
     FindLbl = named(new QLabel("Find:", Panel3), "FindLbl");
     FindEd = named(new QLineEdit(Panel3), "FindEd");
-    FindEd->setFixedWidth(110);
+    FindEd->setFixedWidth(96);
     ClearLnk = new TMyLinkLabel("ClearLnk", "Clear", Panel3);
     FindEd->installEventFilter(this);
     connect(FindEd, &QLineEdit::textChanged, this, ui::guarded([this] { FindEdChange(); }));
