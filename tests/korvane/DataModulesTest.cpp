@@ -235,7 +235,6 @@ TEST_F(DataModulesTest, AllSitesAreOrderedBySiteAndFindSiteMatchesExactly) {
 }
 
 TEST_F(DataModulesTest, CategoryQueryShowsTheReservedCategoryAsAllSites) {
-    setCollationLocale("en_US");
     populate({}, {{"01", "none"}, {"02", "Work"}, {"03", "banks"}});
     TCategoryQMod& query = modules.CategoryQMod;
     query.Open();

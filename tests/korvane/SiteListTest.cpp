@@ -160,6 +160,32 @@ TEST_F(SiteListTest, TwoBlanksInALabelEndTheCurrentCategoryLabel) {
     EXPECT_EQ(window->CurrentCategoryCode(), "07");
 }
 
+TEST_F(SiteListTest, RefreshSelectsTheEditedSiteOnTheCurrentTab) {
+    auto window = openWith({{"Atlas", "", "", "", "02"},
+                            {"Bank A", "", "", "", "02"},
+                            {"Bank B", "", "", "", "02"},
+                            {"Shop"}},
+                           {{"02", "Banking"}});
+    const struct {
+        const char* tab;
+        const char* edited;
+        const char* selected;
+    } cases[] = {
+        {"All Sites", "Shop", "Shop"},
+        {"Banking", "Bank B", "Bank B"},
+        {"Banking", "", "Bank B"},      // nothing edited: the selection stays
+        {"All Sites", "Gone", "Atlas"}, // not there any more: the first row
+    };
+    for (const auto& row : cases) {
+        clickTab(*window, row.tab);
+        window->CurrentSiteEdited = row.edited;
+        window->RefreshSiteLists();
+        EXPECT_EQ(window->CurrentCategoryLabel(), row.tab);
+        EXPECT_EQ(window->ADSFieldStr("Site"), row.selected) << row.tab << " " << row.edited;
+        EXPECT_EQ(window->CurrentSiteEdited, "");
+    }
+}
+
 TEST_F(SiteListTest, FindBoxJumpsToTheFirstSiteWithThePrefix) {
     auto window = openWith({{"Alpha"}, {"bank"}, {"BAR"}, {"Basket"}, {"Cat"}});
     ASSERT_EQ(window->SiteDBGrid->model().rowCount(), 5);
