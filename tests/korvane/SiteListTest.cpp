@@ -11,7 +11,7 @@ namespace korvane {
 namespace {
 
 struct Site {
-    std::string site, userName, password, url, category = "00";
+    std::string site, userName = "", password = "", url = "", category = "00";
 };
 
 class SiteListTest : public test::MainFrmFixture {
