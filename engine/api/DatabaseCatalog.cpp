@@ -248,8 +248,12 @@ void TABSDatabaseCatalog::dropTable(const sql::TABSSQLDropTable& statement) {
     engine::dropTable(database_, utf8ToAnsi(statement.tableName));
 }
 
-void TABSDatabaseCatalog::dropIndex(const sql::TABSSQLDropIndex&) {
-    notSupported("DROP INDEX");
+void TABSDatabaseCatalog::dropIndex(const sql::TABSSQLDropIndex& statement) {
+    TABSTable table;
+    table.SetDatabaseName(database_.DatabaseName());
+    table.SetSessionName(database_.SessionName());
+    table.SetTableName(statement.tableName);
+    table.DeleteIndex(statement.indexName);
 }
 
 void TABSDatabaseCatalog::alterTable(const sql::TABSSQLAlterTable&) {

@@ -1,6 +1,8 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/ABSQuery.h"
+#include "engine/api/DatabaseCheck.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Files.h"
 #include "tests/engine/api/ApiFixture.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,86 @@ TEST_F(SiteDatabase, StatementsBeyondTheProgramsUseTheSameConstraints) {
     EXPECT_EQ(select("select Id + 10, Body from Notes"), "12|b\n");
     exec("drop table notes");
     EXPECT_FALSE(database.TableExists("Notes"));
+}
+
+struct IndexDrop {
+    const char* name;
+    const char* drop;
+    const char* duplicate; // refused while the index stands
+    const char* constraint;
+    const char* table;
+    const char* index;
+};
+
+const IndexDrop kIndexDrops[] = {
+    {"UniqueByQualifiedName", "drop index Categories.Label_ndx",
+     "insert into Categories (Code, Label) values ('03', 'Work')", "C_Unique$Label", "Categories",
+     "Label_ndx"},
+    {"PrimaryByOnClause", "DROP INDEX site_ndx ON passwords",
+     "insert into Passwords (Site) values ('mail')", "C_PK$Site", "Passwords", "Site_ndx"},
+};
+
+class DroppedIndexes : public SiteDatabase, public ::testing::WithParamInterface<IndexDrop> {
+protected:
+    bool hasConstraint(const std::string& name) {
+        auto data = database.OpenTableData(GetParam().table);
+        for (const auto& constraint : data->Definitions().constraints)
+            if (constraint.name == name)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(DroppedIndexes, TakeTheirConstraintAndLeaveTheRowsReadable) {
+    fill();
+    EXPECT_THROW(exec(GetParam().duplicate), EABSEngineError);
+    ASSERT_TRUE(hasConstraint(GetParam().constraint));
+    const std::string before = select(std::string("select * from ") + GetParam().table);
+
+    exec(GetParam().drop);
+    EXPECT_EQ(select(std::string("select * from ") + GetParam().table), before);
+    EXPECT_EQ(exec(GetParam().duplicate), 1);
+    EXPECT_TRUE(CheckDatabase(database).empty());
+
+    database.Close();
+    database.Open();
+    EXPECT_FALSE(hasConstraint(GetParam().constraint));
+    EXPECT_EQ(nativeErrorOf([&] { exec(GetParam().drop); }), 20050u);
+    auto reopened = table(GetParam().table);
+    reopened->Open();
+    for (int i = 0; i < reopened->IndexDefs().Count(); ++i)
+        EXPECT_NE(reopened->IndexDefs()[i].Name, GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, DroppedIndexes, ::testing::ValuesIn(kIndexDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SiteDatabase, DropIndexRefusesUnknownNamesAndOpenTransactions) {
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Nowhere.Site_ndx"); }), 10028u);
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Passwords.Label_ndx"); }), 20050u);
+    database.StartTransaction();
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Passwords.Site_ndx"); }), 30450u);
+    database.Rollback();
+    EXPECT_EQ(exec("insert into Passwords (Site) values ('x')"), 1);
+    EXPECT_THROW(exec("insert into Passwords (Site) values ('x')"), EABSEngineError);
+}
+
+TEST_F(SiteDatabase, ADroppedIndexGivesItsPagesBackToTheNextOne) {
+    auto passwords = table("Passwords", {{"Site", 255}, {"URL", 255}});
+    passwords->Open();
+    for (int i = 0; i < 2000; ++i) {
+        passwords->Insert();
+        passwords->FieldByName("Site").SetAsString("site " + std::to_string(i));
+        passwords->FieldByName("URL").SetAsString("https://example.com/" + std::to_string(i));
+        passwords->Post();
+    }
+    passwords->Close();
+    exec("create index Url_ndx on Passwords (URL)");
+    const uint64_t size = fileSize(path());
+    exec("drop index Passwords.Url_ndx");
+    exec("create index Url_ndx on Passwords (URL)");
+    EXPECT_EQ(fileSize(path()), size);
+    EXPECT_TRUE(CheckDatabase(database).empty());
 }
 
 } // namespace
