@@ -198,6 +198,57 @@ TEST_F(SiteDatabase, StatementsBeyondTheProgramsUseTheSameConstraints) {
     EXPECT_FALSE(database.TableExists("Notes"));
 }
 
+TEST_F(SiteDatabase, APreparedUpdateRunsWithEachParameterSetUntilTheTextChanges) {
+    fill();
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("Update Passwords set Category = :Code where Site = :Site");
+    query.ParamByName("Code").SetAsString("02");
+    query.SetPrepared(true);
+    ASSERT_TRUE(query.Prepared());
+    EXPECT_EQ(query.ParamByName("Code").AsString(), "02");
+
+    const struct {
+        const char* site;
+        const char* code;
+        int64_t rows;
+    } runs[] = {{"Alpha", "02", 1}, {"mail", "01", 1}, {"nowhere", "01", 0}, {"loose", "00", 1}};
+    for (const auto& run : runs) {
+        query.ParamByName("Site").SetAsString(run.site);
+        query.ParamByName("Code").SetAsString(run.code);
+        query.ExecSQL();
+        EXPECT_EQ(query.RowsAffected(), run.rows) << run.site;
+    }
+    EXPECT_EQ(select("select Site, Category from Passwords order by Site"),
+              "Alpha|02\nbeta|02\nloose|00\nmail|01\norphan|77\n");
+
+    query.SetSQLText("Update Passwords set Note = :Code where Site = :Site");
+    EXPECT_FALSE(query.Prepared());
+    EXPECT_EQ(query.ParamByName("Code").AsString(), "00");
+    query.SetPrepared(true);
+    query.ExecSQL();
+    EXPECT_EQ(select("select Site, Note, Category from Passwords where Site = 'loose'"),
+              "loose|00|00\n");
+
+    query.SetSQLText("Update Passwords set");
+    EXPECT_THROW(query.SetPrepared(true), EABSException);
+    EXPECT_FALSE(query.Prepared());
+}
+
+TEST_F(SiteDatabase, APreparedSelectOpensWithTheCurrentParameterValue) {
+    fill();
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("Select Site from passwords where Category = :code order by 1");
+    query.SetPrepared(true);
+    for (const auto& [code, rows] : {std::pair{"02", "beta\n"}, std::pair{"77", "orphan\n"}}) {
+        query.ParamByName("Code").SetAsString(code);
+        query.Open();
+        EXPECT_EQ(rowsOf(query), rows);
+        query.Close();
+    }
+}
+
 struct IndexDrop {
     const char* name;
     const char* drop;
