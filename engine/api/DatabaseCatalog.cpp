@@ -5,6 +5,7 @@
 #include "engine/api/SqlRowValues.h"
 #include "engine/api/TableStructure.h"
 #include "engine/sql/ColumnScope.h"
+#include "engine/storage/RecordErrors.h"
 #include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/CodePage.h"
@@ -81,6 +82,23 @@ public:
         return true;
     }
 
+    bool scanOrdered(const std::vector<sql::OrderColumn>& order,
+                     const sql::RowVisitor& visit) override {
+        TABSBTreeIndex* index = indexInOrder(order);
+        if (!index)
+            return false;
+        // Nothing changes the table while a statement reads it, so positions stay valid.
+        std::vector<uint8_t> record(table_->Layout().recordSize());
+        for (BTreePosition at = index->first(); at.valid(); at = index->next(at)) {
+            TABSPageItemID id = index->recordAt(at);
+            if (!table_->ReadRecord(id, record.data()))
+                raise(kErrIndexRecord, "Cannot retrieve record for index");
+            if (!visit(toRowId(id), loadSqlRow(table_->Layout(), record.data())))
+                break;
+        }
+        return true;
+    }
+
     bool tryLock() override {
         if (!catalog_.lockedTables().insert(key_).second)
             return false;
@@ -139,6 +157,29 @@ private:
         for (const auto& index : table_->Indexes().all()) {
             const TABSIndexColumn& first = index->def().columns.front();
             if (!first.caseInsensitive && compareTextIgnoringAsciiCase(first.fieldName, name) == 0)
+                return index.get();
+        }
+        return nullptr;
+    }
+
+    // An index that sorts as ORDER BY does: leading columns these, same directions, text
+    // with case. Other field types are loaded as text but indexed by value, so they do not
+    // qualify.
+    TABSBTreeIndex* indexInOrder(const std::vector<sql::OrderColumn>& order) const {
+        for (const auto& index : table_->Indexes().all()) {
+            const std::vector<TABSIndexColumn>& columns = index->def().columns;
+            if (columns.size() < order.size())
+                continue;
+            bool fits = true;
+            for (size_t i = 0; i < order.size() && fits; ++i) {
+                const sql::SqlColumn& column = columns_[static_cast<size_t>(order[i].column)];
+                fits =
+                    (column.type == sql::SqlType::String || column.type == sql::SqlType::Integer) &&
+                    !columns[i].caseInsensitive && columns[i].descending == order[i].descending &&
+                    compareTextIgnoringAsciiCase(columns[i].fieldName,
+                                                 table_->Layout().field(order[i].column).name) == 0;
+            }
+            if (fits)
                 return index.get();
         }
         return nullptr;

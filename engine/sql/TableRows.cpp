@@ -61,7 +61,10 @@ std::vector<const Expression*> conjunctsOf(const std::optional<Expression>& cond
 }
 
 std::vector<FoundRow> findRows(SqlTable& table, const Evaluator& evaluator,
-                               const std::vector<const Expression*>& conditions) {
+                               const std::vector<const Expression*>& conditions,
+                               const std::vector<OrderColumn>& order, bool* ordered) {
+    if (ordered)
+        *ordered = false;
     std::vector<FoundRow> found;
     RowVisitor keep = [&](RowId id, const SqlRow& row) {
         for (const Expression* condition : conditions) {
@@ -75,6 +78,11 @@ std::vector<FoundRow> findRows(SqlTable& table, const Evaluator& evaluator,
         std::optional<IndexLookup> lookup = indexLookupOf(*condition, evaluator);
         if (lookup && table.scanEqual(lookup->position, *lookup->value, keep))
             return found;
+    }
+    if (!order.empty() && table.scanOrdered(order, keep)) {
+        if (ordered)
+            *ordered = true;
+        return found;
     }
     table.scan(keep);
     return found;

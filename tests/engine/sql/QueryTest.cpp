@@ -1,5 +1,6 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/ABSQuery.h"
+#include "engine/api/DatabaseCatalog.h"
 #include "engine/api/DatabaseCheck.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
@@ -248,6 +249,79 @@ TEST_F(SiteDatabase, APreparedSelectOpensWithTheCurrentParameterValue) {
         query.Close();
     }
 }
+
+struct IndexedOrder {
+    const char* name;
+    const char* fields;
+    db::TIndexOptions options;
+    const char* descFields;
+    const char* select;
+    std::vector<sql::OrderColumn> order; // as the select asks for it
+    bool indexServes;
+};
+
+const IndexedOrder kIndexedOrders[] = {
+    {"Ascending", "Name", {}, "", "select * from T order by name", {{0, false}}, true},
+    {"ByColumnNumber", "Name", {}, "", "select Name, Num from T order by 1", {{0, false}}, true},
+    {"Descending", "Name", {}, "Name", "select * from T order by Name desc", {{0, true}}, true},
+    {"DirectionDiffers", "Name", {}, "", "select * from T order by Name desc", {{0, true}}, false},
+    {"TwoColumns",
+     "Name;Num",
+     {},
+     "Num",
+     "select * from T order by Name, Num desc",
+     {{0, false}, {1, true}},
+     true},
+    {"LeadingColumn", "Name;Num", {}, "", "select * from T order by Name", {{0, false}}, true},
+    {"Integers", "Num", {}, "", "select * from T order by Num", {{1, false}}, true},
+    {"CaseInsensitive",
+     "Name",
+     {db::TIndexOption::ixCaseInsensitive},
+     "",
+     "select * from T order by Name",
+     {{0, false}},
+     false},
+    {"WithFilter",
+     "Name",
+     {},
+     "",
+     "select Name from T where Num <> 3 order by Name",
+     {{0, false}},
+     true},
+};
+
+class IndexedOrders : public SiteDatabase, public ::testing::WithParamInterface<IndexedOrder> {};
+
+TEST_P(IndexedOrders, GiveTheRowsTheSortGives) {
+    exec("create table T (Name varchar(30), Num integer)");
+    // Case variants, nulls, ties, and two long texts whose 20-character prefixes sort the
+    // other way round than the whole texts do.
+    exec("insert into T values ('abc', 2); insert into T values ('ABC', 1);"
+         "insert into T values (NULL, 3); insert into T values ('Abc', NULL);"
+         "insert into T values ('abd', 1); insert into T values ('abc', 1);"
+         "insert into T values ('b', 2); insert into T values ('xxxxxxxxxxxxxxxxxxxAa', 5);"
+         "insert into T values ('Ab', 4); insert into T values (NULL, NULL);"
+         "insert into T values ('abc', 2); insert into T values ('xxxxxxxxxxxxxxxxxxxab', 6)");
+    const std::string sorted = select(GetParam().select);
+    ASSERT_NE(sorted, "");
+
+    auto t = table("T");
+    t->AddIndex("T_ndx", GetParam().fields, GetParam().options, {}, GetParam().descFields);
+    EXPECT_EQ(select(GetParam().select), sorted);
+
+    TABSDatabaseCatalog catalog(database);
+    bool visited = false;
+    EXPECT_EQ(catalog.openTable("T")->scanOrdered(GetParam().order,
+                                                  [&](sql::RowId, const sql::SqlRow&) {
+                                                      visited = true;
+                                                      return false;
+                                                  }),
+              GetParam().indexServes);
+    EXPECT_EQ(visited, GetParam().indexServes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, IndexedOrders, ::testing::ValuesIn(kIndexedOrders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct IndexDrop {
     const char* name;
