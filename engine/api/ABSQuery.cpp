@@ -133,8 +133,8 @@ void TABSQuery::cursorOpen() {
         }
         rows_.clear();
         rows_.reserve(outcome.result->rows.size());
-        for (const sql::SqlRow& row : outcome.result->rows)
-            rows_.push_back(valuesFromSqlRow(row));
+        for (sql::SqlRow& row : outcome.result->rows)
+            rows_.push_back(valuesFromSqlRow(std::move(row)));
     } catch (...) {
         detachDatabase();
         throw;

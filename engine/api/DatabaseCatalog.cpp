@@ -11,6 +11,8 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 
+#include <algorithm>
+
 namespace korvane::engine {
 
 namespace {
@@ -53,10 +55,16 @@ public:
 
     const std::vector<sql::SqlColumn>& columns() const override { return columns_; }
 
+    // Statements read every row before they change any, so the walk needs no cursor that
+    // survives changes.
     void scan(const sql::RowVisitor& visit) override {
-        TABSTableCursor cursor(*table_);
-        for (bool on = cursor.First(); on; on = cursor.Next()) {
-            if (!visit(toRowId(cursor.RecordID()), row(cursor)))
+        TABSRecordManager& records = table_->Records();
+        std::vector<uint8_t> record(table_->Layout().recordSize());
+        for (auto id = records.firstRecord(); id; id = records.nextRecord(*id)) {
+            if (!records.readRecord(*id, record.data()))
+                continue;
+            sql::SqlRow current = loadSqlRow(table_->Layout(), record.data());
+            if (!visit(toRowId(*id), current))
                 return;
         }
     }
@@ -82,18 +90,29 @@ public:
         return true;
     }
 
+    // The index gives only the order: records read in it would visit the record pages at
+    // random, so the rows are read in natural order and handed out in the index's.
     bool scanOrdered(const std::vector<sql::OrderColumn>& order,
                      const sql::RowVisitor& visit) override {
         TABSBTreeIndex* index = indexInOrder(order);
         if (!index)
             return false;
-        // Nothing changes the table while a statement reads it, so positions stay valid.
-        std::vector<uint8_t> record(table_->Layout().recordSize());
+        std::vector<sql::RowId> ids;
+        std::vector<sql::SqlRow> rows;
+        ids.reserve(table_->RecordCount());
+        rows.reserve(table_->RecordCount());
+        scan([&](sql::RowId id, sql::SqlRow& row) {
+            ids.push_back(id);
+            rows.push_back(std::move(row));
+            return true;
+        });
         for (BTreePosition at = index->first(); at.valid(); at = index->next(at)) {
-            TABSPageItemID id = index->recordAt(at);
-            if (!table_->ReadRecord(id, record.data()))
+            sql::RowId id = toRowId(index->recordAt(at));
+            // Natural order is record address order, so the ids are sorted.
+            auto found = std::lower_bound(ids.begin(), ids.end(), id);
+            if (found == ids.end() || *found != id)
                 raise(kErrIndexRecord, "Cannot retrieve record for index");
-            if (!visit(toRowId(id), loadSqlRow(table_->Layout(), record.data())))
+            if (!visit(id, rows[static_cast<size_t>(found - ids.begin())]))
                 break;
         }
         return true;

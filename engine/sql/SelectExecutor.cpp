@@ -524,6 +524,8 @@ private:
             // aggregates show the last row's values.
             SqlRow source = rows.empty() ? SqlRow(scope_.width()) : rows.back();
             result.rows.push_back(projectRow(evaluator, items, positions, source));
+        } else if (showsWholeRows(projection)) {
+            result.rows = std::move(rows);
         } else {
             result.rows.reserve(rows.size());
             for (const SqlRow& row : rows)
@@ -534,6 +536,17 @@ private:
                 result.columns[i].type = typeOfValues(result.rows, i, result.columns[i].size);
         }
         return result;
+    }
+
+    // Every stored column once, in the order of the rows ("*" over the FROM tables): the
+    // rows are the result as they stand.
+    bool showsWholeRows(const Projection& projection) const {
+        if (projection.positions.size() != static_cast<std::size_t>(scope_.width()))
+            return false;
+        for (std::size_t i = 0; i < projection.positions.size(); ++i)
+            if (projection.positions[i] != static_cast<int>(i))
+                return false;
+        return true;
     }
 
     void addAllFields(const TABSSelectListItem& item, Projection& projection) {

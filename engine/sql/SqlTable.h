@@ -28,8 +28,9 @@ struct SqlColumn {
 using SqlRow = std::vector<Value>;
 // The address of a row, valid while the row exists.
 using RowId = uint64_t;
-// Called for each row found; returning false stops the walk.
-using RowVisitor = std::function<bool(RowId, const SqlRow&)>;
+// Called for each row found; returning false stops the walk. The row is the visitor's to keep:
+// it may move the values out.
+using RowVisitor = std::function<bool(RowId, SqlRow&)>;
 
 // A column of a requested row order and its direction.
 struct OrderColumn {

@@ -66,12 +66,12 @@ std::vector<FoundRow> findRows(SqlTable& table, const Evaluator& evaluator,
     if (ordered)
         *ordered = false;
     std::vector<FoundRow> found;
-    RowVisitor keep = [&](RowId id, const SqlRow& row) {
+    RowVisitor keep = [&](RowId id, SqlRow& row) {
         for (const Expression* condition : conditions) {
             if (!evaluator.isTrue(*condition, row))
                 return true;
         }
-        found.push_back({id, row});
+        found.push_back({id, std::move(row)});
         return true;
     };
     for (const Expression* condition : conditions) {

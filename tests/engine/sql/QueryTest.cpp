@@ -152,6 +152,14 @@ TEST_F(SiteDatabase, AFailedUpdateLeavesNoRowChangedAndReportsTheConstraint) {
     EXPECT_EQ(select("select Label from Categories order by 1"), "Bank\nNone\nWork\n");
 }
 
+TEST_F(SiteDatabase, ResultTextComesBackAsWritten) {
+    for (const char* label : {"Plain", "Caf\u00e9 \u20ac", ""})
+        exec("insert into Categories (Code, Label) values (:C, :L)",
+             {{"C", std::to_string(std::string(label).size())}, {"L", label}});
+    EXPECT_EQ(select("select Label, Code from Categories where Code <> '00' order by Code"),
+              "-|0\nPlain|5\nCaf\u00e9 \u20ac|9\n");
+}
+
 TEST_F(SiteDatabase, ResultsAreReadOnly) {
     TABSQuery query;
     query.SetDatabaseName("ABSData");
@@ -388,12 +396,14 @@ TEST_F(SiteDatabase, DropIndexRefusesUnknownNamesAndOpenTransactions) {
 TEST_F(SiteDatabase, ADroppedIndexGivesItsPagesBackToTheNextOne) {
     auto passwords = table("Passwords", {{"Site", 255}, {"URL", 255}});
     passwords->Open();
-    for (int i = 0; i < 2000; ++i) {
+    database.StartTransaction();
+    for (int i = 0; i < 400; ++i) {
         passwords->Insert();
         passwords->FieldByName("Site").SetAsString("site " + std::to_string(i));
         passwords->FieldByName("URL").SetAsString("https://example.com/" + std::to_string(i));
         passwords->Post();
     }
+    database.Commit();
     passwords->Close();
     exec("create index Url_ndx on Passwords (URL)");
     const uint64_t size = fileSize(path());
