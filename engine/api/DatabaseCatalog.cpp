@@ -95,7 +95,9 @@ public:
     bool scanOrdered(const std::vector<sql::OrderColumn>& order,
                      const sql::RowVisitor& visit) override {
         TABSBTreeIndex* index = indexInOrder(order);
-        if (!index)
+        // An index that lacks records cannot give the order of all of them.
+        const uint64_t entries = index ? index->entryCount() : 0;
+        if (!index || entries != table_->RecordCount())
             return false;
         std::vector<sql::RowId> ids;
         std::vector<sql::SqlRow> rows;
@@ -106,13 +108,18 @@ public:
             rows.push_back(std::move(row));
             return true;
         });
+        if (ids.size() != entries)
+            raise(kErrIndexRecord, "Cannot retrieve record for index");
+        std::vector<bool> handedOut(rows.size());
         for (BTreePosition at = index->first(); at.valid(); at = index->next(at)) {
             sql::RowId id = toRowId(index->recordAt(at));
             // Natural order is record address order, so the ids are sorted.
             auto found = std::lower_bound(ids.begin(), ids.end(), id);
-            if (found == ids.end() || *found != id)
+            size_t row = static_cast<size_t>(found - ids.begin());
+            if (found == ids.end() || *found != id || handedOut[row])
                 raise(kErrIndexRecord, "Cannot retrieve record for index");
-            if (!visit(id, rows[static_cast<size_t>(found - ids.begin())]))
+            handedOut[row] = true;
+            if (!visit(id, rows[row]))
                 break;
         }
         return true;

@@ -331,6 +331,19 @@ TEST_P(IndexedOrders, GiveTheRowsTheSortGives) {
 INSTANTIATE_TEST_SUITE_P(Query, IndexedOrders, ::testing::ValuesIn(kIndexedOrders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SiteDatabase, AnIndexThatLacksARecordLosesNoRowOfAnOrderedResult) {
+    exec("create table T (Name varchar(30)); create index T_ndx on T (Name)");
+    for (const char* name : {"c", "a", "b"})
+        exec("insert into T values (:N)", {{"N", name}});
+    auto data = database.OpenTableData("T");
+    auto first = data->Records().firstRecord();
+    ASSERT_TRUE(first);
+    std::vector<uint8_t> record = data->NewRecord();
+    ASSERT_TRUE(data->ReadRecord(*first, record.data()));
+    data->FindIndex("T_ndx")->deleteRecord(record.data(), *first);
+    EXPECT_EQ(select("select * from T order by Name"), "a\nb\nc\n");
+}
+
 struct IndexDrop {
     const char* name;
     const char* drop;
