@@ -49,8 +49,25 @@ void TABSQuery::SetSQL(std::vector<std::string> lines) {
     if (lines == sql_)
         return;
     Close();
+    prepared_.reset();
     sql_ = std::move(lines);
     rebuildParams();
+}
+
+void TABSQuery::SetPrepared(bool prepared) {
+    if (!prepared) {
+        prepared_.reset();
+        return;
+    }
+    if (!prepared_)
+        prepared_ = std::make_unique<sql::PreparedSql>(SQLText(), paramList(params_));
+}
+
+sql::StatementOutcome TABSQuery::run(TABSDatabase& database) {
+    TABSDatabaseCatalog catalog(database);
+    if (prepared_)
+        return prepared_->run(catalog, paramList(params_));
+    return sql::runSql(catalog, SQLText(), paramList(params_));
 }
 
 std::string TABSQuery::SQLText() const {
@@ -91,8 +108,7 @@ void TABSQuery::ExecSQL() {
     TABSDatabase& database = findDatabase(opened);
     rowsAffected_ = 0;
     try {
-        TABSDatabaseCatalog catalog(database);
-        rowsAffected_ = sql::runSql(catalog, SQLText(), paramList(params_)).rowsAffected;
+        rowsAffected_ = run(database).rowsAffected;
     } catch (...) {
         if (opened)
             database.Close();
@@ -106,8 +122,7 @@ void TABSQuery::cursorOpen() {
     TABSDatabase& database = attachDatabase();
     rowsAffected_ = 0;
     try {
-        TABSDatabaseCatalog catalog(database);
-        sql::StatementOutcome outcome = sql::runSql(catalog, SQLText(), paramList(params_));
+        sql::StatementOutcome outcome = run(database);
         rowsAffected_ = outcome.rowsAffected;
         if (!outcome.result)
             db::raiseDatabaseError("The SQL statement returns no result set");
@@ -118,8 +133,8 @@ void TABSQuery::cursorOpen() {
         }
         rows_.clear();
         rows_.reserve(outcome.result->rows.size());
-        for (const sql::SqlRow& row : outcome.result->rows)
-            rows_.push_back(valuesFromSqlRow(row));
+        for (sql::SqlRow& row : outcome.result->rows)
+            rows_.push_back(valuesFromSqlRow(std::move(row)));
     } catch (...) {
         detachDatabase();
         throw;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/api/ABSDataSet.h"
+#include "engine/sql/PreparedSql.h"
 #include "platform/db/Params.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@ namespace korvane::engine {
 
 // A query of a database: runs the SQL text on Open or ExecSQL and shows the result of the last
 // statement, materialised in memory and read-only. The text is parsed again, and the
-// parameters bound, every time it runs.
+// parameters bound, every time it runs, unless the query is prepared: then it is parsed once
+// and each run binds the parameters' current values.
 class TABSQuery : public TABSDataSet {
 public:
     TABSQuery() = default;
@@ -28,6 +31,11 @@ public:
     db::TParams& Params() { return params_; }
     const db::TParams& Params() const { return params_; }
     db::TParam& ParamByName(const std::string& name) { return params_.ParamByName(name); }
+
+    // Setting true parses the text now (raising its syntax errors); Open and ExecSQL then
+    // reuse the parse until the text changes, which unprepares. Parameter values stay.
+    bool Prepared() const { return prepared_ != nullptr; }
+    void SetPrepared(bool prepared);
 
     // Runs the statements without keeping a result; RowsAffected adds up their changed rows.
     void ExecSQL();
@@ -56,12 +64,14 @@ protected:
 
 private:
     void rebuildParams();
+    sql::StatementOutcome run(TABSDatabase& database);
     const std::vector<size_t>& visible();
     static db::TBookmark bookmarkOf(size_t row);
     static std::optional<size_t> rowOf(const db::TBookmark& bookmark);
 
     std::vector<std::string> sql_;
     db::TParams params_;
+    std::unique_ptr<sql::PreparedSql> prepared_;
     int64_t rowsAffected_ = 0;
 
     std::vector<db::RecordBuffer> rows_;

@@ -482,6 +482,28 @@ void TABSTable::AddIndex(const std::string& name, const std::string& fields,
     });
 }
 
+void TABSTable::DeleteIndex(const std::string& name) {
+    withDatabase([&](TABSDatabase& database) {
+        database.CheckNotInTransaction("DeleteIndex");
+        if (!Active())
+            database.RequireTableNotInUse(tableName_);
+        auto table = database.OpenTableData(tableName_);
+        TABSBTreeIndex* index = table->FindIndex(utf8ToAnsi(name));
+        bool browsedByIt = Active() && index && cursor_->Index() == index;
+        database.ApplyChange([&] { table->DropIndex(utf8ToAnsi(name)); });
+        if (!Active())
+            return;
+        if (browsedByIt) {
+            indexName_.clear();
+            indexFieldNames_.clear();
+            cursor_->SetIndexName({});
+        }
+        readDefinitions();
+        if (browsedByIt)
+            Refresh();
+    });
+}
+
 bool TABSTable::FindKey(const std::vector<std::string>& keyValues) {
     if (!Active())
         db::raiseDatabaseError(db::errors::kClosedDataSet);

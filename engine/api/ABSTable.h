@@ -42,6 +42,9 @@ public:
     void DeleteTable();
     void AddIndex(const std::string& name, const std::string& fields, db::TIndexOptions options,
                   const std::string& caseInsFields = {}, const std::string& descFields = {});
+    // Removes the index and the primary or unique constraint it carried; an open table
+    // that browsed in its order goes back to natural order.
+    void DeleteIndex(const std::string& name);
     // Exact search on the leading fields of the active index; a miss keeps the position.
     bool FindKey(const std::vector<std::string>& keyValues);
     // Rebuilds the table from RestructureFieldDefs and RestructureIndexDefs, keeping the

@@ -5,10 +5,13 @@
 #include "engine/api/SqlRowValues.h"
 #include "engine/api/TableStructure.h"
 #include "engine/sql/ColumnScope.h"
+#include "engine/storage/RecordErrors.h"
 #include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+
+#include <algorithm>
 
 namespace korvane::engine {
 
@@ -52,10 +55,16 @@ public:
 
     const std::vector<sql::SqlColumn>& columns() const override { return columns_; }
 
+    // Statements read every row before they change any, so the walk needs no cursor that
+    // survives changes.
     void scan(const sql::RowVisitor& visit) override {
-        TABSTableCursor cursor(*table_);
-        for (bool on = cursor.First(); on; on = cursor.Next()) {
-            if (!visit(toRowId(cursor.RecordID()), row(cursor)))
+        TABSRecordManager& records = table_->Records();
+        std::vector<uint8_t> record(table_->Layout().recordSize());
+        for (auto id = records.firstRecord(); id; id = records.nextRecord(*id)) {
+            if (!records.readRecord(*id, record.data()))
+                continue;
+            sql::SqlRow current = loadSqlRow(table_->Layout(), record.data());
+            if (!visit(toRowId(*id), current))
                 return;
         }
     }
@@ -76,6 +85,41 @@ public:
             if (!stored || compareAnsiText(*stored, *text, false) != 0)
                 break;
             if (!visit(toRowId(cursor.RecordID()), current))
+                break;
+        }
+        return true;
+    }
+
+    // The index gives only the order: records read in it would visit the record pages at
+    // random, so the rows are read in natural order and handed out in the index's.
+    bool scanOrdered(const std::vector<sql::OrderColumn>& order,
+                     const sql::RowVisitor& visit) override {
+        TABSBTreeIndex* index = indexInOrder(order);
+        // An index that lacks records cannot give the order of all of them.
+        const uint64_t entries = index ? index->entryCount() : 0;
+        if (!index || entries != table_->RecordCount())
+            return false;
+        std::vector<sql::RowId> ids;
+        std::vector<sql::SqlRow> rows;
+        ids.reserve(table_->RecordCount());
+        rows.reserve(table_->RecordCount());
+        scan([&](sql::RowId id, sql::SqlRow& row) {
+            ids.push_back(id);
+            rows.push_back(std::move(row));
+            return true;
+        });
+        if (ids.size() != entries)
+            raise(kErrIndexRecord, "Cannot retrieve record for index");
+        std::vector<bool> handedOut(rows.size());
+        for (BTreePosition at = index->first(); at.valid(); at = index->next(at)) {
+            sql::RowId id = toRowId(index->recordAt(at));
+            // Natural order is record address order, so the ids are sorted.
+            auto found = std::lower_bound(ids.begin(), ids.end(), id);
+            size_t row = static_cast<size_t>(found - ids.begin());
+            if (found == ids.end() || *found != id || handedOut[row])
+                raise(kErrIndexRecord, "Cannot retrieve record for index");
+            handedOut[row] = true;
+            if (!visit(id, rows[row]))
                 break;
         }
         return true;
@@ -139,6 +183,29 @@ private:
         for (const auto& index : table_->Indexes().all()) {
             const TABSIndexColumn& first = index->def().columns.front();
             if (!first.caseInsensitive && compareTextIgnoringAsciiCase(first.fieldName, name) == 0)
+                return index.get();
+        }
+        return nullptr;
+    }
+
+    // An index that sorts as ORDER BY does: leading columns these, same directions, text
+    // with case. Other field types are loaded as text but indexed by value, so they do not
+    // qualify.
+    TABSBTreeIndex* indexInOrder(const std::vector<sql::OrderColumn>& order) const {
+        for (const auto& index : table_->Indexes().all()) {
+            const std::vector<TABSIndexColumn>& columns = index->def().columns;
+            if (columns.size() < order.size())
+                continue;
+            bool fits = true;
+            for (size_t i = 0; i < order.size() && fits; ++i) {
+                const sql::SqlColumn& column = columns_[static_cast<size_t>(order[i].column)];
+                fits =
+                    (column.type == sql::SqlType::String || column.type == sql::SqlType::Integer) &&
+                    !columns[i].caseInsensitive && columns[i].descending == order[i].descending &&
+                    compareTextIgnoringAsciiCase(columns[i].fieldName,
+                                                 table_->Layout().field(order[i].column).name) == 0;
+            }
+            if (fits)
                 return index.get();
         }
         return nullptr;
@@ -248,8 +315,12 @@ void TABSDatabaseCatalog::dropTable(const sql::TABSSQLDropTable& statement) {
     engine::dropTable(database_, utf8ToAnsi(statement.tableName));
 }
 
-void TABSDatabaseCatalog::dropIndex(const sql::TABSSQLDropIndex&) {
-    notSupported("DROP INDEX");
+void TABSDatabaseCatalog::dropIndex(const sql::TABSSQLDropIndex& statement) {
+    TABSTable table;
+    table.SetDatabaseName(database_.DatabaseName());
+    table.SetSessionName(database_.SessionName());
+    table.SetTableName(statement.tableName);
+    table.DeleteIndex(statement.indexName);
 }
 
 void TABSDatabaseCatalog::alterTable(const sql::TABSSQLAlterTable&) {

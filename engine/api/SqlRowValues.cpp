@@ -4,6 +4,7 @@
 #include "engine/sql/ValueCompare.h"
 #include "platform/os/CodePage.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace korvane::engine {
@@ -22,6 +23,13 @@ sql::Value fromText(sql::SqlType type, const std::string& utf8) {
             return number;
     }
     return utf8ToAnsi(utf8);
+}
+
+// Plain ASCII reads the same in the code page and in UTF-8; a result of many rows is mostly
+// that, and converting it would cost a converter per value.
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -76,12 +84,14 @@ sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
     return row;
 }
 
-db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {
+db::RecordBuffer valuesFromSqlRow(sql::SqlRow row) {
     db::RecordBuffer values;
     values.reserve(row.size());
-    for (const sql::Value& value : row) {
+    for (sql::Value& value : row) {
         if (sql::isNull(value))
             values.emplace_back();
+        else if (auto* text = std::get_if<std::string>(&value))
+            values.emplace_back(isAscii(*text) ? std::move(*text) : ansiToUtf8(*text));
         else
             values.emplace_back(ansiToUtf8(sql::valueText(value)));
     }

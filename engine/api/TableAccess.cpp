@@ -118,6 +118,23 @@ void TABSTableData::AddIndex(StorageSession& session, TABSIndexDef def) {
     definitionsChanged_ = true;
 }
 
+void TABSTableData::DropIndex(std::string_view name) {
+    TABSBTreeIndex* index = FindIndex(name);
+    if (!index)
+        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
+    const std::string stored = index->def().name;
+    const int32_t objectId = index->def().objectId;
+    indexes_->dropIndex(stored);
+    std::erase_if(definitions_.indexes,
+                  [&](const TABSIndexDef& def) { return def.objectId == objectId; });
+    std::erase_if(definitions_.constraints, [&](const TABSConstraintDef& constraint) {
+        return (constraint.type == TABSConstraintType::ctPrimaryKey ||
+                constraint.type == TABSConstraintType::ctUnique) &&
+               constraint.ownerId == objectId;
+    });
+    definitionsChanged_ = true;
+}
+
 void TABSTableData::Save() {
     if (countersChanged_)
         WriteTableCounters(store_, item_, counters_);

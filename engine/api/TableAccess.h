@@ -79,6 +79,9 @@ public:
     // primary index over duplicate values is refused (30320 / 30319). objectId is taken
     // from the session.
     void AddIndex(StorageSession& session, TABSIndexDef def);
+    // Frees the index's pages and removes it from the definitions together with the key
+    // constraint it carried. Native error 20050 when the table has no index of that name.
+    void DropIndex(std::string_view name);
 
     // Writes the counters (and the definitions when they changed) into the session.
     void Save();

@@ -275,28 +275,64 @@ int findOrderColumn(const TABSSortSpecification& sortItem,
                                    : sortItem.tableName + "." + sortItem.columnName);
 }
 
-// Orders by the listed columns, nulls first, text by the collation with case; rows that tie
-// keep their order.
-void orderRows(SqlResult& result, const std::vector<TABSSortSpecification>& orderBy) {
-    struct SortColumn {
-        int column;
-        bool descending;
-    };
-    std::vector<SortColumn> sortColumns;
-    for (const TABSSortSpecification& sortItem : orderBy)
-        sortColumns.push_back({findOrderColumn(sortItem, result.columns), sortItem.descending});
-    std::stable_sort(result.rows.begin(), result.rows.end(), [&](const SqlRow& a, const SqlRow& b) {
-        for (const SortColumn& sort : sortColumns) {
-            const Value& x = a[sort.column];
-            const Value& y = b[sort.column];
-            int order = isNull(x) || isNull(y) ? static_cast<int>(!isNull(x)) - !isNull(y)
-                                               : compareValues(x, y, false);
-            if (order != 0)
-                return sort.descending ? order > 0 : order < 0;
-        }
-        return false;
+// An ORDER BY column: its position in the rows being ordered.
+struct SortColumn {
+    int column;
+    bool descending;
+};
+
+// Nulls first, text by the collation with case; descending columns reversed.
+int compareForOrder(const SqlRow& a, const SqlRow& b, const std::vector<SortColumn>& sort) {
+    for (const SortColumn& column : sort) {
+        const Value& x = a[column.column];
+        const Value& y = b[column.column];
+        int order = isNull(x) || isNull(y) ? static_cast<int>(!isNull(x)) - !isNull(y)
+                                           : compareValues(x, y, false);
+        if (order != 0)
+            return column.descending ? -order : order;
+    }
+    return 0;
+}
+
+// Rows that tie keep the order they came in.
+void sortRows(std::vector<SqlRow>& rows, const std::vector<SortColumn>& sort) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const SqlRow& a, const SqlRow& b) {
+        return compareForOrder(a, b, sort) < 0;
     });
 }
+
+// Whether rows read through an index stand as sorting them would put them: in order, ties in
+// record address order. An index settles long texts on a prefix first, and a locale's order
+// of a prefix can differ from that of the whole text, so the index order is checked.
+bool sortedWithTiesByAddress(const std::vector<FoundRow>& rows,
+                             const std::vector<SortColumn>& sort) {
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        int order = compareForOrder(rows[i - 1].row, rows[i].row, sort);
+        if (order > 0 || (order == 0 && rows[i - 1].id > rows[i].id))
+            return false;
+    }
+    return true;
+}
+
+// Puts rows of one table in ORDER BY order, ties by record address, whatever order they came
+// in.
+void sortFoundRows(std::vector<FoundRow>& rows, const std::vector<SortColumn>& sort) {
+    std::sort(rows.begin(), rows.end(),
+              [](const FoundRow& a, const FoundRow& b) { return a.id < b.id; });
+    std::stable_sort(rows.begin(), rows.end(), [&](const FoundRow& a, const FoundRow& b) {
+        return compareForOrder(a.row, b.row, sort) < 0;
+    });
+}
+
+// The select list resolved: result columns, and per column the position of the stored
+// column it shows (-1 for an expression, whose node is in items).
+struct Projection {
+    std::unique_ptr<Evaluator> evaluator;
+    std::vector<ResultColumn> columns;
+    std::vector<const Expression*> items; // nullptr for a stored column
+    std::vector<int> positions;
+    std::vector<const Expression*> aggregates;
+};
 
 class SelectRun {
 public:
@@ -305,10 +341,18 @@ public:
 
     SqlResult run() {
         openTables();
-        std::vector<SqlRow> rows = joinedRows();
-        SqlResult result = project(rows);
-        if (!select_.orderBy.empty())
-            orderRows(result, select_.orderBy);
+        std::vector<Conjunct> conjuncts = bindConjuncts();
+        Projection projection = bindProjection();
+        std::vector<SortColumn> sort;
+        for (const TABSSortSpecification& sortItem : select_.orderBy)
+            sort.push_back({findOrderColumn(sortItem, projection.columns), sortItem.descending});
+        // One table without aggregates: its rows are ordered before they are projected, which
+        // lets an index give the order.
+        std::vector<SortColumn> tableSort = tableSortOf(projection, sort);
+        std::vector<SqlRow> rows = joinedRows(conjuncts, tableSort);
+        SqlResult result = project(projection, std::move(rows));
+        if (!sort.empty() && tableSort.empty())
+            sortRows(result.rows, sort);
         return result;
     }
 
@@ -321,25 +365,46 @@ private:
             own.add(reference.tableName, reference.alias, tables_.back()->columns());
             ownScopes_.push_back(std::move(own));
         }
+        combined_ = std::make_unique<Evaluator>(scope_);
     }
 
-    // Each table's rows filtered by its own conditions, then joined left to right.
-    std::vector<SqlRow> joinedRows() {
-        Evaluator combined(scope_);
+    std::vector<Conjunct> bindConjuncts() {
         std::vector<Conjunct> conjuncts;
         for (const Expression* expression : conjunctsOf(select_.where)) {
-            combined.bind(*expression, Evaluator::MissingColumn::SearchCondition);
+            combined_->bind(*expression, Evaluator::MissingColumn::SearchCondition);
             Conjunct conjunct{expression, {}};
-            collectTables(*expression, scope_, combined, conjunct.tables);
+            collectTables(*expression, scope_, *combined_, conjunct.tables);
             if (conjunct.tables.empty())
                 conjunct.tables.insert(0);
             conjuncts.push_back(std::move(conjunct));
         }
+        return conjuncts;
+    }
 
+    // The ORDER BY columns as positions in the table's rows, when every one shows a stored
+    // column of the only table and no aggregate makes one row of many; else empty.
+    std::vector<SortColumn> tableSortOf(const Projection& projection,
+                                        const std::vector<SortColumn>& sort) const {
+        if (tables_.size() != 1 || !projection.aggregates.empty())
+            return {};
+        std::vector<SortColumn> tableSort;
+        for (const SortColumn& column : sort) {
+            int position = projection.positions[static_cast<std::size_t>(column.column)];
+            if (position < 0)
+                return {};
+            tableSort.push_back({position, column.descending});
+        }
+        return tableSort;
+    }
+
+    // Each table's rows filtered by its own conditions, then joined left to right.
+    std::vector<SqlRow> joinedRows(std::vector<Conjunct>& conjuncts,
+                                   const std::vector<SortColumn>& tableSort) {
+        const Evaluator& combined = *combined_;
         std::vector<SqlRow> joined;
         for (std::size_t t = 0; t < tables_.size(); ++t) {
             int table = static_cast<int>(t);
-            std::vector<SqlRow> rows = filteredRows(table, conjuncts);
+            std::vector<SqlRow> rows = filteredRows(table, conjuncts, tableSort);
             if (t == 0) {
                 joined = std::move(rows);
                 continue;
@@ -384,7 +449,9 @@ private:
         }
     }
 
-    std::vector<SqlRow> filteredRows(int table, std::vector<Conjunct>& conjuncts) {
+    // The table's rows that meet its own conditions; in the order of `sort` when it is given.
+    std::vector<SqlRow> filteredRows(int table, std::vector<Conjunct>& conjuncts,
+                                     const std::vector<SortColumn>& sort) {
         auto evaluator = std::make_unique<Evaluator>(ownScopes_[table]);
         std::vector<const Expression*> own;
         for (Conjunct& conjunct : conjuncts) {
@@ -394,25 +461,31 @@ private:
                 conjunct.used = true;
             }
         }
+        std::vector<OrderColumn> order;
+        for (const SortColumn& column : sort)
+            order.push_back({column.column, column.descending});
+        bool ordered = false;
+        std::vector<FoundRow> found = findRows(*tables_[table], *evaluator, own, order, &ordered);
+        if (!sort.empty() && !(ordered && sortedWithTiesByAddress(found, sort)))
+            sortFoundRows(found, sort);
         std::vector<SqlRow> rows;
-        for (FoundRow& found : findRows(*tables_[table], *evaluator, own))
-            rows.push_back(std::move(found.row));
+        rows.reserve(found.size());
+        for (FoundRow& row : found)
+            rows.push_back(std::move(row.row));
         return rows;
     }
 
-    SqlResult project(const std::vector<SqlRow>& rows) {
-        Evaluator evaluator(scope_);
-        SqlResult result;
-        std::vector<const Expression*> items; // nullptr for a stored column
-        std::vector<int> positions;
-        std::vector<const Expression*> aggregates;
+    Projection bindProjection() {
+        Projection projection;
+        projection.evaluator = std::make_unique<Evaluator>(scope_);
+        Evaluator& evaluator = *projection.evaluator;
         for (const TABSSelectListItem& item : select_.selectList) {
             if (item.allFields) {
-                addAllFields(item, result, items, positions);
+                addAllFields(item, projection);
                 continue;
             }
             evaluator.bind(item.expression, Evaluator::MissingColumn::Field);
-            collectAggregates(item.expression, aggregates);
+            collectAggregates(item.expression, projection.aggregates);
             ResultColumn column;
             const auto* reference = std::get_if<ColumnRef>(&item.expression.node);
             if (reference) {
@@ -421,27 +494,38 @@ private:
                 const SqlColumn& source = scope_.column(position);
                 column = {source.name, source.type, source.size,
                           table.name,  table.alias, source.name};
-                positions.push_back(position);
+                projection.positions.push_back(position);
             } else {
                 const auto* operation = std::get_if<Operation>(&item.expression.node);
                 column.name = operation && isAggregate(operation->op)
                                   ? aggregateName(operation->op)
-                                  : "EXPR_" + std::to_string(result.columns.size() + 1);
-                positions.push_back(-1);
+                                  : "EXPR_" + std::to_string(projection.columns.size() + 1);
+                projection.positions.push_back(-1);
             }
             if (!item.pseudonym.empty())
                 column.name = item.pseudonym;
-            result.columns.push_back(std::move(column));
-            items.push_back(&item.expression);
+            projection.columns.push_back(std::move(column));
+            projection.items.push_back(&item.expression);
         }
+        makeNamesDistinct(projection.columns);
+        return projection;
+    }
 
-        if (!aggregates.empty()) {
-            for (const Expression* node : aggregates)
+    SqlResult project(Projection& projection, std::vector<SqlRow> rows) {
+        Evaluator& evaluator = *projection.evaluator;
+        const auto& items = projection.items;
+        const auto& positions = projection.positions;
+        SqlResult result;
+        result.columns = projection.columns;
+        if (!projection.aggregates.empty()) {
+            for (const Expression* node : projection.aggregates)
                 evaluator.setAggregateValue(node, aggregate(*node, evaluator, rows));
             // Without GROUP BY an aggregate query gives one row; plain columns beside the
             // aggregates show the last row's values.
             SqlRow source = rows.empty() ? SqlRow(scope_.width()) : rows.back();
             result.rows.push_back(projectRow(evaluator, items, positions, source));
+        } else if (showsWholeRows(projection)) {
+            result.rows = std::move(rows);
         } else {
             result.rows.reserve(rows.size());
             for (const SqlRow& row : rows)
@@ -451,12 +535,21 @@ private:
             if (positions[i] < 0)
                 result.columns[i].type = typeOfValues(result.rows, i, result.columns[i].size);
         }
-        makeNamesDistinct(result.columns);
         return result;
     }
 
-    void addAllFields(const TABSSelectListItem& item, SqlResult& result,
-                      std::vector<const Expression*>& items, std::vector<int>& positions) {
+    // Every stored column once, in the order of the rows ("*" over the FROM tables): the
+    // rows are the result as they stand.
+    bool showsWholeRows(const Projection& projection) const {
+        if (projection.positions.size() != static_cast<std::size_t>(scope_.width()))
+            return false;
+        for (std::size_t i = 0; i < projection.positions.size(); ++i)
+            if (projection.positions[i] != static_cast<int>(i))
+                return false;
+        return true;
+    }
+
+    void addAllFields(const TABSSelectListItem& item, Projection& projection) {
         bool any = false;
         for (const ScopeTable& table : scope_.tables()) {
             if (!item.tableName.empty() && !sameName(item.tableName, table.alias) &&
@@ -465,10 +558,10 @@ private:
             any = true;
             for (std::size_t i = 0; i < table.columns.size(); ++i) {
                 const SqlColumn& source = table.columns[i];
-                result.columns.push_back(
+                projection.columns.push_back(
                     {source.name, source.type, source.size, table.name, table.alias, source.name});
-                items.push_back(nullptr);
-                positions.push_back(table.offset + static_cast<int>(i));
+                projection.items.push_back(nullptr);
+                projection.positions.push_back(table.offset + static_cast<int>(i));
             }
         }
         if (!any)
@@ -494,6 +587,7 @@ private:
     std::vector<std::unique_ptr<SqlTable>> tables_;
     ColumnScope scope_;
     std::vector<ColumnScope> ownScopes_;
+    std::unique_ptr<Evaluator> combined_;
 };
 
 } // namespace

@@ -28,8 +28,15 @@ struct SqlColumn {
 using SqlRow = std::vector<Value>;
 // The address of a row, valid while the row exists.
 using RowId = uint64_t;
-// Called for each row found; returning false stops the walk.
-using RowVisitor = std::function<bool(RowId, const SqlRow&)>;
+// Called for each row found; returning false stops the walk. The row is the visitor's to keep:
+// it may move the values out.
+using RowVisitor = std::function<bool(RowId, SqlRow&)>;
+
+// A column of a requested row order and its direction.
+struct OrderColumn {
+    int column = 0;
+    bool descending = false;
+};
 
 class SqlTable {
 public:
@@ -41,6 +48,14 @@ public:
     // The rows whose column equals value, found through an index that begins with that column.
     // Returns false without visiting anything when no index fits.
     virtual bool scanEqual(int column, const Value& value, const RowVisitor& visit) = 0;
+    // Every row in the order of an index whose leading columns are these, with the same
+    // directions and text compared with case; rows with equal keys in record address order.
+    // Returns false without visiting anything when no index fits (or the table has none).
+    virtual bool scanOrdered(const std::vector<OrderColumn>& order, const RowVisitor& visit) {
+        (void)order;
+        (void)visit;
+        return false;
+    }
 
     // A lock that keeps other writers out while a statement changes rows; false when another
     // holder has it right now.

@@ -61,20 +61,28 @@ std::vector<const Expression*> conjunctsOf(const std::optional<Expression>& cond
 }
 
 std::vector<FoundRow> findRows(SqlTable& table, const Evaluator& evaluator,
-                               const std::vector<const Expression*>& conditions) {
+                               const std::vector<const Expression*>& conditions,
+                               const std::vector<OrderColumn>& order, bool* ordered) {
+    if (ordered)
+        *ordered = false;
     std::vector<FoundRow> found;
-    RowVisitor keep = [&](RowId id, const SqlRow& row) {
+    RowVisitor keep = [&](RowId id, SqlRow& row) {
         for (const Expression* condition : conditions) {
             if (!evaluator.isTrue(*condition, row))
                 return true;
         }
-        found.push_back({id, row});
+        found.push_back({id, std::move(row)});
         return true;
     };
     for (const Expression* condition : conditions) {
         std::optional<IndexLookup> lookup = indexLookupOf(*condition, evaluator);
         if (lookup && table.scanEqual(lookup->position, *lookup->value, keep))
             return found;
+    }
+    if (!order.empty() && table.scanOrdered(order, keep)) {
+        if (ordered)
+            *ordered = true;
+        return found;
     }
     table.scan(keep);
     return found;

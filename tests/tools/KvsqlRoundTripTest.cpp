@@ -86,6 +86,27 @@ TEST_F(KvsqlProgram, CreatesQueriesChecksAndChangesThePassword) {
     EXPECT_EQ(kvsql({db, "SELECT Site FROM Sites WHERE Site = 'a'"}, "second").out, "Site\na\n");
 }
 
+TEST_F(KvsqlProgram, DropIndexTakesThePrimaryKeyAndLeavesACheckedFile) {
+    const std::string db = dir.file("Keys.abs");
+    ASSERT_EQ(kvsql({"--create", db}, nullptr).status, 0);
+    ASSERT_EQ(kvsql({db, "CREATE TABLE Sites (Site VARCHAR(20) PRIMARY KEY);"
+                         "INSERT INTO Sites VALUES ('a')"},
+                    nullptr)
+                  .status,
+              0);
+    EXPECT_EQ(kvsql({db, "INSERT INTO Sites VALUES ('a')"}, nullptr).status, 1);
+
+    Outcome drop = kvsql({db, "DROP INDEX Sites.PK_Sites"}, nullptr);
+    EXPECT_EQ(drop.status, 0) << drop.err;
+    EXPECT_EQ(kvsql({db, "INSERT INTO Sites VALUES ('a')"}, nullptr).status, 0);
+    EXPECT_EQ(kvsql({db, "SELECT * FROM Sites"}, nullptr).out, "Site\na\na\n");
+    EXPECT_EQ(kvsql({"--schema", db}, nullptr).out.find("C_PK$Site"), std::string::npos);
+    EXPECT_EQ(kvsql({"--check", db}, nullptr).out, "ok\n");
+    EXPECT_EQ(kvsql({db, "DROP INDEX PK_Sites ON Sites"}, nullptr).err,
+              "Cannot find index 'PK_Sites' - Native error: 20050\n");
+    EXPECT_NE(kvsql({"--help"}, nullptr).out.find("DROP INDEX table.index"), std::string::npos);
+}
+
 TEST_F(KvsqlProgram, ErrorsGoToStandardErrorWithAFailingStatus) {
     const std::string db = dir.file("Plain.abs");
     ASSERT_EQ(kvsql({"--create", db}, nullptr).status, 0);

@@ -94,7 +94,15 @@ std::string usageText() {
            "The password comes from the environment variable KORVANE_PASSWORD or, on a\n"
            "terminal, from a prompt that does not echo; it is never read from the command\n"
            "line. Without a password the database is not encrypted.\n"
-           "Errors print the engine's message to standard error and exit with status 1.\n";
+           "Errors print the engine's message to standard error and exit with status 1.\n"
+           "\n"
+           "Besides SELECT, INSERT, UPDATE and DELETE the shell runs the statements that\n"
+           "build a database:\n"
+           "  CREATE TABLE name (column type [(size)] [NOT NULL] [PRIMARY KEY] [UNIQUE], ...)\n"
+           "  CREATE [UNIQUE] INDEX name ON table (column [ASC | DESC], ...)\n"
+           "  DROP TABLE name\n"
+           "  DROP INDEX table.index   or   DROP INDEX index ON table\n"
+           "    (dropping the primary index drops the primary key with it)\n";
 }
 
 } // namespace korvane::kvsql

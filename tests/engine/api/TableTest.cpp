@@ -299,10 +299,28 @@ TEST_F(TableTest, StructuralChangesWaitForTheTableToBeClosedEverywhere) {
     std::string log;
     EXPECT_EQ(nativeErrorOf([&] { sites->RestructureTable(log); }), 20228u);
     EXPECT_EQ(nativeErrorOf([&] { sites->DeleteTable(); }), 20228u);
+    EXPECT_EQ(nativeErrorOf([&] { sites->DeleteIndex("Site_ndx"); }), 20228u);
     reader->Close();
     sites->AddIndex("User_ndx", "UserName", {});
     sites->DeleteTable();
     EXPECT_FALSE(sites->Exists());
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+TEST_F(TableTest, DeleteIndexOnAnOpenTableBrowsingByItFallsBackToNaturalOrder) {
+    sites->SetIndexName("Site_ndx");
+    sites->Open();
+    add(*sites, "b", "1");
+    add(*sites, "a", "2");
+    ASSERT_EQ(column(*sites, "Site"), (std::vector<std::string>{"a", "b"}));
+    sites->DeleteIndex("site_ndx");
+    EXPECT_EQ(sites->IndexName(), "");
+    EXPECT_EQ(sites->IndexDefs().Count(), 0);
+    EXPECT_EQ(column(*sites, "Site"), (std::vector<std::string>{"b", "a"}));
+    add(*sites, "a", "3");
+    EXPECT_EQ(sites->RecordCount(), 3);
+    EXPECT_EQ(nativeErrorOf([&] { sites->DeleteIndex("Site_ndx"); }), 20050u);
+    sites->Close();
     EXPECT_TRUE(CheckDatabase(database).empty());
 }
 

@@ -34,7 +34,8 @@ public:
     const std::vector<SqlColumn>& columns() const override { return data_.columns; }
     void scan(const RowVisitor& visit) override {
         for (const auto& [id, row] : data_.rows) {
-            if (!visit(id, row))
+            SqlRow copy = row;
+            if (!visit(id, copy))
                 return;
         }
     }
@@ -43,7 +44,8 @@ public:
             return false;
         ++data_.indexLookups;
         for (const auto& [id, row] : data_.rows) {
-            if (row[column] == value && !visit(id, row))
+            SqlRow copy = row;
+            if (row[column] == value && !visit(id, copy))
                 break;
         }
         return true;

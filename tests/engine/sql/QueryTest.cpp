@@ -1,6 +1,9 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/ABSQuery.h"
+#include "engine/api/DatabaseCatalog.h"
+#include "engine/api/DatabaseCheck.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Files.h"
 #include "tests/engine/api/ApiFixture.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,14 @@ TEST_F(SiteDatabase, AFailedUpdateLeavesNoRowChangedAndReportsTheConstraint) {
     EXPECT_EQ(select("select Label from Categories order by 1"), "Bank\nNone\nWork\n");
 }
 
+TEST_F(SiteDatabase, ResultTextComesBackAsWritten) {
+    for (const char* label : {"Plain", "Caf\u00e9 \u20ac", ""})
+        exec("insert into Categories (Code, Label) values (:C, :L)",
+             {{"C", std::to_string(std::string(label).size())}, {"L", label}});
+    EXPECT_EQ(select("select Label, Code from Categories where Code <> '00' order by Code"),
+              "-|0\nPlain|5\nCaf\u00e9 \u20ac|9\n");
+}
+
 TEST_F(SiteDatabase, ResultsAreReadOnly) {
     TABSQuery query;
     query.SetDatabaseName("ABSData");
@@ -194,6 +205,225 @@ TEST_F(SiteDatabase, StatementsBeyondTheProgramsUseTheSameConstraints) {
     EXPECT_EQ(select("select Id + 10, Body from Notes"), "12|b\n");
     exec("drop table notes");
     EXPECT_FALSE(database.TableExists("Notes"));
+}
+
+TEST_F(SiteDatabase, APreparedUpdateRunsWithEachParameterSetUntilTheTextChanges) {
+    fill();
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("Update Passwords set Category = :Code where Site = :Site");
+    query.ParamByName("Code").SetAsString("02");
+    query.SetPrepared(true);
+    ASSERT_TRUE(query.Prepared());
+    EXPECT_EQ(query.ParamByName("Code").AsString(), "02");
+
+    const struct {
+        const char* site;
+        const char* code;
+        int64_t rows;
+    } runs[] = {{"Alpha", "02", 1}, {"mail", "01", 1}, {"nowhere", "01", 0}, {"loose", "00", 1}};
+    for (const auto& run : runs) {
+        query.ParamByName("Site").SetAsString(run.site);
+        query.ParamByName("Code").SetAsString(run.code);
+        query.ExecSQL();
+        EXPECT_EQ(query.RowsAffected(), run.rows) << run.site;
+    }
+    EXPECT_EQ(select("select Site, Category from Passwords order by Site"),
+              "Alpha|02\nbeta|02\nloose|00\nmail|01\norphan|77\n");
+
+    query.SetSQLText("Update Passwords set Note = :Code where Site = :Site");
+    EXPECT_FALSE(query.Prepared());
+    EXPECT_EQ(query.ParamByName("Code").AsString(), "00");
+    query.SetPrepared(true);
+    query.ExecSQL();
+    EXPECT_EQ(select("select Site, Note, Category from Passwords where Site = 'loose'"),
+              "loose|00|00\n");
+
+    query.SetSQLText("Update Passwords set");
+    EXPECT_THROW(query.SetPrepared(true), EABSException);
+    EXPECT_FALSE(query.Prepared());
+}
+
+TEST_F(SiteDatabase, APreparedSelectOpensWithTheCurrentParameterValue) {
+    fill();
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("Select Site from passwords where Category = :code order by 1");
+    query.SetPrepared(true);
+    for (const auto& [code, rows] : {std::pair{"02", "beta\n"}, std::pair{"77", "orphan\n"}}) {
+        query.ParamByName("Code").SetAsString(code);
+        query.Open();
+        EXPECT_EQ(rowsOf(query), rows);
+        query.Close();
+    }
+}
+
+struct IndexedOrder {
+    const char* name;
+    const char* fields;
+    db::TIndexOptions options;
+    const char* descFields;
+    const char* select;
+    std::vector<sql::OrderColumn> order; // as the select asks for it
+    bool indexServes;
+};
+
+const IndexedOrder kIndexedOrders[] = {
+    {"Ascending", "Name", {}, "", "select * from T order by name", {{0, false}}, true},
+    {"ByColumnNumber", "Name", {}, "", "select Name, Num from T order by 1", {{0, false}}, true},
+    {"Descending", "Name", {}, "Name", "select * from T order by Name desc", {{0, true}}, true},
+    {"DirectionDiffers", "Name", {}, "", "select * from T order by Name desc", {{0, true}}, false},
+    {"TwoColumns",
+     "Name;Num",
+     {},
+     "Num",
+     "select * from T order by Name, Num desc",
+     {{0, false}, {1, true}},
+     true},
+    {"LeadingColumn", "Name;Num", {}, "", "select * from T order by Name", {{0, false}}, true},
+    {"Integers", "Num", {}, "", "select * from T order by Num", {{1, false}}, true},
+    {"CaseInsensitive",
+     "Name",
+     {db::TIndexOption::ixCaseInsensitive},
+     "",
+     "select * from T order by Name",
+     {{0, false}},
+     false},
+    {"WithFilter",
+     "Name",
+     {},
+     "",
+     "select Name from T where Num <> 3 order by Name",
+     {{0, false}},
+     true},
+};
+
+class IndexedOrders : public SiteDatabase, public ::testing::WithParamInterface<IndexedOrder> {};
+
+TEST_P(IndexedOrders, GiveTheRowsTheSortGives) {
+    exec("create table T (Name varchar(30), Num integer)");
+    // Case variants, nulls, ties, and two long texts whose 20-character prefixes sort the
+    // other way round than the whole texts do.
+    exec("insert into T values ('abc', 2); insert into T values ('ABC', 1);"
+         "insert into T values (NULL, 3); insert into T values ('Abc', NULL);"
+         "insert into T values ('abd', 1); insert into T values ('abc', 1);"
+         "insert into T values ('b', 2); insert into T values ('xxxxxxxxxxxxxxxxxxxAa', 5);"
+         "insert into T values ('Ab', 4); insert into T values (NULL, NULL);"
+         "insert into T values ('abc', 2); insert into T values ('xxxxxxxxxxxxxxxxxxxab', 6)");
+    const std::string sorted = select(GetParam().select);
+    ASSERT_NE(sorted, "");
+
+    auto t = table("T");
+    t->AddIndex("T_ndx", GetParam().fields, GetParam().options, {}, GetParam().descFields);
+    EXPECT_EQ(select(GetParam().select), sorted);
+
+    TABSDatabaseCatalog catalog(database);
+    bool visited = false;
+    EXPECT_EQ(catalog.openTable("T")->scanOrdered(GetParam().order,
+                                                  [&](sql::RowId, const sql::SqlRow&) {
+                                                      visited = true;
+                                                      return false;
+                                                  }),
+              GetParam().indexServes);
+    EXPECT_EQ(visited, GetParam().indexServes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, IndexedOrders, ::testing::ValuesIn(kIndexedOrders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SiteDatabase, AnIndexThatLacksARecordLosesNoRowOfAnOrderedResult) {
+    exec("create table T (Name varchar(30)); create index T_ndx on T (Name)");
+    for (const char* name : {"c", "a", "b"})
+        exec("insert into T values (:N)", {{"N", name}});
+    auto data = database.OpenTableData("T");
+    auto first = data->Records().firstRecord();
+    ASSERT_TRUE(first);
+    std::vector<uint8_t> record = data->NewRecord();
+    ASSERT_TRUE(data->ReadRecord(*first, record.data()));
+    data->FindIndex("T_ndx")->deleteRecord(record.data(), *first);
+    EXPECT_EQ(select("select * from T order by Name"), "a\nb\nc\n");
+}
+
+struct IndexDrop {
+    const char* name;
+    const char* drop;
+    const char* duplicate; // refused while the index stands
+    const char* constraint;
+    const char* table;
+    const char* index;
+};
+
+const IndexDrop kIndexDrops[] = {
+    {"UniqueByQualifiedName", "drop index Categories.Label_ndx",
+     "insert into Categories (Code, Label) values ('03', 'Work')", "C_Unique$Label", "Categories",
+     "Label_ndx"},
+    {"PrimaryByOnClause", "DROP INDEX site_ndx ON passwords",
+     "insert into Passwords (Site) values ('mail')", "C_PK$Site", "Passwords", "Site_ndx"},
+};
+
+class DroppedIndexes : public SiteDatabase, public ::testing::WithParamInterface<IndexDrop> {
+protected:
+    bool hasConstraint(const std::string& name) {
+        auto data = database.OpenTableData(GetParam().table);
+        for (const auto& constraint : data->Definitions().constraints)
+            if (constraint.name == name)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(DroppedIndexes, TakeTheirConstraintAndLeaveTheRowsReadable) {
+    fill();
+    EXPECT_THROW(exec(GetParam().duplicate), EABSEngineError);
+    ASSERT_TRUE(hasConstraint(GetParam().constraint));
+    const std::string before = select(std::string("select * from ") + GetParam().table);
+
+    exec(GetParam().drop);
+    EXPECT_EQ(select(std::string("select * from ") + GetParam().table), before);
+    EXPECT_EQ(exec(GetParam().duplicate), 1);
+    EXPECT_TRUE(CheckDatabase(database).empty());
+
+    database.Close();
+    database.Open();
+    EXPECT_FALSE(hasConstraint(GetParam().constraint));
+    EXPECT_EQ(nativeErrorOf([&] { exec(GetParam().drop); }), 20050u);
+    auto reopened = table(GetParam().table);
+    reopened->Open();
+    for (int i = 0; i < reopened->IndexDefs().Count(); ++i)
+        EXPECT_NE(reopened->IndexDefs()[i].Name, GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Query, DroppedIndexes, ::testing::ValuesIn(kIndexDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SiteDatabase, DropIndexRefusesUnknownNamesAndOpenTransactions) {
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Nowhere.Site_ndx"); }), 10028u);
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Passwords.Label_ndx"); }), 20050u);
+    database.StartTransaction();
+    EXPECT_EQ(nativeErrorOf([&] { exec("drop index Passwords.Site_ndx"); }), 30450u);
+    database.Rollback();
+    EXPECT_EQ(exec("insert into Passwords (Site) values ('x')"), 1);
+    EXPECT_THROW(exec("insert into Passwords (Site) values ('x')"), EABSEngineError);
+}
+
+TEST_F(SiteDatabase, ADroppedIndexGivesItsPagesBackToTheNextOne) {
+    auto passwords = table("Passwords", {{"Site", 255}, {"URL", 255}});
+    passwords->Open();
+    database.StartTransaction();
+    for (int i = 0; i < 400; ++i) {
+        passwords->Insert();
+        passwords->FieldByName("Site").SetAsString("site " + std::to_string(i));
+        passwords->FieldByName("URL").SetAsString("https://example.com/" + std::to_string(i));
+        passwords->Post();
+    }
+    database.Commit();
+    passwords->Close();
+    exec("create index Url_ndx on Passwords (URL)");
+    const uint64_t size = fileSize(path());
+    exec("drop index Passwords.Url_ndx");
+    exec("create index Url_ndx on Passwords (URL)");
+    EXPECT_EQ(fileSize(path()), size);
+    EXPECT_TRUE(CheckDatabase(database).empty());
 }
 
 } // namespace
