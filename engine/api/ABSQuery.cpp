@@ -120,28 +120,42 @@ void TABSQuery::ExecSQL() {
 
 void TABSQuery::cursorOpen() {
     TABSDatabase& database = attachDatabase();
-    rowsAffected_ = 0;
     try {
         sql::StatementOutcome outcome = run(database);
-        rowsAffected_ = outcome.rowsAffected;
-        if (!outcome.result)
-            db::raiseDatabaseError("The SQL statement returns no result set");
         FieldDefs().Clear();
-        for (const sql::ResultColumn& column : outcome.result->columns) {
+        for (const sql::ResultColumn& column : resultOf(outcome).columns) {
             FieldDefs().Add(column.name, fieldTypeOf(column.type),
                             column.type == sql::SqlType::Integer ? 0 : column.size);
         }
-        rows_.clear();
-        rows_.reserve(outcome.result->rows.size());
-        for (sql::SqlRow& row : outcome.result->rows)
-            rows_.push_back(valuesFromSqlRow(std::move(row)));
+        takeRows(outcome);
     } catch (...) {
         detachDatabase();
         throw;
     }
-    visibleValid_ = false;
     position_ = 0;
     onRow_ = false;
+}
+
+// Runs the statement again, so that the rows show every change made since the query opened.
+void TABSQuery::cursorRefresh() {
+    sql::StatementOutcome outcome = run(*Database());
+    resultOf(outcome);
+    takeRows(outcome);
+}
+
+sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
+    rowsAffected_ = outcome.rowsAffected;
+    if (!outcome.result)
+        db::raiseDatabaseError("The SQL statement returns no result set");
+    return *outcome.result;
+}
+
+void TABSQuery::takeRows(sql::StatementOutcome& outcome) {
+    rows_.clear();
+    rows_.reserve(outcome.result->rows.size());
+    for (sql::SqlRow& row : outcome.result->rows)
+        rows_.push_back(valuesFromSqlRow(std::move(row)));
+    visibleValid_ = false;
 }
 
 void TABSQuery::cursorClose() {

@@ -59,12 +59,15 @@ protected:
     int cursorRecordCount() override;
     bool cursorReadAt(int recNo, db::RecordBuffer& buffer) override;
     db::TBookmark cursorBookmarkAt(int recNo) override;
-    void cursorRefresh() override { visibleValid_ = false; }
+    void cursorRefresh() override;
     void cursorFilterChanged() override { visibleValid_ = false; }
 
 private:
     void rebuildParams();
     sql::StatementOutcome run(TABSDatabase& database);
+    // The outcome's rows, counting its changed rows; raises for a statement without rows.
+    sql::SqlResult& resultOf(sql::StatementOutcome& outcome);
+    void takeRows(sql::StatementOutcome& outcome);
     const std::vector<size_t>& visible();
     static db::TBookmark bookmarkOf(size_t row);
     static std::optional<size_t> rowOf(const db::TBookmark& bookmark);

@@ -60,8 +60,9 @@ TEST(KvsqlArguments, ReadWhatEachModeNeeds) {
         EXPECT_EQ(parsed.mode, line.mode) << line.args[0];
         EXPECT_EQ(parsed.database, line.database) << line.args[0];
         EXPECT_EQ(parsed.sql.has_value(), line.sql != nullptr) << line.args[0];
-        if (line.sql && parsed.sql)
+        if (line.sql && parsed.sql) {
             EXPECT_EQ(*parsed.sql, line.sql);
+        }
         EXPECT_EQ(parsed.cipher, line.cipher) << line.args[0];
         EXPECT_EQ(parsed.csv, line.csv) << line.args[0];
     }

@@ -169,6 +169,23 @@ TEST_F(SiteDatabase, ResultsAreReadOnly) {
     EXPECT_EQ(query.RecordCount(), 1);
 }
 
+TEST_F(SiteDatabase, RefreshRunsTheStatementAgainAndKeepsThePosition) {
+    fill();
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("select Site from Passwords order by Site");
+    query.Open();
+    query.Next();
+    ASSERT_EQ(query.Fields()[0].AsString(), "beta");
+
+    exec("insert into Passwords (Site) values ('zeta')");
+    exec("update Passwords set Site = 'Beta2' where Site = 'beta'");
+    query.Refresh();
+    EXPECT_EQ(query.RecordCount(), 6);
+    EXPECT_EQ(query.Fields()[0].AsString(), "Beta2");
+    EXPECT_EQ(rowsOf(query), "Alpha\nBeta2\nloose\nmail\norphan\nzeta\n");
+}
+
 TEST_F(SiteDatabase, TableFilterShowsNullLabelsAndMatchesPrefixes) {
     exec("insert into Categories (Code) values ('05')");
     exec("insert into Categories (Code, Label) values ('01', 'Work')");
