@@ -1,10 +1,8 @@
 #include "korvane/Program.h"
-#include "korvane/data/DataModules.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
     korvane::ui::TApplication application(argc, argv);
-    return korvane::runKorvane(QString::fromStdString(korvane::programFolder()),
-                               [] { return std::make_unique<korvane::TDataModules>(); });
+    return korvane::runKorvane(QString::fromStdString(korvane::programFolder()));
 }

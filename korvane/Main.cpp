@@ -1,6 +1,6 @@
 #include "korvane/Main.h"
 
-#include "korvane/data/Connection.h"
+#include "korvane/data/DataModules.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Application.h"
@@ -44,9 +44,9 @@ QString versionCaption() {
     return "Ver " + QString::fromStdString(fileVersionText()) + " abs32";
 }
 
-TMainFrm::TMainFrm(const QString& programFolder, Connection& database, QWidget* parent)
+TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget* parent)
     : QMainWindow(parent), programFolder_(QDir(programFolder).absolutePath() + "/"),
-      database_(database) {
+      modules_(modules) {
     setObjectName("MainFrm");
     setWindowTitle("Korvane");
     setFont(ui::tahoma8());
@@ -54,11 +54,21 @@ TMainFrm::TMainFrm(const QString& programFolder, Connection& database, QWidget* 
     createActions();
     createMenus();
     FormCreate();
+    wireSiteList();
 }
 
 TMainFrm::~TMainFrm() {
+    for (QWidget* watched : {static_cast<QWidget*>(LoginEd), static_cast<QWidget*>(FindEd),
+                             static_cast<QWidget*>(SiteDBGrid)})
+        watched->removeEventFilter(this);
     // FormDestroy: the session ends with the window.
-    database_.Close();
+    modules_.DataMod.Close();
+    // The modules outlive the window: their events must not reach it any more.
+    modules_.AllSitesMod.AllSitesQryAfterOpen = nullptr;
+    modules_.AllSitesMod.AllSitesQryBeforeClose = nullptr;
+    modules_.AllSitesMod.AllSitesQryAfterClose = nullptr;
+    modules_.AllSitesMod.QueryAfterScroll = nullptr;
+    modules_.PasswordMod.PasswordTblAfterPost = nullptr;
     ActionLabelLinks.reset();
     // The grid outlives the window's own members.
     SiteDBGrid->SetDataSource(nullptr);
@@ -109,6 +119,8 @@ void TMainFrm::createComponents() {
     SiteDBGrid = named(new ui::TDBGrid(CentralPnl), "SiteDBGrid");
     SiteDBGrid->SetColumns({{"Site", "Site Description", 100}});
     SiteDBGrid->SetDataSource(&DataSource1);
+    SiteDBGrid->OnDblClick = [this](QObject*) { GoToLnk1Click(); };
+    SiteDBGrid->installEventFilter(this);
     SiteDBGrid->hide();
     body->addWidget(SiteDBGrid, 1);
 
@@ -171,9 +183,9 @@ void TMainFrm::createLinkPanel() {
     Panel3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Panel3->setAutoFillBackground(true);
     auto* links = new QGridLayout(Panel3);
-    links->setContentsMargins(8, 3, 8, 3);
+    links->setContentsMargins(6, 3, 6, 3);
     links->setVerticalSpacing(1);
-    links->setHorizontalSpacing(12);
+    links->setHorizontalSpacing(8);
     const struct {
         TMyLinkLabel** label;
         const char* name;
@@ -192,9 +204,11 @@ void TMainFrm::createLinkPanel() {
     find->setSpacing(4);
     FindLbl = named(new QLabel("Find:", Panel3), "FindLbl");
     FindEd = named(new QLineEdit(Panel3), "FindEd");
-    FindEd->setFixedWidth(110);
+    FindEd->setFixedWidth(96);
     ClearLnk = new TMyLinkLabel("ClearLnk", "Clear", Panel3);
-    ClearLnk->OnClick = [this](QObject*) { FindEd->clear(); };
+    FindEd->installEventFilter(this);
+    connect(FindEd, &QLineEdit::textChanged, this, ui::guarded([this] { FindEdChange(); }));
+    ClearLnk->OnClick = [this](QObject*) { ClearBtnClick(); };
     find->addWidget(FindLbl);
     find->addWidget(FindEd);
     find->addWidget(ClearLnk);
@@ -223,7 +237,7 @@ void TMainFrm::FormCreate() {
     FirstTime = true;
 
     IniFileName = programFolder_ + "kv.ini";
-    database_.SetDatabaseFileName((programFolder_ + "Data.abs").toStdString());
+    modules_.DataMod.SetDatabaseFileName((programFolder_ + "Data.abs").toStdString());
 
     AppReady = true;
     ActionLabelLinks = std::make_unique<TActionLabelLinks>(*ActionList1);
@@ -235,7 +249,7 @@ void TMainFrm::FormCreate() {
     for (const auto& [action, label] : links)
         ActionLabelLinks->RegisterLabel(action->objectName(), *label, true);
 
-    if (database_.Exists()) {
+    if (modules_.DataMod.Exists()) {
         ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
         IntroLbl->setText("Enter your master password and click on Log In.");
     } else {
@@ -346,7 +360,7 @@ void TMainFrm::FormResize() {
     }
     if (ClientWidth() <= 510)
         SetClientWidth(511);
-    if ((!database_.Connected() && ClientHeight() != 55) || ClientHeight() < 55)
+    if ((!modules_.DataMod.Connected() && ClientHeight() != 55) || ClientHeight() < 55)
         SetClientHeight(55);
 }
 
@@ -370,6 +384,19 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
             ui::runHandler([this] { LoginBtnClick(); });
             return true;
         }
+    }
+    if (watched == FindEd && event->type() == QEvent::KeyPress) {
+        bool passedOn = false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        ui::runHandler([&] { passedOn = FindEdKeyDown(key); });
+        if (passedOn)
+            return true;
+    }
+    if (event->type() == QEvent::FocusOut && (watched == FindEd || watched == SiteDBGrid)) {
+        // Leaving the window or opening a menu is not leaving the control.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ui::runHandler([&] { watched == FindEd ? FindEdExit() : SiteDBGridExit(); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

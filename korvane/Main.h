@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvane/NameValuePairs.h"
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
 #include "platform/db/DataSource.h"
@@ -16,15 +17,16 @@
 
 namespace korvane {
 
-class Connection;
+class TCategoryTabSheet;
+class TDataModules;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
-    // database is the user's connection; it must outlive the window.
-    TMainFrm(const QString& programFolder, Connection& database, QWidget* parent = nullptr);
+    // modules hold the user's connection and the data; they must outlive the window.
+    TMainFrm(const QString& programFolder, TDataModules& modules, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
     // Fields the other windows and commands share.
@@ -50,6 +52,9 @@ public:
     bool AModalFormVisible = false;
     bool ViewFormVisible = false;
     std::unique_ptr<TActionLabelLinks> ActionLabelLinks;
+    // What the grid shows: the all-sites query on the All Sites tab, else the tab's query.
+    // Null until the first SitePageControlChange after login.
+    db::TDataSet* ActiveDataSet = nullptr;
 
     // Components, each with the same objectName.
     QWidget *TopPnl, *BottomPnl, *LeftPnl, *RightPnl;
@@ -97,6 +102,34 @@ public:
     void SetFixedBorder(bool fixed);
     bool FixedBorder() const { return fixedBorder_; }
 
+    // The categories of the last refresh, code as name and label as value, by label.
+    const TNameValuePairs& CategoriesNvp() const { return FCategoriesNvp; }
+    // The code of the current tab's category; "00" on the All Sites tab.
+    std::string CurrentCategoryCode() const;
+    // The name on the current tab's caption; "All Sites" on the All Sites tab.
+    QString CurrentCategoryLabel() const;
+    // The named field of ActiveDataSet's current row as text.
+    std::string ADSFieldStr(const std::string& Field) const;
+
+    // Site list.
+    void RefreshSiteLists();
+    void RefreshCategoryTabs();
+    void SitePageControlChange();
+    void QueryAfterScroll(db::TDataSet& DataSet);
+    void PasswordTblAfterPost(db::TDataSet& DataSet);
+    void AllSitesQryAfterOpen(db::TDataSet& DataSet);
+    void AllSitesQryBeforeClose(db::TDataSet& DataSet);
+    void AllSitesQryAfterClose(db::TDataSet& DataSet);
+
+    // Find box and grid.
+    void FindEdChange();
+    // Gives true when the key was passed on to the grid.
+    bool FindEdKeyDown(int Key);
+    void FindEdExit();
+    void ClearBtnClick();
+    void SiteDBGridExit();
+    void GoToLnk1Click();
+
     // Handlers.
     void ExitExecute();
     void VersionBtnClick();
@@ -134,10 +167,23 @@ private:
     void failLogin();
     void logout();
     void login();
+    void wireSiteList();
+    void LoadCategories();
+    void AddCategoryTab(const std::string& Code, const std::string& Label);
+    void removeUnusedCategoryTabs();
+    void SortCategoryTabs();
+    TCategoryTabSheet* categoryTab(int index) const;
+    TCategoryTabSheet* currentCategoryTab() const;
+    void setSiteCommandsFromRow(db::TDataSet& DataSet);
 
     QString programFolder_;
-    Connection& database_;
+    TDataModules& modules_;
     bool fixedBorder_ = false;
+    TNameValuePairs FCategoriesNvp;
+    // Tabs made so far in this run: numbers their component names.
+    int categoryTabsMade_ = 0;
+    // The tabs are being rebuilt: a change of the current tab is not the user's.
+    bool rebuildingTabs_ = false;
 };
 
 // "Ver " + the file version + " abs32".

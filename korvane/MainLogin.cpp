@@ -1,7 +1,7 @@
 // The login panel: create, log in, log out, the three-failure rule, Disconnect and ReConnect.
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
-#include "korvane/data/Connection.h"
+#include "korvane/data/DataModules.h"
 #include "platform/ui/UiServices.h"
 
 #include <QMenuBar>
@@ -17,14 +17,14 @@ void TMainFrm::LoginBtnClick() {
     if (VersionBtn->text() != "About")
         VersionBtnClick();
     Backup = false;
-    if (database_.Connected())
+    if (modules_.DataMod.Connected())
         logout();
     else
         login();
 }
 
 void TMainFrm::logout() {
-    database_.Close();
+    modules_.DataMod.Close();
     ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
     LoginEd->setEnabled(true);
     LoginEd->clear();
@@ -38,19 +38,17 @@ void TMainFrm::logout() {
 
     SiteDBGrid->hide();
     SitePageControl->hide();
-    Panel3->hide();
-    Panel1->setFixedHeight(75);
     SetFixedBorder(true);
     LocationPnl->hide();
 }
 
 void TMainFrm::login() {
     std::string password = LoginEd->text().toStdString();
-    if (database_.Exists()) {
-        database_.SetPassword(password);
+    if (modules_.DataMod.Exists()) {
+        modules_.DataMod.SetPassword(password);
     } else {
-        database_.CreateDatabase();
-        database_.ChangePassword(password);
+        modules_.DataMod.CreateDatabase();
+        modules_.DataMod.ChangePassword(password);
         IntroLbl->setText("Enter your master password and click on Login.");
         for (QMenu* menu : {Password1, Tools1, Categories1})
             menu->setEnabled(true);
@@ -58,16 +56,14 @@ void TMainFrm::login() {
     std::fill(password.begin(), password.end(), '\0');
 
     try {
-        database_.Open();
+        modules_.DataMod.Open();
     } catch (const std::exception&) {
         failLogin();
         return;
     }
 
-    database_.SetUpSchema();
-    Panel1->setFixedHeight(57);
-    Panel3->show();
-    Panel3->raise();
+    modules_.SetUpSchema();
+    RefreshSiteLists();
 
     SitePageControl->show();
     SiteDBGrid->show();
@@ -99,11 +95,11 @@ void TMainFrm::failLogin() {
 }
 
 void TMainFrm::Tools1Click() {
-    Disconnect1->setText(database_.Connected() ? "Disconnect" : "ReConnect");
+    Disconnect1->setText(modules_.DataMod.Connected() ? "Disconnect" : "ReConnect");
 }
 
 void TMainFrm::Disconnect1Click() {
-    if (database_.Connected()) {
+    if (modules_.DataMod.Connected()) {
         AModalFormVisible = true;
         TemporaryShutdown = true;
         SavedClientHeight = ClientHeight();
@@ -115,20 +111,11 @@ void TMainFrm::Disconnect1Click() {
         SetClientSize(294, 52);
         Panel2->setGeometry(centralWidget()->rect());
         LocationPnl->hide();
-        database_.Close();
-        // With the site list closed only Disconnect stays usable.
-        Tools1->setEnabled(true);
-        Categories1->setEnabled(false);
-        for (QAction* item : {Backup1, Restore1})
-            item->setEnabled(false);
-        ActionLabelLinks->SetMultipleActionEnabled({"ExportAc", "LoginAc"}, false);
+        // Closing the site list leaves only Disconnect usable (AllSitesQryAfterClose).
+        modules_.DataMod.Close();
     } else {
-        database_.Open();
-        // The site list is open again: its commands are back.
-        Categories1->setEnabled(true);
-        for (QAction* item : {Backup1, Restore1})
-            item->setEnabled(true);
-        ActionLabelLinks->SetMultipleActionEnabled({"ExportAc", "LoginAc"}, true);
+        modules_.DataMod.Open();
+        RefreshSiteLists();
         Panel3->show();
         Panel2->hide();
         SetClientSize(SavedClientWidth, SavedClientHeight);

@@ -2,19 +2,21 @@
 
 #include "korvane/Main.h"
 #include "korvane/OneCopy.h"
-#include "korvane/data/Connection.h"
+#include "korvane/data/DataModules.h"
 
 #include <QApplication>
 
 namespace korvane {
 
-int runKorvane(const QString& programFolder,
-               const std::function<std::unique_ptr<Connection>()>& makeDatabase) {
-    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1))
+int runKorvane(const QString& programFolder) {
+    // A copy found by its window title alone gets no message (it may not be ours), but this
+    // start still ends.
+    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1) ||
+        OneCopy::runningCopyWindowExists())
         return 0;
     QApplication::setApplicationName("Korvane");
-    const std::unique_ptr<Connection> database = makeDatabase();
-    TMainFrm mainFrm(programFolder, *database);
+    TDataModules modules;
+    TMainFrm mainFrm(programFolder, modules);
     // The start was handed to the converter.
     if (!mainFrm.AppReady)
         return 0;

@@ -51,15 +51,7 @@ void TDataModules::upgradePasswordsTable() {
     OldPasswordMod.AddField("Category", db::TFieldType::ftString, 2, false);
     OldPasswordMod.RestructureTable();
 
-    // Every site of the older file goes to the category "00".
-    engine::TABSTable& sites = OldPasswordMod.ABSOldPasswordTbl;
-    sites.Open();
-    for (sites.First(); !sites.Eof(); sites.Next()) {
-        sites.Edit();
-        sites.FieldByName("Category").SetAsString("00");
-        sites.Post();
-    }
-    sites.Close();
+    execSQL("Update Passwords set Category = '00'");
 
     PasswordMod.Open();
     PasswordMod.Close();
@@ -77,12 +69,13 @@ void TDataModules::createCategoriesTable() {
     if (!CategoryTMod.Exists())
         return;
     // The reserved category, only when the table is new.
-    CategoryTMod.Open();
-    CategoryTMod.Insert();
-    CategoryTMod.SetCode("00");
-    CategoryTMod.SetLabelTxt("None");
-    CategoryTMod.Post();
-    CategoryTMod.Close();
+    execSQL("Insert into Categories (Code, Label) values ('00', 'None')");
+}
+
+void TDataModules::execSQL(const std::string& statement) {
+    RunTimeMod.SetSQLText(statement);
+    RunTimeMod.ExecSQL();
+    RunTimeMod.Close();
 }
 
 } // namespace korvane

@@ -67,4 +67,31 @@ private:
     std::vector<DataSourceListener*> listeners_;
 };
 
+// A listener's hold on one data source at a time; lets go of it when destroyed.
+class DataSourceLink {
+public:
+    explicit DataSourceLink(DataSourceListener& listener) : listener_(listener) {}
+    DataSourceLink(const DataSourceLink&) = delete;
+    DataSourceLink& operator=(const DataSourceLink&) = delete;
+    ~DataSourceLink() { attach(nullptr); }
+
+    TDataSource* source() const { return source_; }
+    // Listens to source instead of the present one (to none for nullptr); false when source
+    // is the present one.
+    bool attach(TDataSource* source) {
+        if (source == source_)
+            return false;
+        if (source_)
+            source_->removeListener(listener_);
+        source_ = source;
+        if (source_)
+            source_->addListener(listener_);
+        return true;
+    }
+
+private:
+    DataSourceListener& listener_;
+    TDataSource* source_ = nullptr;
+};
+
 } // namespace korvane::db

@@ -10,23 +10,9 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     showField();
 }
 
-TDBEdit::~TDBEdit() {
-    detach();
-}
-
-void TDBEdit::detach() {
-    if (source_)
-        source_->removeListener(*this);
-    source_ = nullptr;
-}
-
 void TDBEdit::SetDataSource(db::TDataSource* source) {
-    if (source == source_)
+    if (!link_.attach(source))
         return;
-    detach();
-    source_ = source;
-    if (source_)
-        source_->addListener(*this);
     showField();
 }
 
@@ -36,9 +22,9 @@ void TDBEdit::SetDataField(const QString& fieldName) {
 }
 
 db::TField* TDBEdit::Field() const {
-    if (!source_ || !source_->DataSet() || dataField_.isEmpty())
+    if (!link_.source() || !link_.source()->DataSet() || dataField_.isEmpty())
         return nullptr;
-    return source_->DataSet()->FindField(dataField_.toStdString());
+    return link_.source()->DataSet()->FindField(dataField_.toStdString());
 }
 
 void TDBEdit::recordChanged(db::TField* field) {
@@ -47,8 +33,9 @@ void TDBEdit::recordChanged(db::TField* field) {
 }
 
 void TDBEdit::showField() {
-    db::TField* field =
-        source_ && source_->State() != db::TDataSetState::dsInactive ? Field() : nullptr;
+    db::TField* field = link_.source() && link_.source()->State() != db::TDataSetState::dsInactive
+                            ? Field()
+                            : nullptr;
     const bool writable =
         field && !field->ReadOnly() && !field->Calculated() && field->DataSet()->CanModify();
     setReadOnly(!writable);

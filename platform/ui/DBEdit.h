@@ -13,9 +13,8 @@ class TDBEdit : public QLineEdit, private db::DataSourceListener {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
-    ~TDBEdit() override;
 
-    db::TDataSource* DataSource() const { return source_; }
+    db::TDataSource* DataSource() const { return link_.source(); }
     void SetDataSource(db::TDataSource* source);
     const QString& DataField() const { return dataField_; }
     void SetDataField(const QString& fieldName);
@@ -31,9 +30,8 @@ private:
 
     void showField();
     void storeText(const QString& text);
-    void detach();
 
-    db::TDataSource* source_ = nullptr;
+    db::DataSourceLink link_{*this};
     QString dataField_;
     bool storing_ = false;
 };

@@ -31,23 +31,9 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     updateButtons();
 }
 
-TDBNavigator::~TDBNavigator() {
-    detach();
-}
-
-void TDBNavigator::detach() {
-    if (source_)
-        source_->removeListener(*this);
-    source_ = nullptr;
-}
-
 void TDBNavigator::SetDataSource(db::TDataSource* source) {
-    if (source == source_)
+    if (!link_.attach(source))
         return;
-    detach();
-    source_ = source;
-    if (source_)
-        source_->addListener(*this);
     updateButtons();
 }
 
@@ -56,9 +42,9 @@ void TDBNavigator::SetHint(Button which, const QString& hint) {
 }
 
 void TDBNavigator::press(Button which) {
-    if (!source_ || source_->State() == db::TDataSetState::dsInactive)
+    if (!link_.source() || link_.source()->State() == db::TDataSetState::dsInactive)
         return;
-    db::TDataSet& data = *source_->DataSet();
+    db::TDataSet& data = *link_.source()->DataSet();
     switch (which) {
     case nbFirst:
         data.First();
@@ -76,8 +62,8 @@ void TDBNavigator::press(Button which) {
 }
 
 void TDBNavigator::updateButtons() {
-    const bool active = source_ && source_->State() != db::TDataSetState::dsInactive;
-    db::TDataSet* data = active ? source_->DataSet() : nullptr;
+    const bool active = link_.source() && link_.source()->State() != db::TDataSetState::dsInactive;
+    db::TDataSet* data = active ? link_.source()->DataSet() : nullptr;
     const bool atFirst = !data || data->IsEmpty() || data->RecNo() <= 1;
     const bool atLast = !data || data->IsEmpty() || data->RecNo() >= data->RecordCount();
     buttons_[nbFirst]->setEnabled(!atFirst);

@@ -19,9 +19,8 @@ public:
     static constexpr int repeatIntervalMs = 100;
 
     explicit TDBNavigator(QWidget* parent = nullptr);
-    ~TDBNavigator() override;
 
-    db::TDataSource* DataSource() const { return source_; }
+    db::TDataSource* DataSource() const { return link_.source(); }
     void SetDataSource(db::TDataSource* source);
     QToolButton* button(Button which) const { return buttons_[which]; }
     void SetHint(Button which, const QString& hint);
@@ -34,9 +33,8 @@ private:
 
     void press(Button which);
     void updateButtons();
-    void detach();
 
-    db::TDataSource* source_ = nullptr;
+    db::DataSourceLink link_{*this};
     QToolButton* buttons_[4];
 };
 

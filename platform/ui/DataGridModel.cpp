@@ -11,23 +11,9 @@ DataGridModel::DataGridModel(QObject* parent) : QAbstractTableModel(parent) {
     titleFont_.setBold(true);
 }
 
-DataGridModel::~DataGridModel() {
-    detach();
-}
-
-void DataGridModel::detach() {
-    if (source_)
-        source_->removeListener(*this);
-    source_ = nullptr;
-}
-
 void DataGridModel::SetDataSource(db::TDataSource* source) {
-    if (source == source_)
+    if (!link_.attach(source))
         return;
-    detach();
-    source_ = source;
-    if (source_)
-        source_->addListener(*this);
     reset();
 }
 
@@ -43,9 +29,9 @@ void DataGridModel::SetTitleFont(const QFont& font) {
 }
 
 db::TDataSet* DataGridModel::dataSet() const {
-    if (!source_ || source_->State() == db::TDataSetState::dsInactive)
+    if (!link_.source() || link_.source()->State() == db::TDataSetState::dsInactive)
         return nullptr;
-    return source_->DataSet();
+    return link_.source()->DataSet();
 }
 
 void DataGridModel::reset() {
@@ -61,7 +47,7 @@ void DataGridModel::reset() {
 void DataGridModel::resolveColumns() {
     shown_.clear();
     fieldIndexes_.clear();
-    db::TDataSet* data = source_ ? source_->DataSet() : nullptr;
+    db::TDataSet* data = link_.source() ? link_.source()->DataSet() : nullptr;
     if (columns_.empty()) {
         if (!data)
             return;
@@ -149,7 +135,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     if (!column.Title.isEmpty())
         return column.Title;
     const int fieldIndex = fieldIndexes_[static_cast<size_t>(section)];
-    db::TDataSet* data = source_ ? source_->DataSet() : nullptr;
+    db::TDataSet* data = link_.source() ? link_.source()->DataSet() : nullptr;
     if (data && fieldIndex >= 0)
         return QString::fromStdString(data->Fields()[fieldIndex].DisplayLabel());
     return column.FieldName;
@@ -161,7 +147,7 @@ int DataGridModel::columnWidth(int column) const {
     if (shown_[static_cast<size_t>(column)].Width > 0)
         return shown_[static_cast<size_t>(column)].Width;
     const int fieldIndex = fieldIndexes_[static_cast<size_t>(column)];
-    db::TDataSet* data = source_ ? source_->DataSet() : nullptr;
+    db::TDataSet* data = link_.source() ? link_.source()->DataSet() : nullptr;
     return data && fieldIndex >= 0 ? data->Fields()[fieldIndex].DisplayWidth() : 10;
 }
 

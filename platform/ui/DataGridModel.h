@@ -25,9 +25,8 @@ class DataGridModel : public QAbstractTableModel, private db::DataSourceListener
     Q_OBJECT
 public:
     explicit DataGridModel(QObject* parent = nullptr);
-    ~DataGridModel() override;
 
-    db::TDataSource* DataSource() const { return source_; }
+    db::TDataSource* DataSource() const { return link_.source(); }
     void SetDataSource(db::TDataSource* source);
     // No columns: every visible field of the dataset.
     void SetColumns(std::vector<TColumn> columns);
@@ -57,13 +56,12 @@ private:
 
     db::TDataSet* dataSet() const;
     void reset();
-    void detach();
     // The fields shown, by their index in the dataset's Fields(); -1 for a column whose
     // field the dataset lacks.
     void resolveColumns();
     const db::RowValues* row(int row) const;
 
-    db::TDataSource* source_ = nullptr;
+    db::DataSourceLink link_{*this};
     std::vector<TColumn> columns_;
     std::vector<TColumn> shown_;
     std::vector<int> fieldIndexes_;

@@ -2,17 +2,13 @@
 #include "korvane/TimedExit.h"
 #include "platform/os/Files.h"
 #include "platform/os/ProfileFile.h"
-#include "tests/korvane/FakeConnection.h"
-#include "tests/support/ScriptedUiServices.h"
-#include "tests/support/TempDir.h"
+#include "tests/korvane/MainFrmFixture.h"
 
 #include <QMenu>
 #include <QTest>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,38 +17,7 @@ namespace {
 
 using ui::MessageKind;
 
-class MainFrmTest : public testing::Test {
-protected:
-    std::string file(const char* name) const { return folder.file(name); }
-    void writeFile(const char* name, const std::string& text) { std::ofstream(file(name)) << text; }
-    std::string readFile(const char* name) const {
-        std::ifstream in(file(name));
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    std::unique_ptr<TMainFrm> start() {
-        auto window = std::make_unique<TMainFrm>(QString::fromStdString(folder.path()), database);
-        window->show();
-        return window;
-    }
-    void logIn(TMainFrm& window, const QString& password) {
-        window.LoginEd->setText(password);
-        QTest::keyClick(window.LoginEd, Qt::Key_Return);
-    }
-    // The messages shown so far, as text.
-    QStringList messages() const {
-        QStringList texts;
-        for (const auto& message : scripted.messages)
-            texts << message.text;
-        return texts;
-    }
-
-    test::TempDir folder;
-    test::FakeConnection database;
-    test::ScriptedUiServices scripted;
-    ui::ScopedUiServices scope{scripted};
-};
+using MainFrmTest = test::MainFrmFixture;
 
 TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
     auto window = start();
@@ -74,8 +39,8 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
     EXPECT_TRUE(window->LoginAc->isEnabled());
     EXPECT_EQ(window->LoginBtn->text(), "&Create Database");
     window->LoginBtn->click();
-    EXPECT_TRUE(database.Connected());
-    EXPECT_EQ(database.schemaSetUps, 1);
+    EXPECT_TRUE(modules.DataMod.Connected());
+    EXPECT_TRUE(modules.PasswordMod.Exists() && modules.CategoryTMod.Exists());
     EXPECT_EQ(window->IntroLbl->text(), "Enter your master password and click on Login.");
     for (QMenu* menu : {window->Password1, window->Tools1, window->Categories1})
         EXPECT_TRUE(menu->isEnabled()) << menu->objectName().toStdString();
@@ -87,7 +52,7 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
 }
 
 TEST_F(MainFrmTest, ActionsLinksAndMenusFollowTheirCommands) {
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     EXPECT_EQ(window->LoginAc->text(), "&Log In");
     EXPECT_EQ(window->IntroLbl->text(), "Enter your master password and click on Log In.");
@@ -122,14 +87,14 @@ TEST_F(MainFrmTest, ActionsLinksAndMenusFollowTheirCommands) {
 }
 
 TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     logIn(*window, "pw");
-    ASSERT_TRUE(database.Connected());
+    ASSERT_TRUE(modules.DataMod.Connected());
     EXPECT_FALSE(window->FixedBorder());
     window->SetClientSize(640, 420);
     window->LoginBtn->click(); // Logout
-    EXPECT_FALSE(database.Connected());
+    EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_EQ(window->LoginAc->text(), "&Log In");
     EXPECT_EQ(window->ClientWidth(), 511);
     EXPECT_EQ(window->ClientHeight(), 55);
@@ -146,7 +111,7 @@ TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
 }
 
 TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     logIn(*window, "wrong");
     EXPECT_EQ(messages(), QStringList{"Invalid Password!"});
@@ -176,14 +141,14 @@ TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
 }
 
 TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     logIn(*window, "pw");
     window->SetClientSize(600, 400);
     window->Tools1Click();
     EXPECT_EQ(window->Disconnect1->text(), "Disconnect");
     window->Disconnect1->trigger();
-    EXPECT_FALSE(database.Connected());
+    EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_TRUE(window->TemporaryShutdown && window->AModalFormVisible);
     EXPECT_EQ(window->ClientWidth(), 294);
     EXPECT_EQ(window->ClientHeight(), 52);
@@ -195,8 +160,9 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     EXPECT_EQ(window->Disconnect1->text(), "ReConnect");
 
     window->ReConnectBtn->click();
-    EXPECT_TRUE(database.Connected());
-    EXPECT_EQ(database.opens, 2);
+    EXPECT_TRUE(modules.DataMod.Connected());
+    EXPECT_FALSE(window->SiteDBGrid->isHidden());
+    EXPECT_TRUE(window->Categories1->isEnabled());
     EXPECT_FALSE(window->TemporaryShutdown || window->AModalFormVisible);
     EXPECT_TRUE(window->Panel2->isHidden());
     EXPECT_EQ(window->ClientWidth(), 600);
@@ -233,7 +199,7 @@ TEST_F(MainFrmTest, ExitWithoutIniWritesAllTenKeysInOrder) {
 TEST_F(MainFrmTest, SettingsAreReadAtCreationAndWrittenBackAtExit) {
     writeFile("kv.ini", "[Main]\nStayOnTop=0\nNavTop=7\nTop=33\nLeft=44\nSavedClientHeight=410\n"
                         "BackupDir=/backups/\nNavFind=x\nLocationVisible=1\n");
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     EXPECT_FALSE(window->NavStayOnTop);
     EXPECT_EQ(window->NavTop, 7);
@@ -305,7 +271,7 @@ TEST_F(MainFrmTest, LegacyFileAloneAsksToConvertAndStartsMigrava) {
     EXPECT_EQ(scripted.started[0].arguments, QStringList{"-r"});
 
     // With Data.abs beside it the legacy file is ignored.
-    writeFile("Data.abs", "pw");
+    makeDatabase("pw");
     auto window = start();
     EXPECT_TRUE(window->AppReady);
     EXPECT_EQ(scripted.messages.size(), 2u);

@@ -1,7 +1,10 @@
 #include "korvane/OneCopy.h"
 
+#include "platform/ui/TopLevelWindows.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -63,6 +66,54 @@ TEST(OneCopyTest, TheProgramStartedAgainEndsWithCodeZero) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(received.count, 1);
     EXPECT_EQ(received.message, WM_KORVANE_ACTIVATE);
+}
+
+TEST(OneCopyTest, RunningCopyTitlesBeginWithTheProgramName) {
+    const struct {
+        const char* title;
+        bool counts;
+    } cases[] = {{"Korvane", true}, {"kORVANE notes", true}, {"KorvaneX", true}, {"", false},
+                 {"Korvan", false}, {"My Korvane", false},   {" Korvane", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OneCopy::isRunningCopyTitle(QString::fromUtf8(c.title)), c.counts) << c.title;
+}
+
+// On an X display the program also ends when some top-level window, even another program's,
+// carries its name; without one it starts and shows its own window titled so.
+TEST(OneCopyTest, OnAnXDisplayAWindowTitledWithTheProgramNameEndsTheStart) {
+    test::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    // A program folder of its own, so that no other test's running copy answers.
+    test::TempDir folder;
+    const QString program = QString::fromStdString(folder.path()) + "/Korvane";
+    ASSERT_TRUE(QFile::copy(KORVANE_EXECUTABLE, program));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", QString::fromStdString(server.display()));
+    auto start = [&](QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        return process.waitForStarted();
+    };
+
+    QProcess first;
+    ASSERT_TRUE(start(first));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = ui::topLevelWindowTitles(server.display());
+            return shown && std::find(shown->begin(), shown->end(), "Korvane") != shown->end();
+        },
+        60000));
+    first.kill();
+    first.waitForFinished();
+
+    server.showWindow("KORVANE notes");
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 }
 
 } // namespace

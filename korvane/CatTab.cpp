@@ -1,0 +1,85 @@
+#include "korvane/CatTab.h"
+
+#include "korvane/SiteLocate.h"
+
+#include <QTabWidget>
+
+namespace korvane {
+
+QString CaptionWithCount(const QString& Name, int Count) {
+    return Name + "  " + QString::number(Count);
+}
+
+QString CaptionLabel(const QString& Caption) {
+    const qsizetype blanks = Caption.indexOf("  ");
+    return blanks < 0 ? Caption : Caption.left(blanks);
+}
+
+TCategoryTabSheet::TCategoryTabSheet(int Number, const std::string& Code,
+                                     const std::string& CategoryName,
+                                     const std::string& databaseName, QWidget* parent)
+    : QWidget(parent), FCode(Code), FCategoryName(CategoryName) {
+    setObjectName("CategoryTabSheet" + QString::number(Number));
+    FQuery.AfterScroll = [this](db::TDataSet& dataSet) {
+        if (AfterScroll)
+            AfterScroll(dataSet);
+    };
+    FQuery.BeforeClose = [this](db::TDataSet& dataSet) { BookMark = DSFieldStr(dataSet, "Site"); };
+    FQuery.AfterOpen = [this](db::TDataSet& dataSet) {
+        FNumberOfRows = dataSet.RecordCount();
+        SetCaption(CaptionWithCount(QString::fromStdString(FCategoryName), FNumberOfRows));
+        if (!BookMark.empty())
+            LocateSite(dataSet, BookMark);
+    };
+    FQuery.SetDatabaseName(databaseName);
+    // The code reaches the statement as a value, never as SQL text.
+    FQuery.SetSQL({"Select * from Passwords where Category = :Code order by site"});
+    FQuery.ParamByName("Code").SetAsString(Code);
+    FDataSource.SetDataSet(&FQuery);
+    FQuery.Open();
+    FInUse = true;
+}
+
+void TCategoryTabSheet::Refresh(const std::string& Site) {
+    std::string site = Site;
+    if (FQuery.Active() && FQuery.RecordCount() > 0) {
+        FQuery.Refresh();
+        if (FQuery.RecordCount() == 0)
+            site.clear();
+        else if (site.empty())
+            site = DSFieldStr(FQuery, "Site");
+        FQuery.Close();
+    } else if (FQuery.Active()) {
+        FQuery.Close();
+    }
+    FQuery.Open();
+    if (!site.empty() && !LocateSite(FQuery, site))
+        FQuery.First();
+    FInUse = true;
+}
+
+void TCategoryTabSheet::SetCaption(const QString& caption) {
+    FCaption = caption;
+    if (QTabWidget* tabs = pageControl())
+        tabs->setTabText(tabs->indexOf(this), caption);
+}
+
+QTabWidget* TCategoryTabSheet::pageControl() const {
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(up))
+            return tabs;
+    return nullptr;
+}
+
+void ShowCategoryTab(QTabWidget& PageControl, const std::string& Code) {
+    if (Code == "00") {
+        PageControl.setCurrentIndex(0);
+        return;
+    }
+    for (int i = 1; i < PageControl.count(); ++i)
+        if (auto* tab = qobject_cast<TCategoryTabSheet*>(PageControl.widget(i));
+            tab && tab->Code() == Code)
+            PageControl.setCurrentIndex(i);
+}
+
+} // namespace korvane

@@ -1,0 +1,53 @@
+// The find box and the grid's own events.
+#include "korvane/Main.h"
+#include "korvane/SiteLocate.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace korvane {
+
+void TMainFrm::FindEdChange() {
+    if (ActiveDataSet)
+        LocateSiteByPrefix(*ActiveDataSet, FindEd->text().toStdString());
+}
+
+bool TMainFrm::FindEdKeyDown(int Key) {
+    switch (Key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        SiteDBGrid->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier);
+        QApplication::sendEvent(SiteDBGrid, &press);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SiteDBGrid->setFocus();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainFrm::FindEdExit() {
+    FindEd->clear();
+    if (isVisible())
+        SiteDBGrid->setFocus();
+}
+
+void TMainFrm::ClearBtnClick() {
+    FindEd->clear();
+}
+
+void TMainFrm::SiteDBGridExit() {
+    if (FindEd->isEnabled())
+        FindEd->setFocus();
+}
+
+void TMainFrm::GoToLnk1Click() {
+    if (GoToLnk->isEnabled())
+        GoToAc->trigger();
+}
+
+} // namespace korvane

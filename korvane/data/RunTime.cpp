@@ -1,0 +1,9 @@
+#include "korvane/data/RunTime.h"
+
+namespace korvane {
+
+TRunTimeMod::TRunTimeMod() {
+    ABSRunTimeQry.SetDatabaseName("ABSData");
+}
+
+} // namespace korvane

@@ -1,0 +1,311 @@
+#include "korvane/CatTab.h"
+#include "korvane/SiteLocate.h"
+#include "platform/os/Collation.h"
+#include "tests/korvane/MainFrmFixture.h"
+
+#include <QMenu>
+#include <QTabWidget>
+#include <algorithm>
+
+namespace korvane {
+namespace {
+
+struct Site {
+    std::string site, userName = "", password = "", url = "", category = "00";
+};
+
+class SiteListTest : public test::MainFrmFixture {
+protected:
+    SiteListTest() { setCollationLocale("en_US"); }
+
+    // Logged in on a new database holding sites and categories (code, label) besides "None".
+    std::unique_ptr<TMainFrm>
+    openWith(const std::vector<Site>& sites,
+             const std::vector<std::pair<std::string, std::string>>& categories = {}) {
+        makeDatabase("pw");
+        auto window = start();
+        logIn(*window, "pw");
+        EXPECT_TRUE(modules.DataMod.Connected());
+        TPasswordMod& passwords = modules.PasswordMod;
+        for (const Site& row : sites) {
+            passwords.Insert();
+            passwords.SetSite(row.site);
+            passwords.SetUserName(row.userName);
+            passwords.SetPassword(row.password);
+            passwords.SetURL(row.url);
+            passwords.SetCategory(row.category);
+            passwords.Post();
+        }
+        addCategories(categories);
+        window->RefreshSiteLists();
+        return window;
+    }
+    void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
+        TCategoryTMod& table = modules.CategoryTMod;
+        table.Open();
+        for (const auto& [code, label] : categories) {
+            table.Insert();
+            table.SetCode(code);
+            table.SetLabelTxt(label);
+            table.Post();
+        }
+        table.Close();
+    }
+    static QStringList tabTexts(const TMainFrm& window) {
+        QStringList texts;
+        for (int i = 0; i < window.SitePageControl->count(); ++i)
+            texts << window.SitePageControl->tabText(i);
+        return texts;
+    }
+    // Clicks the tab whose caption begins with name.
+    static void clickTab(TMainFrm& window, const QString& name) {
+        for (int i = 0; i < window.SitePageControl->count(); ++i)
+            if (CaptionLabel(window.SitePageControl->tabText(i)) == name)
+                window.SitePageControl->setCurrentIndex(i);
+    }
+    // The grid row showing site, or -1.
+    static int gridRow(TMainFrm& window, const std::string& site) {
+        const auto& model = window.SiteDBGrid->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.data(model.index(row, 0)).toString().toStdString() == site)
+                return row;
+        return -1;
+    }
+};
+
+TEST_F(SiteListTest, AnEmptyDatabaseShowsAllSitesAndNoCategoryTabs) {
+    auto window = openWith({});
+    EXPECT_EQ(tabTexts(*window), QStringList{"All Sites  0"});
+    EXPECT_EQ(window->CategoriesNvp().Count(), 1);
+    EXPECT_EQ(window->CategoriesNvp().GetValue("00"), "None");
+    EXPECT_EQ(window->ActiveDataSet, &modules.AllSitesMod.DataSet());
+    const struct {
+        const char* name;
+        bool enabled;
+    } states[] = {// No row to view: the opened list enables View, the empty selection
+                  // disables it again.
+                  {"AddAc", true},     {"ViewAc", false},   {"ModAc", false},   {"GoToAc", false},
+                  {"SelCatAc", false}, {"MulCatAc", false}, {"ExportAc", false}};
+    for (const auto& row : states)
+        EXPECT_EQ(window->ActionList1->find(row.name)->isEnabled(), row.enabled) << row.name;
+    for (QWidget* disabled :
+         {static_cast<QWidget*>(window->FindEd), static_cast<QWidget*>(window->ClearLnk),
+          static_cast<QWidget*>(window->FindLbl)})
+        EXPECT_FALSE(disabled->isEnabled()) << disabled->objectName().toStdString();
+    EXPECT_FALSE(window->Backup1->isEnabled());
+    EXPECT_FALSE(window->SelectNewCategory1->isEnabled());
+    EXPECT_TRUE(window->Restore1->isEnabled() && window->Tools1->isEnabled());
+    EXPECT_FALSE(window->Panel3->isHidden());
+    EXPECT_EQ(window->Panel1->height(), 57);
+    EXPECT_FALSE(window->SiteDBGrid->isHidden() || window->SitePageControl->isHidden());
+}
+
+TEST_F(SiteListTest, CategoriesBecomeTabsSortedWithoutCaseWithTheirCounts) {
+    auto window = openWith({{"Mail", "", "", "", "01"},
+                            {"Bank A", "", "", "", "02"},
+                            {"Bank B", "", "", "", "02"},
+                            {"Shop"},
+                            {"App", "", "", "", "03"}},
+                           {{"01", "work"}, {"02", "Banking"}, {"03", "apps"}, {"04", "Zoo"}});
+    EXPECT_EQ(tabTexts(*window),
+              (QStringList{"All Sites  5", "apps  1", "Banking  2", "work  1", "Zoo  0"}));
+    QStringList names;
+    for (int i = 1; i < window->SitePageControl->count(); ++i)
+        names << window->SitePageControl->widget(i)->objectName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"CategoryTabSheet1", "CategoryTabSheet2", "CategoryTabSheet3",
+                                  "CategoryTabSheet4"}));
+    EXPECT_EQ(window->CurrentCategoryCode(), "00");
+    EXPECT_EQ(window->CurrentCategoryLabel(), "All Sites");
+    EXPECT_TRUE(window->SelCatAc->isEnabled() && window->MulCatAc->isEnabled());
+    EXPECT_EQ(window->CategoriesNvp().Count(), 5);
+
+    clickTab(*window, "Banking");
+    EXPECT_EQ(window->CurrentCategoryCode(), "02");
+    EXPECT_EQ(window->CurrentCategoryLabel(), "Banking");
+    ASSERT_NE(window->ActiveDataSet, nullptr);
+    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 2);
+    EXPECT_EQ(window->SiteDBGrid->model().rowCount(), 2);
+    EXPECT_EQ(window->ADSFieldStr("Site"), "Bank A");
+
+    // A renamed category moves to its new place at the next refresh; the current tab stays.
+    TCategoryTMod& table = modules.CategoryTMod;
+    table.Open();
+    ASSERT_TRUE(table.FindLabel("Zoo"));
+    table.Edit();
+    table.SetLabelTxt("aardvark");
+    table.Post();
+    table.Close();
+    window->RefreshSiteLists();
+    EXPECT_EQ(tabTexts(*window),
+              (QStringList{"All Sites  5", "aardvark  0", "apps  1", "Banking  2", "work  1"}));
+    EXPECT_EQ(window->CurrentCategoryLabel(), "Banking");
+
+    const struct {
+        const char* code;
+        const char* label;
+    } shown[] = {{"01", "work"}, {"00", "All Sites"}, {"04", "aardvark"}};
+    for (const auto& row : shown) {
+        ShowCategoryTab(*window->SitePageControl, row.code);
+        EXPECT_EQ(window->CurrentCategoryLabel(), row.label) << row.code;
+        EXPECT_EQ(window->CurrentCategoryCode(), row.code);
+    }
+}
+
+TEST_F(SiteListTest, TwoBlanksInALabelEndTheCurrentCategoryLabel) {
+    auto window = openWith({{"Vault", "", "", "", "07"}}, {{"07", "My  Bank"}});
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  1", "My  Bank  1"}));
+    window->SitePageControl->setCurrentIndex(1);
+    EXPECT_EQ(window->CurrentCategoryLabel(), "My");
+    EXPECT_EQ(window->CurrentCategoryCode(), "07");
+}
+
+TEST_F(SiteListTest, RefreshSelectsTheEditedSiteOnTheCurrentTab) {
+    auto window = openWith({{"Atlas", "", "", "", "02"},
+                            {"Bank A", "", "", "", "02"},
+                            {"Bank B", "", "", "", "02"},
+                            {"Shop"}},
+                           {{"02", "Banking"}});
+    const struct {
+        const char* tab;
+        const char* edited;
+        const char* selected;
+    } cases[] = {
+        {"All Sites", "Shop", "Shop"},
+        {"Banking", "Bank B", "Bank B"},
+        {"Banking", "", "Bank B"},      // nothing edited: the selection stays
+        {"All Sites", "Gone", "Atlas"}, // not there any more: the first row
+    };
+    for (const auto& row : cases) {
+        clickTab(*window, row.tab);
+        window->CurrentSiteEdited = row.edited;
+        window->RefreshSiteLists();
+        EXPECT_EQ(window->CurrentCategoryLabel(), row.tab);
+        EXPECT_EQ(window->ADSFieldStr("Site"), row.selected) << row.tab << " " << row.edited;
+        EXPECT_EQ(window->CurrentSiteEdited, "");
+    }
+}
+
+TEST_F(SiteListTest, FindBoxJumpsToTheFirstSiteWithThePrefix) {
+    auto window = openWith({{"Alpha"}, {"bank"}, {"BAR"}, {"Basket"}, {"Cat"}});
+    ASSERT_EQ(window->SiteDBGrid->model().rowCount(), 5);
+    EXPECT_TRUE(window->FindEd->isEnabled());
+    const struct {
+        const char* from;
+        const char* typed;
+        const char* selected;
+    } cases[] = {
+        {"Cat", "ba", "bank"},
+        {"Cat", "BAS", "Basket"},
+        {"Alpha", "bar", "BAR"},
+        {"Cat", "zz", "Cat"},
+        // One key at a time: "ba" has already moved to bank when "x" misses.
+        {"Basket", "bax", "bank"},
+    };
+    for (const auto& row : cases) {
+        window->FindEd->clear();
+        ASSERT_TRUE(LocateSite(*window->ActiveDataSet, row.from));
+        QTest::keyClicks(window->FindEd, row.typed);
+        EXPECT_EQ(window->ADSFieldStr("Site"), row.selected) << row.typed;
+        EXPECT_EQ(window->SiteDBGrid->currentIndex().row(), gridRow(*window, row.selected))
+            << row.typed;
+    }
+
+    window->ClearLnk->OnClick(window->ClearLnk);
+    EXPECT_EQ(window->FindEd->text(), "");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->FindEd->setFocus();
+    QTest::keyClicks(window->FindEd, "ba");
+    QTest::keyClick(window->FindEd, Qt::Key_Down);
+    EXPECT_EQ(window->ADSFieldStr("Site"), "BAR");
+    EXPECT_TRUE(window->SiteDBGrid->hasFocus());
+    EXPECT_EQ(window->FindEd->text(), "");
+
+    // Leaving the grid goes back to the find box.
+    window->LocationPnl->setFocusPolicy(Qt::StrongFocus);
+    window->LocationPnl->show();
+    window->LocationPnl->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(window->FindEd->hasFocus());
+}
+
+TEST_F(SiteListTest, CommandsFollowTheSelectedRow) {
+    auto window = openWith({{"Full", "me", "pw", "http://example.org"},
+                            {"NoURL", "me", "pw", ""},
+                            {"NoUser", "", "pw", "http://example.net"},
+                            {"Bare", "", "", ""}});
+    int wentTo = 0;
+    window->GoToAc->OnExecute = [&](QObject*) { ++wentTo; };
+    const struct {
+        const char* site;
+        bool user, password, url;
+    } rows[] = {{"Full", true, true, true},
+                {"NoURL", true, true, false},
+                {"NoUser", false, true, true},
+                {"Bare", false, false, false}};
+    for (const auto& row : rows) {
+        const int gridIndex = gridRow(*window, row.site);
+        ASSERT_GE(gridIndex, 0) << row.site;
+        const QRect cell =
+            window->SiteDBGrid->visualRect(window->SiteDBGrid->model().index(gridIndex, 0));
+        const int before = wentTo;
+        QTest::mouseDClick(window->SiteDBGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(window->ADSFieldStr("Site"), row.site);
+        EXPECT_TRUE(window->ModAc->isEnabled() && window->DelAc->isEnabled() &&
+                    window->ViewAc->isEnabled())
+            << row.site;
+        EXPECT_EQ(window->UserCpy->isEnabled(), row.user) << row.site;
+        EXPECT_EQ(window->PassCpy->isEnabled(), row.password) << row.site;
+        EXPECT_EQ(window->URLCpy->isEnabled(), row.url) << row.site;
+        EXPECT_EQ(window->GoToAc->isEnabled(), row.url) << row.site;
+        EXPECT_EQ(window->CopyURLLnk->isEnabled(), row.url) << row.site;
+        EXPECT_EQ(wentTo - before, row.url ? 1 : 0) << row.site;
+    }
+}
+
+TEST_F(SiteListTest, ADeletedCategorysTabGoesAndAllSitesBecomesCurrent) {
+    auto window = openWith({{"Office", "", "", "", "01"}}, {{"01", "Work"}, {"02", "Home"}});
+    clickTab(*window, "Work");
+    ASSERT_EQ(window->CurrentCategoryCode(), "01");
+    const QString workTab = window->SitePageControl->currentWidget()->objectName();
+
+    TCategoryTMod& table = modules.CategoryTMod;
+    table.Open();
+    ASSERT_TRUE(table.FindLabel("Work"));
+    table.Delete();
+    table.Close();
+    window->RefreshSiteLists();
+
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  1", "Home  0"}));
+    EXPECT_EQ(window->SitePageControl->currentWidget(), window->DefaultTabSheet);
+    EXPECT_EQ(window->findChild<QWidget*>(workTab), nullptr);
+    EXPECT_EQ(window->ActiveDataSet, &modules.AllSitesMod.DataSet());
+    EXPECT_EQ(window->SiteDBGrid->DataSource(), &window->DataSource1);
+    EXPECT_EQ(window->ADSFieldStr("Site"), "Office");
+}
+
+TEST_F(SiteListTest, DisconnectClosesTheListAndReConnectBringsItBack) {
+    auto window = openWith({{"Mail", "", "", "", "01"}}, {{"01", "Work"}});
+    clickTab(*window, "Work");
+    window->Disconnect1->trigger();
+    EXPECT_TRUE(window->SiteDBGrid->isHidden() && window->SitePageControl->isHidden());
+    EXPECT_FALSE(window->AddAc->isEnabled() || window->SelCatAc->isEnabled());
+    EXPECT_TRUE(window->Tools1->isEnabled() && window->Disconnect1->isEnabled());
+    EXPECT_FALSE(window->Categories1->isEnabled() || window->Backup1->isEnabled() ||
+                 window->Restore1->isEnabled() || window->ExportAc->isEnabled());
+
+    window->ReConnectBtn->click();
+    EXPECT_FALSE(window->SiteDBGrid->isHidden() || window->SitePageControl->isHidden());
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  1", "Work  1"}));
+    EXPECT_EQ(window->CurrentCategoryLabel(), "Work");
+    EXPECT_EQ(window->ADSFieldStr("Site"), "Mail");
+    EXPECT_TRUE(window->Backup1->isEnabled() && window->ExportAc->isEnabled());
+
+    window->LoginBtn->click(); // Logout
+    EXPECT_FALSE(window->Tools1->isEnabled() || window->Categories1->isEnabled());
+    EXPECT_TRUE(window->Panel3->isHidden());
+    EXPECT_EQ(window->Panel1->height(), 75);
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstring>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace korvane::test {
+
+// A private X server without a window manager, and a client of it that shows plain windows.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        display_ = ":" + number;
+        connection_ = xcb_connect(display_.c_str(), nullptr);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer() {
+        if (connection_)
+            xcb_disconnect(connection_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return display_; }
+
+    // Shows a window on top of the others; its title goes into the UTF-8 title property, or
+    // the older Latin-1 one.
+    xcb_window_t showWindow(const std::string& title, bool utf8Title = true) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t property = utf8Title ? atom("_NET_WM_NAME") : xcb_atom_t{XCB_ATOM_WM_NAME};
+        const xcb_atom_t type = utf8Title ? atom("UTF8_STRING") : xcb_atom_t{XCB_ATOM_STRING};
+        if (!title.empty())
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                                static_cast<uint32_t>(title.size()), title.data());
+        xcb_map_window(connection_, window);
+        sync();
+        return window;
+    }
+
+    void raise(xcb_window_t window) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        sync();
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name),
+            nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return result;
+    }
+    // Waits until the server has done every request so far.
+    void sync() {
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+    xcb_connection_t* connection_ = nullptr;
+};
+
+} // namespace korvane::test
