@@ -5,11 +5,11 @@
 namespace korvane::bench {
 
 EngineSites::EngineSites(const std::string& path, const std::string& password, bool create) {
-    modules_.SetDatabaseFileName(path);
-    modules_.SetPassword(password);
+    modules_.DataMod.SetDatabaseFileName(path);
+    modules_.DataMod.SetPassword(password);
     if (create)
-        modules_.CreateDatabase();
-    modules_.Open();
+        modules_.DataMod.CreateDatabase();
+    modules_.DataMod.Open();
     if (create) {
         modules_.SetUpSchema();
         modules_.PasswordMod.Close();
@@ -17,7 +17,7 @@ EngineSites::EngineSites(const std::string& path, const std::string& password, b
 }
 
 EngineSites::~EngineSites() {
-    modules_.Close();
+    modules_.DataMod.Close();
 }
 
 void EngineSites::setFields(const SiteRow& row) {

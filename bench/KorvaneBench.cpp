@@ -19,16 +19,17 @@
 #include <unistd.h>
 
 namespace korvane::bench {
-namespace {
-
-constexpr std::uint64_t kSeed = 20261214;
-constexpr const char* kPassword = "Correct horse 42";
-constexpr std::size_t kSites = 10000;
 
 BenchFolder& folder() {
     static BenchFolder folder;
     return folder;
 }
+
+namespace {
+
+constexpr std::uint64_t kSeed = 20261214;
+constexpr const char* kPassword = "Correct horse 42";
+constexpr std::size_t kSites = 10000;
 
 const std::vector<SiteRow>& sites() {
     static const std::vector<SiteRow> rows = makeSites(kSites, kSeed);
@@ -39,11 +40,11 @@ const std::vector<SiteRow>& sites() {
 // change), with the sites and a category for every code "01" to "20".
 void makeDatabase() {
     TDataModules modules;
-    modules.SetDatabaseFileName(folder().file("Data.abs"));
-    modules.CreateDatabase();
-    modules.ChangePassword(kPassword);
-    modules.SetPassword(kPassword);
-    modules.Open();
+    modules.DataMod.SetDatabaseFileName(folder().file("Data.abs"));
+    modules.DataMod.CreateDatabase();
+    modules.DataMod.ChangePassword(kPassword);
+    modules.DataMod.SetPassword(kPassword);
+    modules.DataMod.Open();
     modules.SetUpSchema();
     modules.DataMod.ABSDatabase.StartTransaction();
     TPasswordMod& table = modules.PasswordMod;
@@ -69,7 +70,7 @@ void makeDatabase() {
         categories.Post();
     }
     categories.Close();
-    modules.Close();
+    modules.DataMod.Close();
 }
 
 // Every used page of the file read and decrypted through the page manager, cold.
@@ -137,7 +138,7 @@ void Korvane_10k_sites_ms(benchmark::State& state) {
         state.counters["tab_ms"] = switchTab * 1e3;
         state.counters["tab_floor"] = switchTab / floor;
         state.counters["tab_rows"] = tabRows;
-        modules.Close();
+        modules.DataMod.Close();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -150,7 +151,8 @@ void Korvane_10k_sites_ms(benchmark::State& state) {
 int main(int argc, char** argv) {
     korvane::setCollationLocale("en_US");
     // The database is made in a child process, so that the peak memory measured here is
-    // Korvane's alone.
+    // Korvane's alone; the folder is the parent's, made first.
+    korvane::bench::folder();
     pid_t child = fork();
     if (child == 0) {
         korvane::bench::makeDatabase();
