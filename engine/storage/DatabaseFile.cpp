@@ -118,17 +118,25 @@ std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
     if (!multiUserBytes_.empty())
         raise(nativeError::MixedUserModes,
               "Cannot open database in multi-user and signle-user mode at the same time");
-    std::vector<uint64_t> taken;
+    // The area is a run of consecutive bytes on each of its pages; a run is locked in one
+    // call.
+    std::vector<std::pair<uint64_t, uint64_t>> runs; // first byte, count
     for (uint64_t position : positions) {
-        if (manager_.TryLockByte(position)) {
-            taken.push_back(position);
+        if (!runs.empty() && runs.back().first + runs.back().second == position)
+            ++runs.back().second;
+        else
+            runs.emplace_back(position, 1);
+    }
+    for (size_t run = 0; run < runs.size(); ++run) {
+        if (manager_.TryLockBytes(runs[run].first, runs[run].second))
             continue;
-        }
-        for (uint64_t held : taken)
-            manager_.UnlockByte(held);
         // Another process holds the file: all of it when the first byte is taken (single
         // user), some of it otherwise (multi-user).
-        if (!taken.empty())
+        bool firstTaken = run == 0 && manager_.IsByteLocked(runs[0].first);
+        for (size_t held = 0; held < run; ++held)
+            for (uint64_t i = 0; i < runs[held].second; ++i)
+                manager_.UnlockByte(runs[held].first + i);
+        if (!firstTaken)
             raise(nativeError::MixedUserModes,
                   "Cannot open database in multi-user and signle-user mode at the same time");
         manager_.fallBackToReadOnly();

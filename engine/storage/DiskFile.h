@@ -26,6 +26,18 @@ public:
     virtual bool lockByte(uint64_t position, const RetryPolicy& policy) = 0;
     virtual void unlockByte(uint64_t position) = 0;
     virtual bool isByteLockedByOther(uint64_t position) = 0;
+    // count bytes from position: all of them, or none when any is held elsewhere. Byte by
+    // byte unless the file can do it at once.
+    virtual bool tryLockBytes(uint64_t position, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            if (tryLockByte(position + i))
+                continue;
+            for (uint64_t taken = 0; taken < i; ++taken)
+                unlockByte(position + taken);
+            return false;
+        }
+        return true;
+    }
 };
 
 class DiskFileSystem {

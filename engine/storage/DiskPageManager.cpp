@@ -342,6 +342,12 @@ bool TABSDiskPageManager::TryLockByte(uint64_t position) {
     return file_->tryLockByte(position);
 }
 
+bool TABSDiskPageManager::TryLockBytes(uint64_t position, uint64_t count) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    return file_->tryLockBytes(position, count);
+}
+
 void TABSDiskPageManager::UnlockByte(uint64_t position) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
@@ -463,12 +469,16 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
     }
     auto copy = std::make_shared<Page>(*readCommitted(pageNo, expected));
     copy->clearDirty();
-    // Clean copies nobody holds any more are dropped so long reads stay small.
-    if (session.pages.size() >= 256)
+    // Clean copies nobody holds any more are dropped so long reads stay small. What stays
+    // (dirty pages of a large transaction) is not scanned again until as many more pages
+    // have come, so a transaction's reads stay linear in its size.
+    if (session.pages.size() >= session.sweepAt) {
         std::erase_if(session.pages, [&](const auto& entry) {
             return entry.second.use_count() == 1 && !entry.second->isDirty() &&
                    !session.added.count(entry.first) && !session.removed.count(entry.first);
         });
+        session.sweepAt = std::max<size_t>(256, 2 * session.pages.size());
+    }
     session.pages[pageNo] = copy;
     return copy;
 }

@@ -46,6 +46,8 @@ struct SessionChanges {
     std::map<int32_t, PagePtr> pages;
     std::set<int32_t> added;
     std::set<int32_t> removed;
+    // Size of pages at which clean copies are next dropped (see GetPage).
+    size_t sweepAt = 256;
 };
 
 // One open database file: its header, page cache, free-space maps, locks and the
@@ -118,6 +120,8 @@ public:
     bool LockByte(uint64_t position);
     // One attempt, no retry.
     bool TryLockByte(uint64_t position);
+    // All count bytes from position, or none.
+    bool TryLockBytes(uint64_t position, uint64_t count);
     void UnlockByte(uint64_t position);
     bool IsByteLocked(uint64_t position);
     bool IsRegionLocked(uint64_t position, uint64_t count);

@@ -49,6 +49,11 @@ public:
     bool isByteLockedByOther(uint64_t position) override {
         return file_.isByteLockedByOther(position);
     }
+    bool tryLockBytes(uint64_t position, uint64_t count) override {
+        if (file_.access() == FileAccess::Read)
+            return DiskFile::tryLockBytes(position, count);
+        return file_.tryLockBytes(position, count);
+    }
 
 private:
     File file_;

@@ -54,6 +54,10 @@ public:
     void unlockByte(uint64_t position);
     // True when another open file description holds a lock on the byte.
     bool isByteLockedByOther(uint64_t position) const;
+    // count bytes from position in one call: all of them, or none when another open file
+    // description holds any of them (FileRangeLock.cpp).
+    bool tryLockBytes(uint64_t position, uint64_t count);
+    void unlockBytes(uint64_t position, uint64_t count);
 
 private:
     File(int fd, std::string path, FileAccess access);

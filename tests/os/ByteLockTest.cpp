@@ -33,11 +33,10 @@ public:
             _exit(0);
         }
     }
+    // send('Q') reaps the child; a second wait would wait for any other child.
     ~LockingChild() {
-        if (pid_ > 0) {
+        if (pid_ > 0)
             send('Q');
-            waitpid(pid_, nullptr, 0);
-        }
     }
     bool send(char order) {
         char answer = 0;
@@ -81,6 +80,36 @@ TEST(ByteLock, ExcludesOtherProcessUntilUnlockOrExit) {
     EXPECT_FALSE(mine.tryLockByte(3));
     child.send('Q');
     EXPECT_TRUE(mine.tryLockByte(3));
+}
+
+TEST(ByteLock, RangeIsTakenWholeOrNotAtAll) {
+    test::TempDir dir;
+    std::string path = dir.file("db");
+    File mine = File::create(path, FileShare::Shared);
+    mine.writeAt("0123456789", 10, 0);
+    LockingChild holderOf3(path, 3);
+    ASSERT_TRUE(holderOf3.send('L'));
+
+    struct Case {
+        uint64_t position, count;
+        bool taken;
+    } cases[] = {{0, 3, true}, {4, 6, true}, {3, 1, false}, {0, 10, false}, {2, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << "+" << c.count);
+        EXPECT_EQ(mine.tryLockBytes(c.position, c.count), c.taken);
+        if (c.taken)
+            mine.unlockBytes(c.position, c.count);
+        // Taken or not, nothing of the range stays held.
+        LockingChild other(path, c.position == 3 ? 4 : c.position);
+        EXPECT_TRUE(other.send('L'));
+    }
+
+    // A range held keeps others off every byte of it until unlocked.
+    ASSERT_TRUE(mine.tryLockBytes(5, 3));
+    LockingChild holderOf7(path, 7);
+    EXPECT_FALSE(holderOf7.send('L'));
+    mine.unlockBytes(5, 3);
+    EXPECT_TRUE(holderOf7.send('L'));
 }
 
 TEST(ByteLock, SurvivesAnotherDescriptorOfTheSameFileClosing) {

@@ -1,4 +1,5 @@
 #include "engine/storage/IntegrityCheck.h"
+#include "engine/storage/InternalFile.h"
 #include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 #include "tests/support/TempDir.h"
@@ -132,6 +133,45 @@ TEST_F(MultiProcessTest, SecondProcessConnectsReadOnlyWhileTheFirstHoldsTheFile)
         EXPECT_EQ(readOnlyInChild(), 1) << "the lock outlives the connection that took it";
     }
     EXPECT_EQ(readOnlyInChild(), 0);
+}
+
+TEST_F(MultiProcessTest, SingleUserConnectMeetingABytePeerHeldFallsBackOrRefuses) {
+    TABSDatabaseFile holder;
+    holder.Open(request());
+    const uint64_t area = holder.pageManager().layout().pageOffset(holder.activeSessionsPageNo()) +
+                          kPageHeaderSize + kInternalFileHeaderSize;
+    struct Case {
+        const char* what;
+        uint64_t position;
+        int result; // 1 read-only, else the native error
+    } cases[] = {
+        {"first byte: a single-user peer", area, 1},
+        {"a later byte: a multi-user peer", area + 7,
+         static_cast<int>(nativeError::MixedUserModes % 256)},
+        {"last byte", area + TABSDatabaseFile::kDefaultMaxConnections - 1,
+         static_cast<int>(nativeError::MixedUserModes % 256)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(holder.pageManager().LockByte(c.position));
+        int result = inChild([&] {
+            int code = 0;
+            int error = nativeErrorOf([&] {
+                TABSDatabaseFile file;
+                file.Open(request());
+                code = file.Connect()->readOnly() ? 1 : 0;
+            });
+            return error ? error : code;
+        });
+        EXPECT_EQ(result, c.result) << c.what;
+        holder.pageManager().UnlockByte(c.position);
+    }
+    // Nothing stays taken by a refused connect: a later one gets the whole area.
+    EXPECT_EQ(inChild([&] {
+                  TABSDatabaseFile file;
+                  file.Open(request());
+                  return file.Connect()->readOnly() ? 1 : 0;
+              }),
+              0);
 }
 
 TEST_F(MultiProcessTest, ExclusiveOpenKeepsOthersOut) {
