@@ -16,9 +16,9 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-Converter openConverter() {
+Converter openConverter(const char* codePage = kAnsiCodePage) {
     UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(kAnsiCodePage, &status));
+    Converter converter(ucnv_open(codePage, &status));
     if (U_FAILURE(status))
         throw Exception(std::string("Cannot open code page converter: ") + u_errorName(status));
     return converter;
@@ -41,6 +41,32 @@ const std::array<char16_t, 256>& ansiTable() {
     return table;
 }
 
+// Opening converters costs more than converting a field's text: each thread keeps its own.
+struct Converters {
+    Converter ansi = openConverter();
+    Converter unicode = openConverter("UTF-8");
+};
+
+Converters& converters() {
+    thread_local Converters perThread;
+    return perThread;
+}
+
+// Converts source from one code page to another into out, which is large enough, and cuts
+// out to what was written; throws with what for a failure.
+void convert(UConverter* to, UConverter* from, std::string& out, std::string_view source,
+             const char* what) {
+    UErrorCode status = U_ZERO_ERROR;
+    char* target = out.data();
+    const char* input = source.data();
+    ucnv_convertEx(to, from, &target, out.data() + out.size(), &input,
+                   source.data() + source.size(), nullptr, nullptr, nullptr, nullptr, true, true,
+                   &status);
+    if (U_FAILURE(status))
+        throw Exception(std::string(what) + ": " + u_errorName(status));
+    out.resize(static_cast<size_t>(target - out.data()));
+}
+
 } // namespace
 
 char16_t ansiCharToUtf16(unsigned char c) {
@@ -50,30 +76,20 @@ char16_t ansiCharToUtf16(unsigned char c) {
 std::string utf8ToAnsi(std::string_view utf8) {
     if (utf8.empty())
         return {};
-    UErrorCode status = U_ZERO_ERROR;
     // Windows-1252 is single-byte: never more bytes than UTF-8 has.
-    std::string out(utf8.size() + 1, '\0');
-    int32_t n = ucnv_convert(kAnsiCodePage, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                             utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-    if (U_FAILURE(status))
-        throw Exception(std::string("Cannot convert text to the ANSI code page: ") +
-                        u_errorName(status));
-    out.resize(static_cast<size_t>(n));
+    std::string out(utf8.size(), '\0');
+    convert(converters().ansi.get(), converters().unicode.get(), out, utf8,
+            "Cannot convert text to the ANSI code page");
     return out;
 }
 
 std::string ansiToUtf8(std::string_view ansi) {
     if (ansi.empty())
         return {};
-    UErrorCode status = U_ZERO_ERROR;
     // Every code-page character takes at most three UTF-8 bytes.
-    std::string out(ansi.size() * 3 + 1, '\0');
-    int32_t n = ucnv_convert("UTF-8", kAnsiCodePage, out.data(), static_cast<int32_t>(out.size()),
-                             ansi.data(), static_cast<int32_t>(ansi.size()), &status);
-    if (U_FAILURE(status))
-        throw Exception(std::string("Cannot convert text from the ANSI code page: ") +
-                        u_errorName(status));
-    out.resize(static_cast<size_t>(n));
+    std::string out(ansi.size() * 3, '\0');
+    convert(converters().unicode.get(), converters().ansi.get(), out, ansi,
+            "Cannot convert text from the ANSI code page");
     return out;
 }
 
