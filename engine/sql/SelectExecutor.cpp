@@ -301,15 +301,23 @@ void sortRows(std::vector<SqlRow>& rows, const std::vector<SortColumn>& sort) {
     });
 }
 
-// Whether rows read through an index stand as sorting them would put them: in order, ties in
-// record address order. An index settles long texts on a prefix first, and a locale's order
-// of a prefix can differ from that of the whole text, so the index order is checked.
-bool sortedWithTiesByAddress(const std::vector<FoundRow>& rows,
-                             const std::vector<SortColumn>& sort) {
+// Puts rows read through an index into ORDER BY order, ties in record address order. An index
+// settles long texts on a prefix first, and a locale's order of a prefix can differ from that
+// of the whole text, so a few rows may stand out of place: they are moved back by insertion,
+// which costs one comparison a row when none is. False when more rows are out of place than
+// that is worth; the rows are then still all there, in some order.
+bool mendIndexOrder(std::vector<FoundRow>& rows, const std::vector<SortColumn>& sort) {
+    auto before = [&](const FoundRow& a, const FoundRow& b) {
+        const int order = compareForOrder(a.row, b.row, sort);
+        return order < 0 || (order == 0 && a.id < b.id);
+    };
+    std::size_t movesLeft = rows.size();
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        int order = compareForOrder(rows[i - 1].row, rows[i].row, sort);
-        if (order > 0 || (order == 0 && rows[i - 1].id > rows[i].id))
-            return false;
+        for (std::size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) {
+            if (movesLeft-- == 0)
+                return false;
+            std::swap(rows[j], rows[j - 1]);
+        }
     }
     return true;
 }
@@ -466,7 +474,7 @@ private:
             order.push_back({column.column, column.descending});
         bool ordered = false;
         std::vector<FoundRow> found = findRows(*tables_[table], *evaluator, own, order, &ordered);
-        if (!sort.empty() && !(ordered && sortedWithTiesByAddress(found, sort)))
+        if (!sort.empty() && !(ordered && mendIndexOrder(found, sort)))
             sortFoundRows(found, sort);
         std::vector<SqlRow> rows;
         rows.reserve(found.size());
