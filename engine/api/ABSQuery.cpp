@@ -122,12 +122,13 @@ void TABSQuery::cursorOpen() {
     TABSDatabase& database = attachDatabase();
     try {
         sql::StatementOutcome outcome = run(database);
+        sql::SqlResult& result = resultOf(outcome);
         FieldDefs().Clear();
-        for (const sql::ResultColumn& column : resultOf(outcome).columns) {
+        for (const sql::ResultColumn& column : result.columns) {
             FieldDefs().Add(column.name, fieldTypeOf(column.type),
                             column.type == sql::SqlType::Integer ? 0 : column.size);
         }
-        takeRows(outcome);
+        takeRows(result);
     } catch (...) {
         detachDatabase();
         throw;
@@ -139,8 +140,7 @@ void TABSQuery::cursorOpen() {
 // Runs the statement again, so that the rows show every change made since the query opened.
 void TABSQuery::cursorRefresh() {
     sql::StatementOutcome outcome = run(*Database());
-    resultOf(outcome);
-    takeRows(outcome);
+    takeRows(resultOf(outcome));
 }
 
 sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
@@ -150,10 +150,10 @@ sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
     return *outcome.result;
 }
 
-void TABSQuery::takeRows(sql::StatementOutcome& outcome) {
+void TABSQuery::takeRows(sql::SqlResult& result) {
     rows_.clear();
-    rows_.reserve(outcome.result->rows.size());
-    for (sql::SqlRow& row : outcome.result->rows)
+    rows_.reserve(result.rows.size());
+    for (sql::SqlRow& row : result.rows)
         rows_.push_back(valuesFromSqlRow(std::move(row)));
     visibleValid_ = false;
 }

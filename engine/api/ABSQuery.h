@@ -67,7 +67,7 @@ private:
     sql::StatementOutcome run(TABSDatabase& database);
     // The outcome's rows, counting its changed rows; raises for a statement without rows.
     sql::SqlResult& resultOf(sql::StatementOutcome& outcome);
-    void takeRows(sql::StatementOutcome& outcome);
+    void takeRows(sql::SqlResult& result);
     const std::vector<size_t>& visible();
     static db::TBookmark bookmarkOf(size_t row);
     static std::optional<size_t> rowOf(const db::TBookmark& bookmark);
