@@ -6,6 +6,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/ActionList.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/UiServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@ namespace korvane {
 
 class TCategoryTabSheet;
 class TDataModules;
+class TPasswordFrm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
@@ -143,6 +145,21 @@ public:
     // The running copy got message from a later start of the program.
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
+    // Commands on the whole vault: change the master password, backup and restore, export.
+    // False while a dialog or file operation owns the user's attention; closes the site
+    // information window otherwise.
+    bool CheckAvailability();
+    TPasswordFrm* PasswordFrm;
+    ui::FileDialogRequest SaveDialog1, OpenDialog1;
+    void NewPasswordBtnClick();
+    void Backup1Click();
+    void Restore1Click();
+    void CloseForCopy();
+    void ReopenAfterCopy();
+    // Copies one file of a backup or restore; false (after telling the user) when it failed.
+    bool CopyBackupFile(const QString& Source, const QString& Dest);
+    void ExportAcExecute();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -155,6 +172,7 @@ private:
     void createDisconnectedPanel();
     void createActions();
     void createMenus();
+    void createVaultCommands();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 
