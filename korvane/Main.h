@@ -157,7 +157,8 @@ public:
     void CloseForCopy();
     void ReopenAfterCopy();
     // Copies one file of a backup or restore; false (after telling the user) when it failed.
-    bool CopyBackupFile(const QString& Source, const QString& Dest);
+    // The copy keeps the source's read-only state unless it is to be the working vault.
+    bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
     void ExportAcExecute();
 
 protected:

@@ -101,9 +101,12 @@ void TMainFrm::ReopenAfterCopy() {
 
 // Each file arrives whole or not at all: a half-written copy never takes the place of a
 // good one, in the backup folder or in the program folder.
-bool TMainFrm::CopyBackupFile(const QString& Source, const QString& Dest) {
+bool TMainFrm::CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly) {
     try {
-        replaceFileWithCopy(Source.toStdString(), Dest.toStdString());
+        if (keepReadOnly)
+            replaceFileWithCopy(Source.toStdString(), Dest.toStdString());
+        else
+            replaceFileWith(Dest.toStdString(), osFileReplaceOps().readAll(Source.toStdString()));
         return true;
     } catch (const std::exception&) {
         ui::services().showError("Can't backup " + Source);
@@ -175,7 +178,8 @@ void TMainFrm::Restore1Click() {
                                      "\" is still in use.");
         } else {
             setAsideJournal(vault.toStdString());
-            CopyBackupFile(folder + vaultName, vault);
+            // The vault the program works on must stay writable, whatever the backup was.
+            CopyBackupFile(folder + vaultName, vault, false);
             CopyBackupFile(folder + settingsFileName, programFolder_ + settingsFileName);
         }
     } catch (...) {

@@ -68,6 +68,8 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     writeFile("kv.ini", "[Main]\nNavTop=99\n");
     window->RefreshSiteLists();
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail", "Shop"}));
+    // A backup kept read-only still gives a vault the program can write.
+    ::chmod(backupFile("Data.abs").c_str(), 0444);
     restore(*window, backupFolder());
 
     EXPECT_TRUE(scripted.messages.size() == 1 && scripted.messages[0].text == restoreQuestion)
@@ -81,6 +83,9 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     EXPECT_FALSE(window->Backup);
     EXPECT_FALSE(window->AModalFormVisible);
     EXPECT_FALSE(std::filesystem::exists(file("Data.abs.part")));
+    addSites({{"After restore", "", "", std::nullopt, "a"}});
+    window->RefreshSiteLists();
+    EXPECT_EQ(shownSites(), (std::vector<std::string>{"After restore", "Bank", "Mail"}));
 }
 
 TEST_F(BackupRestoreTest, ABackupReplacesAReadOnlyCopyAndKeepsTheVaultsReadOnlyState) {
