@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -21,7 +22,6 @@ QString firstCharacterOutsideCodePage(const QString& text) {
 TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     setObjectName("PasswordFrm");
     setWindowTitle("Change Password");
-    setFixedSize(153, 121);
 
     auto* body = new QVBoxLayout(MainPnl);
     body->setContentsMargins(6, 2, 6, 2);
@@ -41,7 +41,7 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     auto* links = new QHBoxLayout;
     ChangeLnk = new TMyLinkLabel("ChangeLnk", "Change Password", MainPnl);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
-    links->setSpacing(0);
+    links->setSpacing(12);
     for (TMyLinkLabel* link : {ChangeLnk, CancelLnk})
         link->setCommonFonts();
     links->addWidget(ChangeLnk);
@@ -52,6 +52,8 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     ChangeLnk->OnClick = [this](QObject*) { ChangeLnkClick(); };
     CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
 
+    // The given size, unless this desktop's fonts need more room for the two links.
+    setFixedSize(std::max(153, sizeHint().width()), std::max(121, sizeHint().height()));
     if (owner) {
         const QRect area = owner->window()->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
