@@ -129,6 +129,7 @@ void TMainFrm::Backup1Click() {
         return;
     const QString folder = folderPart(chosen.fileName);
     try {
+        BusyCursor busy;
         CloseForCopy();
         setAsideJournal((folder + vaultName).toStdString());
         CopyBackupFile(vault, folder + vaultName);
@@ -172,6 +173,7 @@ void TMainFrm::Restore1Click() {
     }
 
     try {
+        BusyCursor busy;
         CloseForCopy();
         if (modules_.DataMod.Connected() || !nobodyHolds(vault.toStdString())) {
             ui::services().showError("Nothing was restored: the vault \"" + vault +

@@ -13,8 +13,13 @@ namespace korvane {
 QString firstCharacterOutsideCodePage(const QString& text) {
     for (const char32_t codePoint : text.toUcs4()) {
         const std::string utf8 = QString::fromUcs4(&codePoint, 1).toStdString();
-        if (ansiToUtf8(utf8ToAnsi(utf8)) != utf8)
+        try {
+            if (ansiToUtf8(utf8ToAnsi(utf8)) != utf8)
+                return QString::fromStdString(utf8);
+        } catch (const std::exception&) {
+            // A conversion that refuses the character says the same.
             return QString::fromStdString(utf8);
+        }
     }
     return {};
 }
