@@ -1,5 +1,6 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/storage/RollbackJournal.h"
 #include "tests/korvane/VaultFixture.h"
 
 #include <filesystem>
@@ -163,18 +164,38 @@ TEST_F(BackupRestoreTest, ABackupThatIsNotASoundVaultUnderThePasswordIsRefused) 
     }
 }
 
-TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsSetAsideBeforeTheRestore) {
+// A complete journal that rolls the file at path back to bytes, as a commit cut off in the
+// middle would leave it.
+void writeJournalBackTo(const std::string& path, const std::string& bytes) {
+    constexpr uint32_t pageSize = 4096;
+    engine::RollbackJournal journal;
+    journal.pageSize = pageSize;
+    journal.base = 0;
+    journal.fileSize = bytes.size();
+    journal.preamble.assign(bytes.begin(), bytes.begin() + pageSize);
+    for (size_t at = pageSize, pageNo = 0; at < bytes.size(); at += pageSize, ++pageNo) {
+        std::vector<uint8_t> image(pageSize);
+        std::copy_n(bytes.begin() + at, std::min<size_t>(pageSize, bytes.size() - at),
+                    image.begin());
+        journal.pages.push_back({static_cast<int32_t>(pageNo), std::move(image)});
+    }
+    journal.save(engine::osFileSystem(), engine::RollbackJournal::pathFor(path));
+}
+
+TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsNeverAppliedToTheRestoredOne) {
     auto window = openWith(sites);
     writeFile("kv.ini", "[Main]\n");
     backUp(*window);
-    const std::string journal = file("Data.abs-journal");
-    writeFile("Data.abs-journal", "pages of the old vault");
+    addSites({{"Shop", "", "", std::nullopt, "s"}});
+    // Left by a change of the old vault that never finished: applied to the restored
+    // vault, it would write the old vault's pages into it.
+    writeJournalBackTo(file("Data.abs"), bytesOf(file("Data.abs")));
     restore(*window, backupFolder());
 
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_EQ(readFile("Data.abs-journal.set-aside"), "pages of the old vault");
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_FALSE(std::filesystem::exists(file("Data.abs-journal")));
+    EXPECT_TRUE(std::filesystem::exists(file("Data.abs-journal.set-aside")));
     window->LoginBtnClick();
     EXPECT_TRUE(engine::CheckDatabaseFile(file("Data.abs"), "pw").empty());
 }
