@@ -146,8 +146,8 @@ public:
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
     // Commands on the whole vault: change the master password, backup and restore, export.
-    // False while a dialog or file operation owns the user's attention; closes the site
-    // information window otherwise.
+    // The guard of every command: false while a dialog or file operation owns the user's
+    // attention.
     bool CheckAvailability();
     TPasswordFrm* PasswordFrm;
     ui::FileDialogRequest SaveDialog1, OpenDialog1;
