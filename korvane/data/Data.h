@@ -21,7 +21,9 @@ public:
     std::string DatabaseName() const { return ABSDatabase.DatabaseName(); }
     void SetDatabaseName(const std::string& name) { ABSDatabase.SetDatabaseName(name); }
     bool Exists() const { return ABSDatabase.Exists(); }
-    // Only stored until the next connect.
+    // Whether the connected file is encrypted.
+    bool Encrypted() const { return ABSDatabase.Encrypted(); }
+    // Kept by the engine for the next connect (ReConnect); "" wipes it.
     void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
 
     void CreateDatabase() { ABSDatabase.CreateDatabase(); }
