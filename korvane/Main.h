@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <exception>
 #include <memory>
 
 namespace korvane {
@@ -202,6 +203,11 @@ private:
     void failLogin();
     void logout();
     void login();
+    // Vault safety (create encrypted, refuse unusable passwords).
+    bool connectDatabase(const std::string& password);
+    bool createDatabase(const std::string& password);
+    bool offerEncryption(const std::string& password);
+    void refuseLogin(const std::exception& error);
     void wireSiteList();
     void LoadCategories();
     void AddCategoryTab(const std::string& Code, const std::string& Label);
