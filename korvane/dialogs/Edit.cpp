@@ -98,7 +98,7 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         link->setCommonFonts();
     PassGenLnk->setWordWrap(true);
     PassGenLnk->setGeometry(248, 21, 81, 43);
-    RevealLnk->setGeometry(248, 88, 90, 16);
+    RevealLnk->setGeometry(248, 88, 104, 16);
     // Room for the bold hover font.
     OKLnk->setGeometry(10, 234, 180, 16);
     CancelLnk->setGeometry(248, 234, 90, 16);
