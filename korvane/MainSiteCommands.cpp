@@ -224,6 +224,9 @@ void TMainFrm::ViewSiteInformationExecute(QObject* Sender) {
         ViewSiteFrm->SetStayOnTop(Sender && Sender == NavFrm && NavStayOnTop);
         FillSiteInformation();
         ViewSiteFrm->show();
+        // Enter and Esc close it: it takes the keyboard.
+        ViewSiteFrm->raise();
+        ViewSiteFrm->activateWindow();
     });
 }
 
