@@ -6,6 +6,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/ActionList.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/UiServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@ namespace korvane {
 class TCategoryTabSheet;
 class TDataModules;
 class TEditFrm;
+class TPasswordFrm;
 class TViewSiteFrm;
 
 // The main window: the login panel, and after a login the site list with its commands.
@@ -153,9 +155,6 @@ public:
     TViewSiteFrm* ViewSiteFrm;
     // The navigator window, once there is one: the site information it opens may stay on top.
     QPointer<QWidget> NavFrm;
-    // False while another dialog or operation owns the user's attention; otherwise closes
-    // the site information window and gives true.
-    bool CheckAvailability();
     void CloseViewForm();
     // Runs command under the guard rules: the pop-up forms closed first when asked, nothing
     // at all while another dialog is up, AModalFormVisible set around it when modal (and
@@ -174,12 +173,44 @@ public:
     // The error box of an address that could not be opened.
     void ReportShellError(const QString& Reason);
 
+    // Commands on the whole vault: change the master password, backup and restore, export.
+    // The guard of every command: false while a dialog or file operation owns the user's
+    // attention; otherwise closes the site information window and gives true.
+    bool CheckAvailability();
+    TPasswordFrm* PasswordFrm;
+    ui::FileDialogRequest SaveDialog1, OpenDialog1;
+    void NewPasswordBtnClick();
+    void Backup1Click();
+    void Restore1Click();
+    void CloseForCopy();
+    void ReopenAfterCopy();
+    // Copies one file of a backup or restore; false (after telling the user) when it failed.
+    // The copy keeps the source's read-only state unless it is to be the working vault.
+    bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
+    void ExportAcExecute();
+
+    // Window sizes (MainWindowSize.cpp): the smallest client height of the full window that
+    // shows all of its controls, and the width at which the disconnected window shows
+    // every menu.
+    int MinimumOpenClientWidth() const;
+    int MinimumOpenClientHeight() const;
+    int DisconnectedClientWidth() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Window sizes: the saved size made usable, the window moved onto the screen, and the
+    // full window's smallest size.
+    void keepSavedSizeUsable();
+    void keepOnScreen();
+    void useMinimumOpenSize();
+    void keepMinimumOpenSize();
+    // Places the login panel's controls by the sizes of their longest texts.
+    void layOutLoginPanel();
+
     void createComponents();
     void createLoginPanel();
     void createLinkPanel();
@@ -192,6 +223,7 @@ private:
     // The editor's boxes into the table's current row, which is being inserted or edited;
     // a post the engine refuses is cancelled, so the table browses again.
     void postEditor();
+    void createVaultCommands();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 
@@ -225,5 +257,10 @@ private:
 
 // "Ver " + the file version + " abs32".
 QString versionCaption();
+
+// The intro text when there is no database yet: the longest the login panel shows.
+inline constexpr const char* kFirstStartIntro =
+    "Enter a password and click on Create Database. This password will be your master "
+    "password to unlock all the passwords you store in Korvane. Don't forget it!";
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 // The site commands of the main window and the guard rules that every command follows.
 #include "korvane/Main.h"
+#include "korvane/ModalFormScope.h"
 #include "korvane/SiteAddress.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
@@ -12,18 +13,6 @@
 namespace korvane {
 
 namespace {
-
-// Sets a flag for its lifetime and clears it on every way out.
-class FlagHeld {
-public:
-    explicit FlagHeld(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagHeld() { flag_ = false; }
-    FlagHeld(const FlagHeld&) = delete;
-    FlagHeld& operator=(const FlagHeld&) = delete;
-
-private:
-    bool& flag_;
-};
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -50,14 +39,6 @@ void TMainFrm::createSiteCommands() {
         action->OnExecute = [this, handler](QObject* sender) { (this->*handler)(sender); };
 }
 
-bool TMainFrm::CheckAvailability() {
-    if (AModalFormVisible)
-        return false;
-    if (ViewFormVisible)
-        CloseViewForm();
-    return true;
-}
-
 void TMainFrm::CloseViewForm() {
     ViewSiteFrm->close();
 }
@@ -71,7 +52,7 @@ void TMainFrm::runGuarded(bool closePopups, bool modal, const std::function<void
         command();
         return;
     }
-    FlagHeld held(AModalFormVisible);
+    ModalFormScope held(AModalFormVisible);
     command();
 }
 

@@ -21,6 +21,8 @@ public:
     std::string DatabaseName() const { return ABSDatabase.DatabaseName(); }
     void SetDatabaseName(const std::string& name) { ABSDatabase.SetDatabaseName(name); }
     bool Exists() const { return ABSDatabase.Exists(); }
+    // The password of the last connect, or of the next one once set.
+    std::string Password() const { return ABSDatabase.Password(); }
     // Only stored until the next connect.
     void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
 

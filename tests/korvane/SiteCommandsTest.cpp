@@ -8,7 +8,7 @@
 namespace korvane {
 namespace {
 
-using test::SiteRow;
+using test::SiteFields;
 
 class SiteCommandsTest : public test::SitesFixture {};
 
@@ -213,7 +213,7 @@ TEST_F(SiteCommandsTest, GoToOpensOnlyWebAddressesAndHidesTheWindowAfter) {
         {"C", "/usr/bin/xterm", nullptr},
         {"D", "file:///etc/passwd", nullptr},
     };
-    std::vector<SiteRow> sites;
+    std::vector<SiteFields> sites;
     for (const auto& row : cases)
         sites.push_back({row.site, "me", "pw", row.url});
     auto window = openWith(sites);

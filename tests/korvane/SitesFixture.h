@@ -9,7 +9,7 @@
 
 namespace korvane::test {
 
-struct SiteRow {
+struct SiteFields {
     std::string site, userName = "", password = "", url = "", category = "00", note = "";
 };
 
@@ -19,14 +19,14 @@ protected:
     SitesFixture() { setCollationLocale("en_US"); }
 
     std::unique_ptr<TMainFrm>
-    openWith(const std::vector<SiteRow>& sites,
+    openWith(const std::vector<SiteFields>& sites,
              const std::vector<std::pair<std::string, std::string>>& categories = {}) {
         makeDatabase("pw");
         auto window = start();
         logIn(*window, "pw");
         EXPECT_TRUE(modules.DataMod.Connected());
         TPasswordMod& passwords = modules.PasswordMod;
-        for (const SiteRow& row : sites) {
+        for (const SiteFields& row : sites) {
             passwords.Insert();
             passwords.SetSite(row.site);
             passwords.SetUserName(row.userName);
@@ -81,7 +81,7 @@ protected:
         return rows;
     }
     // Fills the editor as a user would and confirms it.
-    static ScriptedUiServices::FormAnswer fillEditor(const SiteRow& row) {
+    static ScriptedUiServices::FormAnswer fillEditor(const SiteFields& row) {
         return [row](QDialog& form) {
             auto& editor = dynamic_cast<TEditFrm&>(form);
             editor.SiteEd->setText(QString::fromStdString(row.site));

@@ -1,0 +1,34 @@
+// "Export site information...": every site, password included, to a delimited text file.
+#include "korvane/Main.h"
+#include "korvane/ModalFormScope.h"
+#include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ExptDlg.h"
+#include "platform/ui/UiServices.h"
+
+namespace korvane {
+
+namespace {
+// Closes the export query however the command ends.
+class ExportQueryOpen {
+public:
+    explicit ExportQueryOpen(TExportMod& exportMod) : exportMod_(exportMod) { exportMod_.Open(); }
+    ~ExportQueryOpen() { exportMod_.Close(); }
+    ExportQueryOpen(const ExportQueryOpen&) = delete;
+    ExportQueryOpen& operator=(const ExportQueryOpen&) = delete;
+
+private:
+    TExportMod& exportMod_;
+};
+} // namespace
+
+void TMainFrm::ExportAcExecute() {
+    ActionLabelLinks->ClosePopups();
+    if (!CheckAvailability())
+        return;
+    ModalFormScope modal(AModalFormVisible);
+    ExportQueryOpen query(modules_.ExportMod);
+    TExportDlg exportDlg(this, modules_.ExportMod.DataSet());
+    ui::services().showModal(exportDlg);
+}
+
+} // namespace korvane

@@ -1,0 +1,52 @@
+// "&Change Korvane Password...": logs out, re-encrypts the vault under the new password and
+// logs in again.
+#include "korvane/Main.h"
+#include "korvane/ModalFormScope.h"
+#include "korvane/data/DataModules.h"
+#include "korvane/dialogs/Pwd.h"
+#include "platform/ui/UiServices.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+void wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+} // namespace
+
+// A failed change must not look like a wrong password: the vault keeps its old password,
+// the user is told so and is logged in again with it, and no failed attempt is counted.
+void TMainFrm::NewPasswordBtnClick() {
+    if (!CheckAvailability())
+        return;
+    ModalFormScope modal(AModalFormVisible);
+    if (ui::services().showModal(*PasswordFrm) != ui::mrOk)
+        return;
+    const QString newPassword = PasswordFrm->NewPasswordEd->text();
+    PasswordFrm->NewPasswordEd->clear();
+    PasswordFrm->ConfirmPasswordEd->clear();
+    std::string oldPassword = modules_.DataMod.Password();
+
+    LoginBtnClick();
+    QString failure;
+    std::string changed = newPassword.toStdString();
+    try {
+        if (!modules_.DataMod.ChangePassword(changed))
+            failure = "the vault could not be copied under the new password";
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    wipe(changed);
+
+    LoginEd->setText(failure.isEmpty() ? newPassword : QString::fromStdString(oldPassword));
+    wipe(oldPassword);
+    LoginBtnClick();
+    if (!failure.isEmpty())
+        ui::services().showError("Your master password was not changed: " + failure +
+                                 ". Your vault is open again with your old master password.");
+}
+
+} // namespace korvane

@@ -1,0 +1,16 @@
+// The commands on the whole vault: where their menu items and dialogs are wired.
+#include "korvane/Main.h"
+#include "korvane/dialogs/Pwd.h"
+#include "platform/ui/Application.h"
+
+namespace korvane {
+
+void TMainFrm::createVaultCommands() {
+    PasswordFrm = new TPasswordFrm(this);
+    connect(Change1, &QAction::triggered, this, ui::guarded([this] { NewPasswordBtnClick(); }));
+    connect(Backup1, &QAction::triggered, this, ui::guarded([this] { Backup1Click(); }));
+    connect(Restore1, &QAction::triggered, this, ui::guarded([this] { Restore1Click(); }));
+    ExportAc->OnExecute = [this](QObject*) { ExportAcExecute(); };
+}
+
+} // namespace korvane

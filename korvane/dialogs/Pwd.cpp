@@ -1,0 +1,99 @@
+#include "korvane/dialogs/Pwd.h"
+
+#include "platform/os/CodePage.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/UiServices.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace korvane {
+
+QString firstCharacterOutsideCodePage(const QString& text) {
+    for (const char32_t codePoint : text.toUcs4()) {
+        const std::string utf8 = QString::fromUcs4(&codePoint, 1).toStdString();
+        try {
+            if (ansiToUtf8(utf8ToAnsi(utf8)) != utf8)
+                return QString::fromStdString(utf8);
+        } catch (const std::exception&) {
+            // A conversion that refuses the character says the same.
+            return QString::fromStdString(utf8);
+        }
+    }
+    return {};
+}
+
+TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
+    setObjectName("PasswordFrm");
+    setWindowTitle("Change Password");
+
+    auto* body = new QVBoxLayout(MainPnl);
+    body->setContentsMargins(6, 2, 6, 2);
+    body->setSpacing(1);
+    auto passwordBox = [this, body](const char* name, const char* caption) {
+        body->addWidget(new QLabel(caption, MainPnl));
+        auto* edit = new QLineEdit(MainPnl);
+        edit->setObjectName(name);
+        edit->setEchoMode(QLineEdit::Password);
+        connect(edit, &QLineEdit::textChanged, this, [this] { UpdateChangeLnk(); });
+        body->addWidget(edit);
+        return edit;
+    };
+    NewPasswordEd = passwordBox("NewPasswordEd", "New Master Password");
+    ConfirmPasswordEd = passwordBox("ConfirmPasswordEd", "Confirm Password");
+
+    auto* links = new QHBoxLayout;
+    ChangeLnk = new TMyLinkLabel("ChangeLnk", "Change Password", MainPnl);
+    CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
+    links->setSpacing(12);
+    for (TMyLinkLabel* link : {ChangeLnk, CancelLnk})
+        link->setCommonFonts();
+    links->addWidget(ChangeLnk);
+    links->addStretch();
+    links->addWidget(CancelLnk);
+    body->addSpacing(3);
+    body->addLayout(links);
+    ChangeLnk->OnClick = [this](QObject*) { ChangeLnkClick(); };
+    CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
+
+    // The given size, unless this desktop's fonts need more room for the two links.
+    setFixedSize(std::max(153, sizeHint().width()), std::max(121, sizeHint().height()));
+    if (owner) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TPasswordFrm::showEvent(QShowEvent* event) {
+    ui::TDialogFrame::showEvent(event);
+    FormShow();
+}
+
+void TPasswordFrm::FormShow() {
+    NewPasswordEd->clear();
+    ConfirmPasswordEd->clear();
+    UpdateChangeLnk();
+    NewPasswordEd->setFocus();
+}
+
+void TPasswordFrm::UpdateChangeLnk() {
+    const QString typed = NewPasswordEd->text();
+    ChangeLnk->setEnabled(!typed.isEmpty() && typed == ConfirmPasswordEd->text());
+}
+
+// The vault keeps its password in the code page: a character it cannot hold would be
+// stored as another, so the vault would open with passwords the user never chose.
+void TPasswordFrm::ChangeLnkClick() {
+    const QString outside = firstCharacterOutsideCodePage(NewPasswordEd->text());
+    if (!outside.isEmpty()) {
+        ui::services().showError("The master password cannot contain the character \"" + outside +
+                                 "\". Use letters, digits and signs of Western European "
+                                 "languages. Your master password was not changed.");
+        NewPasswordEd->setFocus();
+        return;
+    }
+    done(ui::mrOk);
+}
+
+} // namespace korvane

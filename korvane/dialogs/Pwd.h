@@ -1,0 +1,38 @@
+#pragma once
+
+#include "korvane/dialogs/LinkLbl.h"
+#include "platform/ui/DialogFrame.h"
+
+#include <QLineEdit>
+
+namespace korvane {
+
+// Asks for a new master password twice. It only collects and compares the two entries;
+// the main window changes the database's password after an OK result. Made once and
+// reused: every showing starts with both boxes empty.
+class TPasswordFrm : public ui::TDialogFrame {
+    Q_OBJECT
+public:
+    explicit TPasswordFrm(QWidget* owner = nullptr);
+
+    QLineEdit* NewPasswordEd;
+    QLineEdit* ConfirmPasswordEd;
+    TMyLinkLabel* ChangeLnk;
+    TMyLinkLabel* CancelLnk;
+
+    // "Change Password" is enabled exactly when both boxes hold the same non-empty text.
+    void UpdateChangeLnk();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void ChangeLnkClick();
+};
+
+// The first character of text (UTF-8) that the code page cannot hold, or empty when it
+// holds them all.
+QString firstCharacterOutsideCodePage(const QString& text);
+
+} // namespace korvane
