@@ -56,7 +56,12 @@ TEST_F(NavigatorTest, OpensFromTheTrayOnTheCurrentSiteAndClosesWhenTheWindowShow
 }
 
 TEST_F(NavigatorTest, FindBoxFindsByPrefixAndItsShortcutsComeFirst) {
-    auto window = openWith({{"Alpha", "al", "apw"}, {"Bank", "bu", "bpw"}, {"baker", "ba", "kpw"}});
+    auto window = openWith({{"Alpha", "al", "apw"},
+                            {"Bank", "bu", "bpw"},
+                            {"baker", "ba", "kpw"},
+                            {"Apple", "ap", "", "", "01"},
+                            {"Bar", "br", "", "", "01"}},
+                           {{"01", "Work"}});
     selectSite(*window, "Alpha");
     TNavFrm& nav = openNavigator(*window);
     ASSERT_TRUE(nav.FindEd->isEnabled());
@@ -64,9 +69,15 @@ TEST_F(NavigatorTest, FindBoxFindsByPrefixAndItsShortcutsComeFirst) {
 
     QTest::keyClicks(nav.FindEd, "bA");
     EXPECT_EQ(window->ADSFieldStr("Site"), "baker") << "the first in list order, any case";
-    QTest::keyClicks(nav.FindEd, "z");
-    EXPECT_EQ(window->ADSFieldStr("Site"), "baker") << "no match: the site stays";
     EXPECT_EQ(nav.NavLbl->text(), "baker");
+
+    // Another category shown: the text is looked for again in its list.
+    window->SitePageControl->setCurrentIndex(1);
+    ASSERT_EQ(window->CurrentCategoryLabel(), "Work");
+    EXPECT_EQ(window->ADSFieldStr("Site"), "Bar");
+    EXPECT_EQ(nav.FindEd->text(), "bA");
+    QTest::keyClicks(nav.FindEd, "z");
+    EXPECT_EQ(window->ADSFieldStr("Site"), "Bar") << "no match: the site stays";
 
     // The navigator's keys win over the box's own: Ctrl+X closes, it does not cut.
     QTest::keyClick(nav.FindEd, Qt::Key_X, Qt::ControlModifier);
