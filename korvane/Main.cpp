@@ -57,6 +57,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createActions();
     createMenus();
     createTray();
+    createSiteCommands();
     FormCreate();
     createNavigator();
     hookApplicationEvents();

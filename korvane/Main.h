@@ -11,15 +11,19 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 
 namespace korvane {
 
 class TCategoryTabSheet;
 class TDataModules;
+class TEditFrm;
+class TViewSiteFrm;
 class TNavFrm;
 class TPopupMenu2Frm;
 class TPopupMenu3Frm;
@@ -147,6 +151,27 @@ public:
     // The running copy got message from a later start of the program.
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
+    // Site commands (MainSiteCommands.cpp): the handlers of AddAc, ModAc, DelAc, UserCpy,
+    // PassCpy, URLCpy, GoToAc, ViewAc and GenPassAc, and the guard rules of every command.
+    TEditFrm* EditFrm;
+    TViewSiteFrm* ViewSiteFrm;
+    // False while another dialog or operation owns the user's attention; otherwise closes
+    // the site information window and gives true.
+    bool CheckAvailability();
+    void CloseViewForm();
+    void NewSiteExecute(QObject* Sender);
+    void EditSiteExecute(QObject* Sender);
+    void DeleteSiteExecute(QObject* Sender);
+    void CopyUserNameExecute(QObject* Sender);
+    void CopyPasswordExecute(QObject* Sender);
+    void CopyURLExecute(QObject* Sender);
+    void GoToSiteExecute(QObject* Sender);
+    void ViewSiteInformationExecute(QObject* Sender);
+    void GeneratePasswordExecute(QObject* Sender);
+    void FillSiteInformation();
+    // The error box of an address that could not be opened.
+    void ReportShellError(const QString& Reason);
+
     // --- Tray icon, hiding and showing, closing, the navigator and its pop-ups ---
     enum TFormBorderStyle { bsDialog, bsSizeable };
     // The border the window had when it was hidden; showing it again puts it back.
@@ -204,6 +229,15 @@ private:
     void createDisconnectedPanel();
     void createActions();
     void createMenus();
+    void createSiteCommands();
+    // Runs command under the guard rules: closing the pop-ups first when asked, nothing
+    // while another dialog is up, AModalFormVisible set around it when modal.
+    void runGuarded(bool closePopups, bool modal, const std::function<void()>& command);
+    // Finds the grid's site in the Passwords table; says so when it is not there.
+    bool findCurrentSite();
+    // The editor's boxes into the table's current row, which is being inserted or edited;
+    // a post the engine refuses is cancelled, so the table browses again.
+    void postEditor();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 
