@@ -1,3 +1,4 @@
+#include "korvane/dialogs/ViewSite.h"
 #include "platform/os/ProfileFile.h"
 #include "platform/ui/Colors.h"
 #include "tests/korvane/TrayFixture.h"
@@ -83,6 +84,39 @@ TEST_F(NavigatorTest, FindBoxFindsByPrefixAndItsShortcutsComeFirst) {
     QTest::keyClick(nav.FindEd, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(nav.isVisible());
     EXPECT_EQ(nav.FindEd->text(), "") << "closing clears the box";
+}
+
+TEST_F(NavigatorTest, CopiesUserNameAndPasswordByItsKeysAndItsMenu) {
+    auto window = openWith({{"Bank", "bob", "s3cret"}, {"Mail", "", "mpw", "mail.example"}});
+    selectSite(*window, "Bank");
+    TNavFrm& nav = openNavigator(*window);
+    ASSERT_TRUE(nav.FindEd->hasFocus());
+    QTest::keyClick(nav.FindEd, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(scripted.clipboard, "bob");
+    QTest::keyClick(nav.FindEd, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(scripted.clipboard, "s3cret");
+    // No URL: the command is disabled and copies nothing.
+    QTest::keyClick(nav.FindEd, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(scripted.clipboard, "s3cret");
+    EXPECT_EQ(nav.FindEd->text(), "") << "the keys did not reach the box";
+
+    // The menu's links run the same commands, after the menu has closed.
+    nav.SiteNavigator->button(ui::TDBNavigator::nbNext)->click();
+    ASSERT_EQ(nav.NavLbl->text(), "Mail");
+    nav.MenuLnkClick();
+    TPopupMenu3Frm& menu = *window->PopupMenu3Frm;
+    EXPECT_FALSE(menu.CopyUserLnk3->isEnabled());
+    ASSERT_TRUE(menu.CopyURLLnk3->isEnabled());
+    QTest::mouseClick(menu.CopyURLLnk3, Qt::LeftButton);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(scripted.clipboard, "mail.example");
+
+    // The site information it opens stays on top with it.
+    QTest::keyClick(nav.FindEd, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(window->ViewSiteFrm->isVisible());
+    EXPECT_TRUE(window->ViewSiteFrm->StayOnTop());
+    window->ViewSiteFrm->close();
+    EXPECT_TRUE(scripted.messages.empty());
 }
 
 TEST_F(NavigatorTest, FindControlAndStayOnTopAreSwitchedFromTheMenuAndKept) {

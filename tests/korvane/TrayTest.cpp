@@ -129,6 +129,31 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
     EXPECT_TRUE(window->Exit1->isEnabled());
 }
 
+TEST_F(TrayTest, WhileADialogIsOpenTheTrayCannotShowTheWindowAndItsCommandsAreDropped) {
+    auto window = openWith({{"Bank", "bob", "pw"}});
+    window->HideShowExecute();
+    bool checked = false;
+    scripted.answerModal([&](QDialog& editor) {
+        popUpTrayMenu(*window);
+        EXPECT_FALSE(window->HideShowKorvane1->isEnabled());
+        window->Addanewsite2->trigger();
+        window->ViewSiteInformation1->trigger();
+        window->GenerateaSitePassword1->trigger();
+        checked = true;
+        editor.done(ui::mrCancel);
+    });
+    window->Addanewsite2->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(scripted.modalForms, QStringList{"EditFrm"}) << "no second dialog";
+    EXPECT_FALSE(window->ViewFormVisible);
+    EXPECT_FALSE(window->isVisible());
+
+    popUpTrayMenu(*window);
+    EXPECT_TRUE(window->HideShowKorvane1->isEnabled());
+    window->Copythepassword2->trigger();
+    EXPECT_EQ(scripted.clipboard, "pw");
+}
+
 TEST_F(TrayTest, ASecondStartShowsTheHiddenWindowOrBringsItForward) {
     auto window = openWith({{"Bank"}});
     const QString path = QString::fromStdString(folder.path());
