@@ -249,6 +249,13 @@ TEST_F(TrayTest, GridRightClickShowsItsMenuThatClosesWhenTheApplicationLosesTheF
 
     window->AppDeactivated();
     EXPECT_FALSE(menu.isVisible());
+
+    // A link runs its command once the menu has gone.
+    QTest::mouseClick(cells, Qt::RightButton, {}, onShop);
+    ASSERT_TRUE(menu.isVisible());
+    QTest::mouseClick(menu.CopyUserLnk2, Qt::LeftButton);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(scripted.clipboard, "bob");
 }
 
 } // namespace
