@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -261,8 +260,6 @@ private:
     void createTray();
     void createNavigator();
     void hookApplicationEvents();
-    // Minimises the application, which hides the window (AppMinimized).
-    void minimizeApplication();
 
     QString programFolder_;
     TDataModules& modules_;

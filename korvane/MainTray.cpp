@@ -156,10 +156,6 @@ bool TMainFrm::HiddenToTray() const {
     return !isVisible() || isMinimized();
 }
 
-void TMainFrm::minimizeApplication() {
-    AppMinimized();
-}
-
 void TMainFrm::AppMinimized() {
     SavedBorderStyle = FixedBorder() ? bsDialog : bsSizeable;
     if (NavFrm->isVisible())
@@ -197,7 +193,7 @@ void TMainFrm::HideShowExecute() {
     if (HiddenToTray())
         ShowMainWindow();
     else
-        minimizeApplication();
+        AppMinimized();
 }
 
 void TMainFrm::HideShowKorvane1Click() {
