@@ -4,6 +4,7 @@
 #include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PopupMenu2.h"
 #include "korvane/dialogs/PopupMenu3.h"
+#include "korvane/dialogs/ViewSite.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Application.h"
@@ -76,6 +77,8 @@ TMainFrm::~TMainFrm() {
     modules_.AllSitesMod.AllSitesQryAfterClose = nullptr;
     modules_.AllSitesMod.QueryAfterScroll = nullptr;
     modules_.PasswordMod.PasswordTblAfterPost = nullptr;
+    // The site information window closes after the window's own members are gone.
+    ViewSiteFrm->VisibleChanged = nullptr;
     ActionLabelLinks.reset();
     // The grid outlives the window's own members.
     SiteDBGrid->SetDataSource(nullptr);
