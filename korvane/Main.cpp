@@ -1,6 +1,9 @@
 #include "korvane/Main.h"
 
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/Nav.h"
+#include "korvane/dialogs/PopupMenu2.h"
+#include "korvane/dialogs/PopupMenu3.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
@@ -54,9 +57,12 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createComponents();
     createActions();
     createMenus();
+    createTray();
     createSiteCommands();
     createVaultCommands();
     FormCreate();
+    createNavigator();
+    hookApplicationEvents();
     wireSiteList();
 }
 
@@ -292,16 +298,6 @@ void TMainFrm::handOverToConverter() {
                                      "URL.");
     }
     // The program block ends the program instead of running the message loop.
-}
-
-void TMainFrm::ActivateFromOtherCopy(int message, int wParam, int lParam) {
-    if (message != 0x8002 || wParam != 1 || lParam != 1)
-        return;
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
 }
 
 int TMainFrm::ClientWidth() const {

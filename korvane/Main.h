@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <exception>
 #include <functional>
@@ -26,6 +26,9 @@ class TDataModules;
 class TEditFrm;
 class TPasswordFrm;
 class TViewSiteFrm;
+class TNavFrm;
+class TPopupMenu2Frm;
+class TPopupMenu3Frm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
@@ -154,8 +157,9 @@ public:
     // PassCpy, URLCpy, GoToAc, ViewAc and GenPassAc, and the guard rules of every command.
     TEditFrm* EditFrm;
     TViewSiteFrm* ViewSiteFrm;
-    // The navigator window, once there is one: the site information it opens may stay on top.
-    QPointer<QWidget> NavFrm;
+    // False while another dialog or operation owns the user's attention; otherwise closes
+    // the site information window and gives true.
+    bool CheckAvailability();
     void CloseViewForm();
     // Runs command under the guard rules: the pop-up forms closed first when asked, nothing
     // at all while another dialog is up, AModalFormVisible set around it when modal (and
@@ -175,9 +179,6 @@ public:
     void ReportShellError(const QString& Reason);
 
     // Commands on the whole vault: change the master password, backup and restore, export.
-    // The guard of every command: false while a dialog or file operation owns the user's
-    // attention; otherwise closes the site information window and gives true.
-    bool CheckAvailability();
     TPasswordFrm* PasswordFrm;
     ui::FileDialogRequest SaveDialog1, OpenDialog1;
     void NewPasswordBtnClick();
@@ -197,9 +198,54 @@ public:
     int MinimumOpenClientHeight() const;
     int DisconnectedClientWidth() const;
 
+    // --- Tray icon, hiding and showing, closing, the navigator and its pop-ups ---
+    enum TFormBorderStyle { bsDialog, bsSizeable };
+    // The border the window had when it was hidden; showing it again puts it back.
+    TFormBorderStyle SavedBorderStyle = bsDialog;
+    QSystemTrayIcon* TrayIcon1;
+    QMenu* PopupMenu1;
+    QAction *Site1, *Copytheusername2, *Copythepassword2, *CopytheURL2, *Gotothesite2,
+        *ViewSiteInformation1, *Editthissite1, *Addanewsite2, *GenerateaSitePassword1, *Category1,
+        *SelectNewCategory2, *HideShowKorvane1, *OpenNavigationControl1, *Exit1;
+    std::unique_ptr<TPopupMenu2Frm> PopupMenu2Frm;
+    std::unique_ptr<TPopupMenu3Frm> PopupMenu3Frm;
+    std::unique_ptr<TNavFrm> NavFrm;
+
+    void PopupMenu1Popup();
+    void TrayIcon1DblClick();
+    // Hides the window to the tray, or minimises it to the task bar on a desktop without a
+    // notification area.
+    void AppMinimized();
+    void AppRestored();
+    void AppActivated();
+    void AppDeactivated();
+    void ShowMainWindow();
+    void HideShowExecute();
+    void HideShowKorvane1Click();
+    void OpenNavigationExecute();
+    void UpdateNavigatorLabels();
+    // The window is hidden to the tray (or minimised to the task bar).
+    bool HiddenToTray() const;
+    // Whether a request to close the window may close it; the close box hides instead.
+    bool FormCloseQuery();
+    void FormClose();
+    // The desktop's session manager asks whether the session may end (logout, shutdown):
+    // yes, and the window may then close without the settings being written.
+    bool QueryEndSession();
+    // The session ends now.
+    void EndSession();
+    // Right button in the grid at point (grid coordinates): the grid's pop-up menu.
+    void SiteDBGridMouseDown(const QPoint& At);
+
+signals:
+    // The window has closed for good: the program ends.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -250,6 +296,9 @@ private:
     TCategoryTabSheet* categoryTab(int index) const;
     TCategoryTabSheet* currentCategoryTab() const;
     void setSiteCommandsFromRow(db::TDataSet& DataSet);
+    void createTray();
+    void createNavigator();
+    void hookApplicationEvents();
 
     QString programFolder_;
     TDataModules& modules_;
@@ -259,6 +308,9 @@ private:
     int categoryTabsMade_ = 0;
     // The tabs are being rebuilt: a change of the current tab is not the user's.
     bool rebuildingTabs_ = false;
+    // The window is being hidden or shown by its own code: its state changes are not the
+    // user's minimise or restore.
+    bool changingVisibility_ = false;
 };
 
 // "Ver " + the file version + " abs32".

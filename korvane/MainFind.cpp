@@ -1,6 +1,7 @@
 // The find box and the grid's own events.
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
+#include "korvane/dialogs/Nav.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ bool TMainFrm::FindEdKeyDown(int Key) {
 
 void TMainFrm::FindEdExit() {
     FindEd->clear();
+    NavFrm->FindEd->clear();
     if (isVisible())
         SiteDBGrid->setFocus();
 }

@@ -1,6 +1,7 @@
 // kv.ini: read when the window is made, written only by the Exit command.
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/Nav.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
 #include "platform/os/ProfileFile.h"
@@ -71,6 +72,9 @@ void TMainFrm::writeSettings() {
 
 void TMainFrm::ExitExecute() {
     ActionLabelLinks->ClosePopups();
+    // An open navigator keeps its place for the next start.
+    if (NavFrm->isVisible())
+        NavFrm->close();
 
     const std::string path = IniFileName.toStdString();
     bool writable = true;

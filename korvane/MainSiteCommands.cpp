@@ -5,6 +5,7 @@
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "platform/ui/ModalResult.h"
@@ -202,7 +203,7 @@ void TMainFrm::ReportShellError(const QString& Reason) {
 
 void TMainFrm::ViewSiteInformationExecute(QObject* Sender) {
     runGuarded(true, false, [this, Sender] {
-        ViewSiteFrm->SetStayOnTop(Sender && Sender == NavFrm && NavStayOnTop);
+        ViewSiteFrm->SetStayOnTop(Sender && Sender == NavFrm.get() && NavStayOnTop);
         FillSiteInformation();
         ViewSiteFrm->show();
         // Enter and Esc close it: it takes the keyboard.

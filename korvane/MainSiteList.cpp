@@ -5,6 +5,7 @@
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/Nav.h"
 #include "platform/os/Collation.h"
 #include "platform/ui/Application.h"
 
@@ -209,6 +210,11 @@ void TMainFrm::SitePageControlChange() {
     FindEd->setEnabled(hasRows);
     FindLbl->setEnabled(hasRows);
     ClearLnk->setEnabled(hasRows);
+    const QString category = CurrentCategoryLabel();
+    Category1->setText("Category: " + QString(category.left(20)).replace("&", "&&"));
+    Category1->setToolTip(category);
+    if (NavFrm->isVisible())
+        NavFrm->CategoryChange();
     QueryAfterScroll(*ActiveDataSet);
 }
 
@@ -218,8 +224,10 @@ void TMainFrm::QueryAfterScroll(db::TDataSet& DataSet) {
             {"ModAc", "DelAc", "UserCpy", "PassCpy", "URLCpy", "GoToAc", "ViewAc"}, false);
         return;
     }
-    ActionLabelLinks->SetMultipleActionEnabled({"ModAc", "DelAc", "ViewAc"},
-                                               !DSFieldStr(DataSet, "Site").empty());
+    const bool hasSite = !DSFieldStr(DataSet, "Site").empty();
+    ActionLabelLinks->SetMultipleActionEnabled({"ModAc", "DelAc", "ViewAc"}, hasSite);
+    if (hasSite)
+        UpdateNavigatorLabels();
     ActionLabelLinks->SetActionEnabled("UserCpy", !DSFieldStr(DataSet, "UserName").empty());
     ActionLabelLinks->SetActionEnabled("PassCpy", !DSFieldStr(DataSet, "Password").empty());
     ActionLabelLinks->SetMultipleActionEnabled({"URLCpy", "GoToAc"},

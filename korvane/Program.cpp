@@ -20,6 +20,10 @@ int runKorvane(const QString& programFolder) {
     // The start was handed to the converter.
     if (!mainFrm.AppReady)
         return 0;
+    // The window hidden to the tray, a message box closing must not end the program: it
+    // ends when the main window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&mainFrm, &TMainFrm::Closed, qApp, [] { QCoreApplication::exit(0); });
     OneCopyServer oneCopy(programFolder, [&mainFrm](int message, int wParam, int lParam) {
         mainFrm.ActivateFromOtherCopy(message, wParam, lParam);
     });

@@ -1,4 +1,5 @@
 #include "korvane/SiteLocate.h"
+#include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "tests/korvane/SitesFixture.h"
@@ -270,10 +271,8 @@ TEST_F(SiteCommandsTest, SiteInformationShowsTheSiteAndClosesBeforeTheNextComman
     EXPECT_FALSE(window->ViewFormVisible);
 
     // From the navigator that stays on top, it stays on top too.
-    QWidget navigator;
-    window->NavFrm = &navigator;
     window->NavStayOnTop = true;
-    window->ViewSiteInformationExecute(&navigator);
+    window->NavFrm->ViewSiteAc->trigger();
     EXPECT_TRUE(view.StayOnTop());
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(window->ViewFormVisible);
