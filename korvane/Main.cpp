@@ -55,6 +55,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createMenus();
     FormCreate();
     wireSiteList();
+    createCategoryDialogs();
 }
 
 TMainFrm::~TMainFrm() {

@@ -13,12 +13,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 
 namespace korvane {
 
+class TCategoryEditFrm;
 class TCategoryTabSheet;
 class TDataModules;
+class TMultiSiteCatFrm;
+class TSelCatFrm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
@@ -143,6 +147,14 @@ public:
     // The running copy got message from a later start of the program.
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
+    // Categories: the editor, the picker and categorizing several sites, and their commands.
+    TCategoryEditFrm* CategoryEditFrm;
+    TSelCatFrm* SelCatFrm;
+    TMultiSiteCatFrm* MultiSiteCatFrm;
+    void EdCatAcExecute();
+    void SelectCategoryExecute();
+    void MulCatAcExecute();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -155,6 +167,9 @@ private:
     void createDisconnectedPanel();
     void createActions();
     void createMenus();
+    void createCategoryDialogs();
+    // Runs a command that opens a dialog, unless another one owns the user's attention.
+    void runModalCommand(const std::function<void()>& command);
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 

@@ -26,7 +26,11 @@ private:
     void dataSetChanged() override { showField(); }
     void dataSetScrolled() override { showField(); }
     void recordChanged(db::TField* field) override;
-    void stateChanged() override { showField(); }
+    // The edit that typing starts must not put back the text before the keystroke.
+    void stateChanged() override {
+        if (!storing_)
+            showField();
+    }
 
     void showField();
     void storeText(const QString& text);

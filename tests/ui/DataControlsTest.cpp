@@ -128,6 +128,7 @@ TEST_F(DataControlsTest, EditShowsAndWritesItsField) {
 
     QTest::keyClick(&edit, Qt::Key_X);
     EXPECT_EQ(sites.State(), db::TDataSetState::dsEdit);
+    EXPECT_EQ(edit.text(), "user2x");
     sites.Post();
     EXPECT_EQ(sites.FieldByName("UserName").AsString(), "user2x");
 
