@@ -65,11 +65,12 @@ TCategoryEditFrm::TCategoryEditFrm(TDataModules& modules, QWidget* parent)
     CategoryDBGrid->SetColumns({{"Label", "Categories", 34}});
     body->addWidget(CategoryDBGrid, 1);
 
-    auto* strip = new QHBoxLayout;
+    // One link a line: both on one would be cut in the narrow window.
+    auto* strip = new QVBoxLayout;
+    strip->setSpacing(2);
     NewLnk = link("NewLnk", "Add a new category", MainPnl);
     DeleteLnk = link("DeleteLnk", "Delete this category", MainPnl);
     strip->addWidget(NewLnk);
-    strip->addStretch();
     strip->addWidget(DeleteLnk);
     body->addLayout(strip);
 
