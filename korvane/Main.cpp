@@ -53,6 +53,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createComponents();
     createActions();
     createMenus();
+    createSiteCommands();
     FormCreate();
     wireSiteList();
     createCategoryDialogs();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
@@ -21,8 +22,10 @@ namespace korvane {
 class TCategoryEditFrm;
 class TCategoryTabSheet;
 class TDataModules;
+class TEditFrm;
 class TMultiSiteCatFrm;
 class TSelCatFrm;
+class TViewSiteFrm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
@@ -147,6 +150,29 @@ public:
     // The running copy got message from a later start of the program.
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
+    // Site commands (MainSiteCommands.cpp): the handlers of AddAc, ModAc, DelAc, UserCpy,
+    // PassCpy, URLCpy, GoToAc, ViewAc and GenPassAc, and the guard rules of every command.
+    TEditFrm* EditFrm;
+    TViewSiteFrm* ViewSiteFrm;
+    // The navigator window, once there is one: the site information it opens may stay on top.
+    QPointer<QWidget> NavFrm;
+    // False while another dialog or operation owns the user's attention; otherwise closes
+    // the site information window and gives true.
+    bool CheckAvailability();
+    void CloseViewForm();
+    void NewSiteExecute(QObject* Sender);
+    void EditSiteExecute(QObject* Sender);
+    void DeleteSiteExecute(QObject* Sender);
+    void CopyUserNameExecute(QObject* Sender);
+    void CopyPasswordExecute(QObject* Sender);
+    void CopyURLExecute(QObject* Sender);
+    void GoToSiteExecute(QObject* Sender);
+    void ViewSiteInformationExecute(QObject* Sender);
+    void GeneratePasswordExecute(QObject* Sender);
+    void FillSiteInformation();
+    // The error box of an address that could not be opened.
+    void ReportShellError(const QString& Reason);
+
     // Categories: the editor, the picker and categorizing several sites, and their commands.
     TCategoryEditFrm* CategoryEditFrm;
     TSelCatFrm* SelCatFrm;
@@ -167,9 +193,16 @@ private:
     void createDisconnectedPanel();
     void createActions();
     void createMenus();
+    void createSiteCommands();
+    // Runs command under the guard rules: closing the pop-ups first when asked, nothing
+    // while another dialog is up, AModalFormVisible set around it when modal.
+    void runGuarded(bool closePopups, bool modal, const std::function<void()>& command);
+    // Finds the grid's site in the Passwords table; says so when it is not there.
+    bool findCurrentSite();
+    // The editor's boxes into the table's current row, which is being inserted or edited;
+    // a post the engine refuses is cancelled, so the table browses again.
+    void postEditor();
     void createCategoryDialogs();
-    // Runs a command that opens a dialog, unless another one owns the user's attention.
-    void runModalCommand(const std::function<void()>& command);
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 

@@ -4,6 +4,7 @@
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/CategoryEdit.h"
+#include "korvane/dialogs/Edit.h"
 #include "korvane/dialogs/MultiSiteCat.h"
 #include "korvane/dialogs/SelCat.h"
 #include "platform/ui/UiServices.h"
@@ -17,24 +18,15 @@ void TMainFrm::createCategoryDialogs() {
     EdCatAc->OnExecute = [this](QObject*) { EdCatAcExecute(); };
     MulCatAc->OnExecute = [this](QObject*) { MulCatAcExecute(); };
     SelCatAc->OnExecute = [this](QObject*) { SelectCategoryExecute(); };
-}
-
-void TMainFrm::runModalCommand(const std::function<void()>& command) {
-    ActionLabelLinks->ClosePopups();
-    if (AModalFormVisible)
-        return;
-    AModalFormVisible = true;
-    try {
-        command();
-    } catch (...) {
-        AModalFormVisible = false;
-        throw;
-    }
-    AModalFormVisible = false;
+    // The site editor's category is chosen in the picker too.
+    EditFrm->PickCategory = [this](TEditFrm& editor) {
+        if (ui::services().showModal(*SelCatFrm) == ui::mrOk)
+            editor.SelectCategory(SelCatFrm->NewCode());
+    };
 }
 
 void TMainFrm::EdCatAcExecute() {
-    runModalCommand([this] {
+    runGuarded(true, true, [this] {
         ui::services().showModal(*CategoryEditFrm);
         if (CategoryEditFrm->CategoryChanged())
             RefreshSiteLists();
@@ -42,7 +34,7 @@ void TMainFrm::EdCatAcExecute() {
 }
 
 void TMainFrm::SelectCategoryExecute() {
-    runModalCommand([this] {
+    runGuarded(true, true, [this] {
         if (ui::services().showModal(*SelCatFrm) != ui::mrOk)
             return;
         ShowCategoryTab(*SitePageControl, SelCatFrm->NewCode());
@@ -51,7 +43,7 @@ void TMainFrm::SelectCategoryExecute() {
 }
 
 void TMainFrm::MulCatAcExecute() {
-    runModalCommand([this] {
+    runGuarded(true, true, [this] {
         // The refresh keeps this site selected.
         CurrentSiteEdited = QString::fromStdString(ADSFieldStr("Site"));
         ui::services().showModal(*MultiSiteCatFrm);

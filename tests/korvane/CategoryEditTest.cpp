@@ -1,5 +1,6 @@
 #include "korvane/dialogs/CategoryEdit.h"
 
+#include "korvane/dialogs/Edit.h"
 #include "korvane/dialogs/SelCat.h"
 #include "platform/ui/Colors.h"
 #include "tests/korvane/CategoryFixture.h"
@@ -244,6 +245,31 @@ TEST_F(CategoryEditTest, ThePickerChoosesTheTabTheGridShows) {
     EXPECT_EQ(window->SiteDBGrid->model().rowCount(), 2);
     EXPECT_FALSE(modules.CategoryQMod.Active());
     EXPECT_EQ(scripted.unanswered, QStringList{});
+}
+
+TEST_F(CategoryEditTest, TheSiteEditorTakesItsCategoryFromThePicker) {
+    auto window = openWith({{"Mail"}}, {{"1", "Banking"}, {"2", "Old"}});
+    scripted.answerModal([&](QDialog& form) {
+        auto& editor = static_cast<TEditFrm&>(form);
+        EXPECT_EQ(editor.CategoryCb->currentText(), "None");
+        editor.SiteEd->setText("Bank C");
+        editor.UserNameEd->setText("me");
+        editor.PasswordEd->setText("pw");
+        editor.CategoryCb->showPopup();
+        EXPECT_EQ(editor.CategoryCb->currentText(), "Banking");
+        click(editor.OKLnk);
+    });
+    scripted.answerModal([&](QDialog& form) {
+        auto& picker = static_cast<TSelCatFrm&>(form);
+        clickRow(picker.CategoryDBGrid, "Banking");
+        click(picker.NewCategoryLnk);
+    });
+    window->AddAc->trigger();
+    EXPECT_EQ(scripted.modalForms, (QStringList{"EditFrm", "SelCatFrm"}));
+    EXPECT_EQ(scripted.unanswered, QStringList{});
+    EXPECT_EQ(select("Select Category from Passwords where Site = 'Bank C'"),
+              std::vector<std::vector<std::string>>{{"1"}});
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  2", "Banking  1", "Old  0"}));
 }
 
 } // namespace
