@@ -110,6 +110,12 @@ TCategoryEditFrm::TCategoryEditFrm(TDataModules& modules, QWidget* parent)
 
     TCategoryTMod& table = modules_.CategoryTMod;
     CategorySrc.SetDataSet(&table.DataSet());
+    // Typing into the box of an empty list starts an addition without "Add": it is locked
+    // all the same.
+    CategorySrc.OnStateChange = [this](db::TDataSource&) {
+        if (inEditOrInsert() && !FEditing)
+            SetEditing(true);
+    };
     table.CategoryTblAfterEdit = [this](db::TDataSet& dataSet) { CategoryTblAfterEdit(dataSet); };
     table.CategoryTblAfterCancel = [this](db::TDataSet& dataSet) {
         CategoryTblAfterCancel(dataSet);

@@ -162,6 +162,25 @@ TEST_F(CategoryEditTest, TheListIsLockedWhileAddingAndWhileRenaming) {
     }
 }
 
+TEST_F(CategoryEditTest, TypingIntoTheBoxOfAnEmptyListAddsACategoryWithItsCode) {
+    auto window = openWith({}, {{"1", "Old"}});
+    scripted.answerConfirmation(true);
+    editCategories(*window, [&](TCategoryEditFrm& editor) {
+        click(editor.DeleteLnk);
+        EXPECT_EQ(editor.CategoryDBGrid->model().rowCount(), 0);
+        EXPECT_FALSE(editor.DeleteLnk->isEnabled());
+        QTest::keyClicks(editor.LabelEd, "Fresh");
+        EXPECT_TRUE(editor.Editing());
+        EXPECT_FALSE(editor.CategoryDBGrid->isEnabled() || editor.CloseLnk->isEnabled());
+        click(editor.SaveLnk);
+        EXPECT_FALSE(editor.Editing());
+        click(editor.CloseLnk);
+    });
+    EXPECT_EQ(storedCategories(),
+              (std::map<std::string, std::string>{{"Fresh", "1"}, {"None", "00"}}));
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  0", "Fresh  0"}));
+}
+
 TEST_F(CategoryEditTest, ABadLabelGetsAClearMessageAndNothingIsWritten) {
     auto window = openWith({}, {{"1", "Banking"}, {"2", "Old"}});
     const QString reserved = "\" is reserved. Please choose another label.";

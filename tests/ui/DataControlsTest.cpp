@@ -141,6 +141,20 @@ TEST_F(DataControlsTest, EditShowsAndWritesItsField) {
     EXPECT_TRUE(edit.isReadOnly());
 }
 
+TEST_F(DataControlsTest, TypingIntoTheEditOfAnEmptyDataSetInsertsAllTheText) {
+    fill(0);
+    sites.Open();
+    TDBEdit edit;
+    edit.SetDataSource(&source);
+    edit.SetDataField("Site");
+    QTest::keyClicks(&edit, "New");
+    EXPECT_EQ(sites.State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(edit.text(), "New");
+    sites.Post();
+    EXPECT_EQ(sites.RecordCount(), 1);
+    EXPECT_EQ(sites.FieldByName("Site").AsString(), "New");
+}
+
 TEST_F(DataControlsTest, NavigatorMovesAndDisablesAtTheEnds) {
     fill(3);
     TDBNavigator navigator;
