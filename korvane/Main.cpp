@@ -1,6 +1,7 @@
 #include "korvane/Main.h"
 
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ViewSite.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Application.h"
@@ -71,6 +72,8 @@ TMainFrm::~TMainFrm() {
     modules_.AllSitesMod.AllSitesQryAfterClose = nullptr;
     modules_.AllSitesMod.QueryAfterScroll = nullptr;
     modules_.PasswordMod.PasswordTblAfterPost = nullptr;
+    // The site information window closes after the window's own members are gone.
+    ViewSiteFrm->VisibleChanged = nullptr;
     ActionLabelLinks.reset();
     // The grid outlives the window's own members.
     SiteDBGrid->SetDataSource(nullptr);

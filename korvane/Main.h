@@ -160,6 +160,10 @@ public:
     // the site information window and gives true.
     bool CheckAvailability();
     void CloseViewForm();
+    // Runs command under the guard rules: the pop-up forms closed first when asked, nothing
+    // at all while another dialog is up, AModalFormVisible set around it when modal (and
+    // cleared on every way out). Every guarded command of the window goes through it.
+    void runGuarded(bool closePopups, bool modal, const std::function<void()>& command);
     void NewSiteExecute(QObject* Sender);
     void EditSiteExecute(QObject* Sender);
     void DeleteSiteExecute(QObject* Sender);
@@ -194,9 +198,6 @@ private:
     void createActions();
     void createMenus();
     void createSiteCommands();
-    // Runs command under the guard rules: closing the pop-ups first when asked, nothing
-    // while another dialog is up, AModalFormVisible set around it when modal.
-    void runGuarded(bool closePopups, bool modal, const std::function<void()>& command);
     // Finds the grid's site in the Passwords table; says so when it is not there.
     bool findCurrentSite();
     // The editor's boxes into the table's current row, which is being inserted or edited;

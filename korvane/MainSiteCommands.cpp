@@ -86,20 +86,21 @@ bool TMainFrm::findCurrentSite() {
 
 void TMainFrm::postEditor() {
     TPasswordMod& passwords = modules_.PasswordMod;
-    passwords.SetSite(EditFrm->SiteEd->text().toStdString());
-    passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
     std::string password = EditFrm->PasswordEd->text().toStdString();
-    passwords.SetPassword(password);
-    std::fill(password.begin(), password.end(), '\0');
-    passwords.SetNote(EditFrm->NoteEd->text().toStdString());
-    passwords.SetURL(EditFrm->URLEd->text().toStdString());
-    passwords.SetCategory(EditFrm->CategoryCode());
     EditFrm->PasswordEd->clear();
     try {
+        passwords.SetSite(EditFrm->SiteEd->text().toStdString());
+        passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
+        passwords.SetPassword(password);
+        passwords.SetNote(EditFrm->NoteEd->text().toStdString());
+        passwords.SetURL(EditFrm->URLEd->text().toStdString());
+        passwords.SetCategory(EditFrm->CategoryCode());
+        std::fill(password.begin(), password.end(), '\0');
         passwords.Post();
     } catch (...) {
         // The engine's message still reaches the user; the next command finds the table
         // browsing, with nothing of this row written.
+        std::fill(password.begin(), password.end(), '\0');
         passwords.Cancel();
         throw;
     }

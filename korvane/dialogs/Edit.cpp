@@ -70,7 +70,7 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     NoteEd = edit("NoteEd", 255, body, 10, 147, 332);
     caption("URL", false, body, 10, 174);
     URLEd = edit("URLEd", 255, body, 10, 189, 332);
-    caption("Category:", false, body, 10, 222);
+    caption("Category:", false, body, 10, 212);
     CategoryCb = new CategoryBox(
         [this] {
             if (!PickCategory)
@@ -80,7 +80,7 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         },
         body);
     CategoryCb->setObjectName("CategoryCb");
-    CategoryCb->setGeometry(66, 218, 170, 22);
+    CategoryCb->setGeometry(66, 208, 170, 22);
     PlainTextEd = edit("PlainTextEd", 40, body, 10, 105, 226);
     PlainTextEd->setGeometry(PasswordEd->geometry());
     PlainTextEd->hide();
@@ -98,9 +98,10 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         link->setCommonFonts();
     PassGenLnk->setWordWrap(true);
     PassGenLnk->setGeometry(248, 21, 81, 43);
-    RevealLnk->setGeometry(248, 88, 90, 16);
-    OKLnk->setGeometry(248, 206, 100, 16);
-    CancelLnk->setGeometry(248, 226, 100, 16);
+    RevealLnk->setGeometry(248, 88, 104, 16);
+    // Room for the bold hover font.
+    OKLnk->setGeometry(10, 234, 180, 16);
+    CancelLnk->setGeometry(248, 234, 90, 16);
 
     QWidget* const order[] = {SiteEd, UserNameEd, PasswordEd, NoteEd,
                               URLEd,  CategoryCb, PlainTextEd};

@@ -3,17 +3,19 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace korvane {
 namespace {
 
 constexpr int windowWidth = 434;
 constexpr int frameWidth = 2;
+constexpr int rowWidth = 428;
 constexpr int captionWidth = 67;
-constexpr int boxWidth = 361;
 
 QFont boxFont() {
     QFont bold = ui::tahoma8();
@@ -29,10 +31,10 @@ void setBackground(QWidget& widget, const QColor& colour) {
     widget.setAutoFillBackground(true);
 }
 
-// Lines the box shows at its width, after wrapping.
-int shownLines(QTextEdit& box) {
+// Lines the box shows at width, after wrapping.
+int shownLines(QTextEdit& box, int width) {
     QTextDocument& document = *box.document();
-    document.setTextWidth(boxWidth);
+    document.setTextWidth(width);
     document.size(); // lays the text out
     int lines = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
@@ -50,9 +52,15 @@ TViewSiteFrm::TViewSiteFrm(QWidget* owner)
     setFont(ui::tahoma8());
     setBackground(*this, ui::clInactiveCaption());
     MovePnl->setObjectName("MovePnl");
-    MovePnl->setFont(ui::tahoma8());
+    // The bar's text is long: where the desktop's font is wider than the one the window
+    // was drawn for, a smaller size keeps all of it on the bar.
+    QFont barFont = ui::tahoma8();
     MovePnl->setText(
         "Use This Bar to Reposition - Click Anywhere Below or Press the Esc Key to Close");
+    while (barFont.pointSizeF() > 5 &&
+           QFontMetrics(barFont).horizontalAdvance(MovePnl->text()) > windowWidth - 8)
+        barFont.setPointSizeF(barFont.pointSizeF() - 0.5);
+    MovePnl->setFont(barFont);
     FramePnl->setObjectName("FramePnl");
     setBackground(*FramePnl, ui::clHotLight());
 
@@ -118,13 +126,17 @@ void TViewSiteFrm::SetStayOnTop(bool stayOnTop) {
 }
 
 void TViewSiteFrm::layOutRows() {
-    const int rowWidth = captionWidth + boxWidth;
+    // The captions' column is as wide as the widest caption needs in the desktop's font.
+    int captions = captionWidth;
+    for (const Row& row : rows_)
+        captions = std::max(captions, row.caption->sizeHint().width());
+    const int boxWidth = rowWidth - captions;
     int y = 0;
     for (const Row& row : rows_) {
-        const int height = shownLines(*row.box) * FontHeight;
+        const int height = shownLines(*row.box, boxWidth) * FontHeight;
         row.panel->setGeometry(frameWidth, frameWidth + y, rowWidth, height);
-        row.caption->setGeometry(0, 0, captionWidth, height);
-        row.box->setGeometry(captionWidth, 0, boxWidth, height);
+        row.caption->setGeometry(0, 0, captions, height);
+        row.box->setGeometry(captions, 0, boxWidth, height);
         y += height;
     }
     DisplaysHeight = y;

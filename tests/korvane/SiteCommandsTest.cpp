@@ -80,6 +80,17 @@ TEST_F(SiteCommandsTest, ADuplicateSiteShowsTheEnginesMessageAndChangesNothing) 
     EXPECT_EQ(gridSites(*window), (QStringList{"Mail", "Shop"}));
     EXPECT_EQ(storedSites(),
               (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
+
+    // Renaming a site to one that exists is refused the same way.
+    ASSERT_TRUE(LocateSite(*window->ActiveDataSet, "Shop"));
+    scripted.answerModal(fillEditor({"Mail", "me", "pw", "", "00"}));
+    window->ModAc->trigger();
+    EXPECT_EQ(scripted.messages.size(), 2u);
+    EXPECT_EQ(modules.PasswordMod.ABSPasswordTbl.State(), db::TDataSetState::dsBrowse);
+    EXPECT_TRUE(window->CurrentSiteEdited.isEmpty());
+    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_EQ(storedSites(),
+              (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
 }
 
 TEST_F(SiteCommandsTest, EditingASiteOutOfTheCurrentTabLeavesTheTabWithoutIt) {

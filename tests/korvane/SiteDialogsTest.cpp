@@ -220,6 +220,22 @@ TEST(PassGenFrmTest, LengthBoxesAreCheckedOnLeavingAndOpenCasesGiveAMessage) {
     EXPECT_EQ(generator.MinimumTxt->text(), "13");
 }
 
+TEST(PassGenFrmTest, LeavingALengthBoxChecksItAndGivesItTheFocusBack) {
+    test::ScriptedUiServices scripted;
+    ui::ScopedUiServices installed(scripted);
+    TPassGenFrm generator(nullptr);
+    generator.show();
+    generator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&generator));
+    generator.MaximumTxt->setFocus();
+    generator.MaximumTxt->setText("30");
+    generator.MinimumTxt->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_EQ(scripted.messages[0].text, "Number is greater than the maximum size.");
+    EXPECT_EQ(generator.MaximumTxt->text(), "24");
+    EXPECT_EQ(QApplication::focusWidget(), generator.MaximumTxt);
+}
+
 TEST(ViewSiteFrmTest, RowsAreAsHighAsTheirTextAndAnyClickOrKeyCloses) {
     TViewSiteFrm view(nullptr);
     bool visible = false;
