@@ -64,6 +64,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createNavigator();
     hookApplicationEvents();
     wireSiteList();
+    createCategoryDialogs();
 }
 
 TMainFrm::~TMainFrm() {

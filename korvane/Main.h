@@ -21,10 +21,13 @@
 
 namespace korvane {
 
+class TCategoryEditFrm;
 class TCategoryTabSheet;
 class TDataModules;
 class TEditFrm;
 class TPasswordFrm;
+class TMultiSiteCatFrm;
+class TSelCatFrm;
 class TViewSiteFrm;
 class TNavFrm;
 class TPopupMenu2Frm;
@@ -237,6 +240,15 @@ public:
     // Right button in the grid at point (grid coordinates): the grid's pop-up menu.
     void SiteDBGridMouseDown(const QPoint& At);
 
+
+    // Categories: the editor, the picker and categorizing several sites, and their commands.
+    TCategoryEditFrm* CategoryEditFrm;
+    TSelCatFrm* SelCatFrm;
+    TMultiSiteCatFrm* MultiSiteCatFrm;
+    void EdCatAcExecute();
+    void SelectCategoryExecute();
+    void MulCatAcExecute();
+
 signals:
     // The window has closed for good: the program ends.
     void Closed();
@@ -271,6 +283,7 @@ private:
     // a post the engine refuses is cancelled, so the table browses again.
     void postEditor();
     void createVaultCommands();
+    void createCategoryDialogs();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 

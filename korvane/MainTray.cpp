@@ -1,5 +1,6 @@
 // The tray icon and its menu, hiding the window to the tray and showing it again, the
 // application's activation, the call of a later start, and closing.
+#include "korvane/LiteralCaption.h"
 #include "korvane/Main.h"
 #include "korvane/OneCopy.h"
 #include "korvane/data/DataModules.h"
@@ -30,11 +31,6 @@ QIcon korvaneIcon() {
     painter.setPen(Qt::white);
     painter.drawText(image.rect(), Qt::AlignCenter, "K");
     return QIcon(image);
-}
-
-// A text shown as a menu caption: "&" stands for itself, not for an access letter.
-QString menuText(QString text) {
-    return text.replace("&", "&&");
 }
 
 // Sets OutsideSender from every input and close event the window system delivers: whether
@@ -134,7 +130,7 @@ void TMainFrm::PopupMenu1Popup() {
     const QString site = QString::fromStdString(ADSFieldStr("Site"));
     Site1->setVisible(!site.isEmpty());
     if (!site.isEmpty()) {
-        Site1->setText("Site: " + menuText(site.left(20)));
+        Site1->setText("Site: " + LiteralCaption(site.left(20)));
         Site1->setToolTip(site);
     }
     if (AModalFormVisible) {

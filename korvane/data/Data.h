@@ -35,6 +35,12 @@ public:
     void Close();
     // Re-encrypts the disconnected database; false when the engine reported problems.
     bool ChangePassword(const std::string& newPassword);
+
+    // Changes between StartTransaction and Commit reach the file together, or with
+    // Rollback not at all.
+    void StartTransaction() { ABSDatabase.StartTransaction(); }
+    void Commit() { ABSDatabase.Commit(); }
+    void Rollback() { ABSDatabase.Rollback(); }
 };
 
 } // namespace korvane

@@ -27,6 +27,15 @@ inline QColor clGray() {
 inline QColor clSilver() {
     return {192, 192, 192};
 }
+inline QColor clWindowText() {
+    return {0, 0, 0};
+}
+inline QColor clGrayText() {
+    return {109, 109, 109};
+}
+inline QColor clActiveCaption() {
+    return {153, 180, 209};
+}
 
 // The drag bar of every borderless window.
 inline QColor dragBarColor() {

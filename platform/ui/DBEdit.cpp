@@ -61,6 +61,7 @@ void TDBEdit::storeText(const QString& text) {
         throw;
     }
     storing_ = false;
+    showField();
 }
 
 } // namespace korvane::ui

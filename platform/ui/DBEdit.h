@@ -22,12 +22,18 @@ public:
     db::TField* Field() const;
 
 private:
-    void activeChanged() override { showField(); }
-    void dataSetChanged() override { showField(); }
-    void dataSetScrolled() override { showField(); }
+    // Typing that starts an edit or an insert moves and re-reads the record: the text
+    // being stored must not be put back to the field's old value meanwhile.
+    void activeChanged() override { followField(); }
+    void dataSetChanged() override { followField(); }
+    void dataSetScrolled() override { followField(); }
     void recordChanged(db::TField* field) override;
-    void stateChanged() override { showField(); }
+    void stateChanged() override { followField(); }
 
+    void followField() {
+        if (!storing_)
+            showField();
+    }
     void showField();
     void storeText(const QString& text);
 

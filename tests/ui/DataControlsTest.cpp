@@ -128,6 +128,7 @@ TEST_F(DataControlsTest, EditShowsAndWritesItsField) {
 
     QTest::keyClick(&edit, Qt::Key_X);
     EXPECT_EQ(sites.State(), db::TDataSetState::dsEdit);
+    EXPECT_EQ(edit.text(), "user2x");
     sites.Post();
     EXPECT_EQ(sites.FieldByName("UserName").AsString(), "user2x");
 
@@ -138,6 +139,20 @@ TEST_F(DataControlsTest, EditShowsAndWritesItsField) {
     sites.Open();
     EXPECT_EQ(edit.text(), "user1");
     EXPECT_TRUE(edit.isReadOnly());
+}
+
+TEST_F(DataControlsTest, TypingIntoTheEditOfAnEmptyDataSetInsertsAllTheText) {
+    fill(0);
+    sites.Open();
+    TDBEdit edit;
+    edit.SetDataSource(&source);
+    edit.SetDataField("Site");
+    QTest::keyClicks(&edit, "New");
+    EXPECT_EQ(sites.State(), db::TDataSetState::dsInsert);
+    EXPECT_EQ(edit.text(), "New");
+    sites.Post();
+    EXPECT_EQ(sites.RecordCount(), 1);
+    EXPECT_EQ(sites.FieldByName("Site").AsString(), "New");
 }
 
 TEST_F(DataControlsTest, NavigatorMovesAndDisablesAtTheEnds) {
