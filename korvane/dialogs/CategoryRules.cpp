@@ -19,8 +19,7 @@ std::optional<int> codeNumber(const std::string& code) {
 }
 
 bool codePageHolds(const QString& text) {
-    const std::string utf8 = text.toStdString();
-    return ansiToUtf8(utf8ToAnsi(utf8)) == utf8;
+    return !uncodableCharacter(text.toStdString());
 }
 
 } // namespace

@@ -10,20 +10,6 @@
 
 namespace korvane {
 
-QString firstCharacterOutsideCodePage(const QString& text) {
-    for (const char32_t codePoint : text.toUcs4()) {
-        const std::string utf8 = QString::fromUcs4(&codePoint, 1).toStdString();
-        try {
-            if (ansiToUtf8(utf8ToAnsi(utf8)) != utf8)
-                return QString::fromStdString(utf8);
-        } catch (const std::exception&) {
-            // A conversion that refuses the character says the same.
-            return QString::fromStdString(utf8);
-        }
-    }
-    return {};
-}
-
 TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     setObjectName("PasswordFrm");
     setWindowTitle("Change Password");
@@ -85,10 +71,11 @@ void TPasswordFrm::UpdateChangeLnk() {
 // The vault keeps its password in the code page: a character it cannot hold would be
 // stored as another, so the vault would open with passwords the user never chose.
 void TPasswordFrm::ChangeLnkClick() {
-    const QString outside = firstCharacterOutsideCodePage(NewPasswordEd->text());
-    if (!outside.isEmpty()) {
-        ui::services().showError("The master password cannot contain the character \"" + outside +
-                                 "\". Use letters, digits and signs of Western European "
+    const auto outside = uncodableCharacter(NewPasswordEd->text().toStdString());
+    if (outside) {
+        ui::services().showError("The master password cannot contain the character " +
+                                 QString::fromStdString(*outside) +
+                                 ". Use letters, digits and signs of Western European "
                                  "languages. Your master password was not changed.");
         NewPasswordEd->setFocus();
         return;

@@ -31,8 +31,4 @@ private:
     void ChangeLnkClick();
 };
 
-// The first character of text (UTF-8) that the code page cannot hold, or empty when it
-// holds them all.
-QString firstCharacterOutsideCodePage(const QString& text);
-
 } // namespace korvane

@@ -78,9 +78,10 @@ TEST_F(PasswordChangeTest, APasswordTheCodePageCannotHoldIsRefusedInTheDialog) {
     answerPasswordFrm("пароль", "пароль");
     window->Change1->trigger();
 
-    EXPECT_EQ(messages(), QStringList{"The master password cannot contain the character \"п\". "
-                                      "Use letters, digits and signs of Western European "
-                                      "languages. Your master password was not changed."});
+    EXPECT_EQ(messages(),
+              QStringList{"The master password cannot contain the character 'п' (U+043F). "
+                          "Use letters, digits and signs of Western European "
+                          "languages. Your master password was not changed."});
     EXPECT_TRUE(scripted.unanswered.isEmpty());
     EXPECT_TRUE(modules.DataMod.Connected());
     window->LoginBtnClick();
