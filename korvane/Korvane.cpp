@@ -2,7 +2,18 @@
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv) {
     korvane::ui::TApplication application(argc, argv);
-    return korvane::runKorvane(QString::fromStdString(korvane::programFolder()));
+    // The desktop matches the windows to the menu entry and its icon by these names.
+    QGuiApplication::setDesktopFileName("org.korvane.Korvane");
+    QGuiApplication::setWindowIcon(QIcon::fromTheme("org.korvane.Korvane"));
+    try {
+        return korvane::runKorvane(QString::fromStdString(korvane::programFolder()));
+    } catch (const std::exception& error) {
+        // Nothing to run without a data folder; say why instead of vanishing.
+        korvane::ui::showException(error);
+        return 1;
+    }
 }

@@ -5,6 +5,7 @@
 #include "korvane/dialogs/PopupMenu2.h"
 #include "korvane/dialogs/PopupMenu3.h"
 #include "korvane/dialogs/ViewSite.h"
+#include "platform/os/DataFolder.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Application.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/UiServices.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -50,6 +50,7 @@ QString versionCaption() {
 
 TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget* parent)
     : QMainWindow(parent), programFolder_(QDir(programFolder).absolutePath() + "/"),
+      dataFolder_(QString::fromStdString(dataFolder(programFolder_.toStdString()))),
       modules_(modules) {
     setObjectName("MainFrm");
     setWindowTitle("Korvane");
@@ -245,8 +246,8 @@ void TMainFrm::FormCreate() {
     OutsideSender = false;
     FirstTime = true;
 
-    IniFileName = programFolder_ + "kv.ini";
-    modules_.DataMod.SetDatabaseFileName((programFolder_ + "Data.abs").toStdString());
+    IniFileName = dataFolder_ + "kv.ini";
+    modules_.DataMod.SetDatabaseFileName((dataFolder_ + "Data.abs").toStdString());
 
     AppReady = true;
     ActionLabelLinks = std::make_unique<TActionLabelLinks>(*ActionList1);
@@ -262,7 +263,7 @@ void TMainFrm::FormCreate() {
         ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
         IntroLbl->setText("Enter your master password and click on Log In.");
     } else {
-        if (fileExists((programFolder_ + "Data.edb").toStdString()))
+        if (fileExists((dataFolder_ + "Data.edb").toStdString()))
             handOverToConverter();
         ActionLabelLinks->SetActionCaption("LoginAc", "&Create Database");
         IntroLbl->setText(kFirstStartIntro);
@@ -284,7 +285,8 @@ void TMainFrm::FormCreate() {
         false);
     LoginTries = 0;
     VersionNumber->setText(versionCaption());
-    LocationPnl->setText(QCoreApplication::applicationFilePath());
+    // Where the vault is, which an installed copy keeps apart from the program.
+    LocationPnl->setText(dataFolder_ + "Data.abs");
 }
 
 void TMainFrm::handOverToConverter() {
@@ -369,7 +371,7 @@ void TMainFrm::Loc1Click() {
 }
 
 void TMainFrm::Copylocation1Click() {
-    ui::services().setClipboardText(QCoreApplication::applicationFilePath());
+    ui::services().setClipboardText(LocationPnl->text());
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {

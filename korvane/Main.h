@@ -34,7 +34,8 @@ class TPopupMenu2Frm;
 class TPopupMenu3Frm;
 
 // The main window: the login panel, and after a login the site list with its commands.
-// Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
+// Its program folder holds Migrava; its data folder (the program folder when that is
+// writable, see platform/os/DataFolder.h) holds Data.abs, Data.edb and kv.ini.
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
@@ -314,6 +315,8 @@ private:
     void hookApplicationEvents();
 
     QString programFolder_;
+    // Installed copy: where the data lives instead of the program folder.
+    QString dataFolder_;
     TDataModules& modules_;
     bool fixedBorder_ = false;
     TNameValuePairs FCategoriesNvp;

@@ -133,7 +133,7 @@ void TMainFrm::Backup1Click() {
         CloseForCopy();
         setAsideJournal((folder + vaultName).toStdString());
         CopyBackupFile(vault, folder + vaultName);
-        CopyBackupFile(programFolder_ + settingsFileName, folder + settingsFileName);
+        CopyBackupFile(IniFileName, folder + settingsFileName);
     } catch (...) {
         ReopenAfterCopy();
         throw;
@@ -182,7 +182,7 @@ void TMainFrm::Restore1Click() {
             setAsideJournal(vault.toStdString());
             // The vault the program works on must stay writable, whatever the backup was.
             CopyBackupFile(folder + vaultName, vault, false);
-            CopyBackupFile(folder + settingsFileName, programFolder_ + settingsFileName);
+            CopyBackupFile(folder + settingsFileName, IniFileName);
         }
     } catch (...) {
         ReopenAfterCopy();

@@ -1,6 +1,7 @@
 #include "migrava/Main.h"
 
 #include "platform/os/CodePage.h"
+#include "platform/os/DataFolder.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
@@ -52,7 +53,8 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::unique_ptr<TConversion> da
                    const QString& programFolder)
     : FDataMod(std::move(dataMod)),
       FProgramFolder(QString::fromStdString(includeTrailingSeparator(
-          programFolder.isEmpty() ? korvane::programFolder() : programFolder.toStdString()))) {
+          programFolder.isEmpty() ? korvane::programFolder() : programFolder.toStdString()))),
+      FDataFolder(QString::fromStdString(dataFolder(FProgramFolder.toStdString()))) {
     setObjectName("MainFrm");
     setWindowTitle("Korvane Data Conversion");
     setFont(ui::tahoma8());
@@ -186,7 +188,7 @@ void TMainFrm::FormCreate(const QStringList& arguments) {
     ResultLbl->setWordWrap(true);
     ResultLbl->setGeometry(kMargin, 0, kClientWidth - 2 * kMargin, kMessageHeight);
     ProgressBar->setGeometry(10, 6, kClientWidth - 20, kMessageHeight - 12);
-    DataFileEd->setText(FProgramFolder + "Data.edb");
+    DataFileEd->setText(FDataFolder + "Data.edb");
 }
 
 void TMainFrm::showEvent(QShowEvent* event) {

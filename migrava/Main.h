@@ -19,13 +19,13 @@ namespace korvane::migrava {
 enum TConvertType { ctOne, ctTwo };
 
 // The converter's only window. Started with "-r" (and optionally "-n") by Korvane it asks only
-// for the master password, converts the Data.edb beside the program and starts Korvane again;
+// for the master password, converts the Data.edb in the data folder and starts Korvane again;
 // started by hand it converts any legacy file, as often as the user likes.
 class TMainFrm : public QWidget {
     Q_OBJECT
 public:
-    // arguments: the command line without the program name. programFolder: where Data.edb
-    // and Korvane are looked for; empty means the executable's folder.
+    // arguments: the command line without the program name. programFolder: where Korvane is
+    // looked for, and whose data folder holds Data.edb; empty means the executable's folder.
     TMainFrm(const QStringList& arguments, std::unique_ptr<TConversion> dataMod,
              const QString& programFolder = QString());
     ~TMainFrm() override;
@@ -72,6 +72,9 @@ private:
 
     std::unique_ptr<TConversion> FDataMod;
     QString FProgramFolder;
+    // Where Data.edb is looked for: the program folder, or the user's data folder when the
+    // programs are installed (platform/os/DataFolder.h).
+    QString FDataFolder;
     QString FDataBaseFileName;
     QString FPassword;
     bool FReturnToKV = false;

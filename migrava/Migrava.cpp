@@ -4,19 +4,28 @@
 #include "migrava/Main.h"
 #include "platform/ui/Application.h"
 
+#include <QIcon>
 #include <memory>
 
 int main(int argc, char** argv) {
     korvane::ui::TApplication application(argc, argv);
     korvane::ui::TApplication::setApplicationName("Migrava");
+    QGuiApplication::setWindowIcon(QIcon::fromTheme("org.korvane.Korvane"));
     QStringList arguments = korvane::ui::TApplication::arguments();
     arguments.removeFirst();
-    korvane::migrava::TMainFrm mainFrm(arguments,
-                                       std::make_unique<korvane::migrava::TDataMod>(
-                                           std::make_unique<korvane::migrava::TEngineDatabase>()));
-    if (mainFrm.TerminationRequested()) {
+    std::unique_ptr<korvane::migrava::TMainFrm> mainFrm;
+    try {
+        mainFrm = std::make_unique<korvane::migrava::TMainFrm>(
+            arguments, std::make_unique<korvane::migrava::TDataMod>(
+                           std::make_unique<korvane::migrava::TEngineDatabase>()));
+    } catch (const std::exception& error) {
+        // Nothing to convert without a data folder; say why instead of vanishing.
+        korvane::ui::showException(error);
+        return 1;
+    }
+    if (mainFrm->TerminationRequested()) {
         return 0;
     }
-    mainFrm.show();
+    mainFrm->show();
     return korvane::ui::TApplication::exec();
 }

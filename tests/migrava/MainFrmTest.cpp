@@ -2,6 +2,7 @@
 // over a scripted conversion and scripted message boxes.
 #include "migrava/Main.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -41,7 +42,9 @@ public:
     TDataModState nextState = dmsNormal;
 };
 
-const QString kFolder = "/opt/kv/";
+// A writable program folder: a portable copy, which keeps Data.edb beside the programs.
+const test::TempDir kProgramFolder;
+const QString kFolder = QString::fromStdString(kProgramFolder.path()) + "/";
 
 class MainFrmTest : public ::testing::Test {
 protected:
@@ -134,7 +137,7 @@ TEST_F(MainFrmTest, PasswordBoxAndConvertButtonFollowTheirInputs) {
     EXPECT_EQ(frm->DataBaseFileName(), "/home/u/old/Keys.edb");
     EXPECT_EQ(conversion->databaseName, "/home/u/old/Keys.edb");
     ASSERT_EQ(ui.fileDialogs.size(), 3u);
-    EXPECT_EQ(ui.fileDialogs[0].initialFolder, "/opt/kv");
+    EXPECT_EQ(ui.fileDialogs[0].initialFolder, kFolder.chopped(1));
     EXPECT_EQ(ui.fileDialogs[0].filters[0].name, "Legacy database (*.edb)");
     EXPECT_EQ(ui.fileDialogs[0].filters[0].pattern, "*.edb");
     EXPECT_TRUE(ui.fileDialogs[0].mustExist);

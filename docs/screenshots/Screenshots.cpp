@@ -1,0 +1,126 @@
+// Makes the pictures of Korvane's windows for the README and the package's metainfo: a demo
+// vault in a fresh folder, the windows shown on it, each grabbed into OUTPUT_FOLDER.
+//   korvane_screenshots OUTPUT_FOLDER
+// scripts/screenshots runs it under a virtual X server.
+#include "korvane/Main.h"
+#include "korvane/data/DataModules.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace korvane;
+
+const char* const kMasterPassword = "correct horse battery staple";
+
+struct DemoSite {
+    const char *site, *userName, *password, *url, *category;
+};
+
+// Made-up accounts on the domains reserved for examples.
+const DemoSite kSites[] = {
+    {"Bank of Example", "a.morgan", "t7#Rq2!vLp9@", "https://bank.example.com", "03"},
+    {"Example Mail", "alex.morgan", "Wq8$zN3&hY6u", "https://mail.example.org", "01"},
+    {"Example Shop", "alexm", "p4!Kx9#Tb2Ze", "https://shop.example.net", "02"},
+    {"Issue Tracker", "amorgan", "Hs5@Lw1*Qn8r", "https://tracker.example.com", "01"},
+    {"Library Card", "100238", "Bt3#Yc7!Mg4k", "https://library.example.org", "00"},
+    {"Payroll", "morgan.a", "Zr6&Fd2$Jv9x", "https://payroll.example.com", "01"},
+    {"Photo Prints", "alex_m", "Ne2!Ux8@Rk5w", "https://prints.example.net", "02"},
+    {"Savings Account", "a.morgan", "Gm9$Vs4#Ct1y", "https://savings.example.com", "03"},
+    {"Team Chat", "alex", "Kp1*Wb6&Xe3q", "https://chat.example.org", "01"},
+};
+
+const std::pair<const char*, const char*> kCategories[] = {
+    {"01", "Work"}, {"02", "Shopping"}, {"03", "Banking"}};
+
+void fillDemoVault(TDataModules& modules) {
+    TPasswordMod& passwords = modules.PasswordMod;
+    if (!passwords.Active())
+        passwords.Open();
+    for (const DemoSite& row : kSites) {
+        passwords.Insert();
+        passwords.SetSite(row.site);
+        passwords.SetUserName(row.userName);
+        passwords.SetPassword(row.password);
+        passwords.SetURL(row.url);
+        passwords.SetCategory(row.category);
+        passwords.Post();
+    }
+    TCategoryTMod& categories = modules.CategoryTMod;
+    categories.Open();
+    for (const auto& [code, label] : kCategories) {
+        categories.Insert();
+        categories.SetCode(code);
+        categories.SetLabelTxt(label);
+        categories.Post();
+    }
+    categories.Close();
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool save(QWidget& window, const QString& folder, const QString& name) {
+    settle();
+    const QString path = QDir(folder).filePath(name);
+    if (!window.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "Cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+void logIn(TMainFrm& window) {
+    window.LoginEd->setText(kMasterPassword);
+    window.LoginBtn->click();
+    settle();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ui::TApplication application(argc, argv);
+    QApplication::setApplicationName("Korvane");
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: korvane_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir().mkpath(output))
+        return 1;
+
+    // The vault is made as a new user makes it: through the window's Create Database.
+    {
+        TDataModules modules;
+        TMainFrm window(folder.path(), modules);
+        window.show();
+        logIn(window);
+        if (!modules.DataMod.Connected()) {
+            std::fprintf(stderr, "The demo vault was not created\n");
+            return 1;
+        }
+        fillDemoVault(modules);
+    }
+
+    TDataModules modules;
+    TMainFrm window(folder.path(), modules);
+    window.show();
+    window.LoginEd->setText(kMasterPassword);
+    bool saved = save(window, output, "login.png");
+    logIn(window);
+    if (!modules.DataMod.Connected()) {
+        std::fprintf(stderr, "The demo vault did not open\n");
+        return 1;
+    }
+    saved = save(window, output, "sites.png") && saved;
+    return saved ? 0 : 1;
+}

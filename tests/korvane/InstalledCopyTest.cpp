@@ -1,0 +1,55 @@
+#include "korvane/Main.h"
+#include "tests/korvane/MainFrmFixture.h"
+#include "tests/support/ScopedEnv.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace korvane {
+namespace {
+
+// Korvane run from where packages install it: the data goes to the user's data folder,
+// the converter is still the one beside the program.
+class InstalledCopyTest : public test::MainFrmFixture {
+protected:
+    std::unique_ptr<TMainFrm> startInstalled() {
+        auto window = std::make_unique<TMainFrm>("/usr/bin", modules);
+        window->show();
+        return window;
+    }
+    const std::string dataFolder = file("data") + "/Korvane/";
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", file("data")};
+};
+
+TEST_F(InstalledCopyTest, VaultAndSettingsLiveInTheOwnerOnlyDataFolder) {
+    auto window = startInstalled();
+    struct stat folder {};
+    ASSERT_EQ(::stat(dataFolder.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(window->LocationPnl->text().toStdString(), dataFolder + "Data.abs");
+
+    logIn(*window, "secret");
+    EXPECT_TRUE(modules.DataMod.Connected());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder + "Data.abs"));
+    window->Copylocation1->trigger();
+    EXPECT_EQ(scripted.clipboard.toStdString(), dataFolder + "Data.abs");
+    window->ExitAc->trigger();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder + "kv.ini"));
+    EXPECT_FALSE(std::filesystem::exists("/usr/bin/Data.abs"));
+    EXPECT_TRUE(scripted.messages.empty());
+}
+
+TEST_F(InstalledCopyTest, LegacyFileInTheDataFolderStartsTheConverterBesideTheProgram) {
+    std::filesystem::create_directories(dataFolder);
+    std::ofstream(dataFolder + "Data.edb") << "old";
+    scripted.answerConfirmation(true);
+    auto window = startInstalled();
+    EXPECT_FALSE(window->AppReady);
+    ASSERT_EQ(scripted.started.size(), 1u);
+    EXPECT_EQ(scripted.started[0].program, "/usr/bin/Migrava");
+    EXPECT_EQ(scripted.started[0].arguments, QStringList{"-r"});
+}
+
+} // namespace
+} // namespace korvane
