@@ -241,7 +241,6 @@ public:
     // Right button in the grid at point (grid coordinates): the grid's pop-up menu.
     void SiteDBGridMouseDown(const QPoint& At);
 
-
     // Categories: the editor, the picker and categorizing several sites, and their commands.
     TCategoryEditFrm* CategoryEditFrm;
     TSelCatFrm* SelCatFrm;
