@@ -211,6 +211,13 @@ uint64_t TABSDiskPageManager::findSignature() {
     return 0;
 }
 
+// Header, crypto header, locked bytes and object identifier of an open file: a short read
+// means the file lost its beginning.
+void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offset) {
+    if (file_->readAt(buffer, count, offset) != count)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+}
+
 void TABSDiskPageManager::readHeader() {
     uint8_t bytes[TABSDBHeader::kSize] = {};
     file_->readAt(bytes, sizeof bytes, layout_.base);
@@ -375,7 +382,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     uint64_t position = layout_.objectIdOffset();
     auto stored = [&] {
         uint8_t bytes[4] = {};
-        file_->readAt(bytes, 4, position);
+        readPreamble(bytes, 4, position);
         return readLE<int32_t>(bytes);
     };
     if (readOnly_)
@@ -528,7 +535,7 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
     cache_.clear();
     pendingObjectId_.reset();
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    file_->readAt(bytes, sizeof bytes, layout_.base);
+    readPreamble(bytes, sizeof bytes, layout_.base);
     header_ = TABSDBHeader::read(bytes);
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
@@ -623,7 +630,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     journal.base = layout_.base;
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
-    file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    readPreamble(journal.preamble.data(), journal.preamble.size(), layout_.base);
     std::vector<int32_t> overwritten;
     for (const auto& [pageNo, page] : toWrite)
         if (pageNo < committed.totalPageCount)
@@ -684,7 +691,7 @@ bool TABSDiskPageManager::Resynchronise() {
     }
     HeaderLockGuard lock(*this);
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    file_->readAt(bytes, sizeof bytes, layout_.base);
+    readPreamble(bytes, sizeof bytes, layout_.base);
     if (TABSDBHeader::read(bytes).state == header_.state)
         return false;
     for (SessionChanges* session : sessions_)
