@@ -226,7 +226,12 @@ void TABSDiskPageManager::readHeader() {
 
 // Reads the rest of the preamble after the header and checks the sizes.
 void TABSDiskPageManager::readLayout() {
+    // The maps number pages in 32 bits: an EAM page's span of pages must fit them.
+    const uint64_t pagesPerEam =
+        4ull * (header_.pageSize - kPageHeaderSize) * header_.pageCountInExtent;
     if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
+        pagesPerEam > INT32_MAX || header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
+        header_.lastUsedPageNo >= header_.totalPageCount ||
         header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
