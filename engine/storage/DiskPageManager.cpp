@@ -499,6 +499,17 @@ PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();
     int32_t pageNo = freeSpace_->allocate();
+    // A free page on disk is blank or marked freed; anything else is a page in use that a
+    // damaged map calls free, and taking it would overwrite what it holds.
+    if (pageNo < pagesOnDisk()) {
+        std::unique_ptr<Page> onDisk = readDiskImage(pageNo);
+        bool blank = std::all_of(onDisk->image(), onDisk->image() + kPageHeaderSize,
+                                 [](uint8_t b) { return b == 0; });
+        if (!blank && pageState(*onDisk) != kFreedPageState) {
+            freeSpace_->free(pageNo);
+            raiseCorruption(pageNo, "page in use is marked free");
+        }
+    }
     auto page = std::make_shared<Page>(pageNo, layout_.pageSize);
     initPageHeader(*page, type, objectId, randomPageState());
     page->markDirty();
