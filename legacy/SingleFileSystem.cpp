@@ -301,6 +301,7 @@ int64_t TSingleFileSystem::FileRead(int handleNo, void* buffer, int64_t count) {
             pages_.ReadPage(map.DataPages[index], header, page.data(), page.size(), pageKey(*h));
         if (error != 0) {
             lastError_ = error;
+            lastDamagedPageNo_ = map.DataPages[index];
             break;
         }
         int64_t offset = at % dataSize;

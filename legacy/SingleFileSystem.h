@@ -97,6 +97,8 @@ public:
     bool IsPasswordValid(std::string_view password) const;
     bool ReadOnly() const { return !pages_.Writable(); }
     int LastError() const { return lastError_; }
+    // The data page whose check value or decryption failed in the last short FileRead.
+    int32_t LastDamagedPageNo() const { return lastDamagedPageNo_; }
     const std::string& FileName() const { return pages_.FileName(); }
     const TSingleFileHeader& Header() const { return pages_.Header(); }
 
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<TUserFilePageMapManager> fileMaps_;
     std::vector<std::optional<TUserFileHandle>> handles_;
     int lastError_ = 0;
+    int32_t lastDamagedPageNo_ = -1;
 };
 
 } // namespace korvane::legacy

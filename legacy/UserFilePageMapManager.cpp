@@ -38,7 +38,9 @@ const TFileMap& TUserFilePageMapManager::GetMaps(int32_t fileID, const TDirector
         size_t numbers = size_t(std::min<int64_t>(perPage, count - int64_t(map.DataPages.size())));
         TPageHeader header;
         if (pages_.ReadPage(pageNo, header, data.data(), numbers * 4, nullptr) != 0)
-            throw ELegacyError("TUserFilePageMapManager.GetMaps - Error on reading map page.");
+            throw ELegacyError("TUserFilePageMapManager.GetMaps - Error on reading map page. "
+                               "Page No: " +
+                               std::to_string(pageNo) + ".");
         map.MapPages.push_back(pageNo);
         for (size_t i = 0; i < numbers; ++i)
             map.DataPages.push_back(readLE<int32_t>(data.data() + 4 * i));

@@ -1,6 +1,7 @@
 #include "engine/api/TableAccess.h"
 
 #include "engine/api/ABSEngineError.h"
+#include "engine/storage/DefinitionsCheck.h"
 #include "engine/storage/RecordErrors.h"
 #include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
@@ -32,6 +33,7 @@ void TABSTableData::Reload() {
     indexes_.reset();
     records_.reset();
     definitions_ = ReadTableDefinitions(store_, item_);
+    checkStoredDefinitions(definitions_, store_.pageDataSize(), item_.metaDataFilePageNo);
     counters_ = ReadTableCounters(store_, item_);
     countersChanged_ = definitionsChanged_ = false;
     build();
@@ -216,7 +218,12 @@ bool TABSTableCursor::land(TABSPageItemID id) {
 }
 
 bool TABSTableCursor::landAt(BTreePosition position) {
-    return position.valid() && land(Index()->recordAt(position));
+    if (!position.valid() || !land(Index()->recordAt(position)))
+        return false;
+    // An entry whose key is not its record's would make every later seek go astray.
+    if (Index()->compareAt(position, record_.data(), id_) != 0)
+        raiseCorruption(position.pageNo, "index key does not match its record");
+    return true;
 }
 
 BTreePosition TABSTableCursor::here(const TABSBTreeIndex& index) const {
@@ -246,6 +253,10 @@ bool TABSTableCursor::Next() {
         BTreePosition position = here(*index);
         if (position.valid() && state_ == State::On && index->recordAt(position) == id_)
             position = index->next(position);
+        // Keys out of order would bring the cursor back to rows it has passed, for ever.
+        if (position.valid() && state_ == State::On &&
+            index->compareAt(position, record_.data(), id_) >= 0)
+            raiseCorruption(position.pageNo, "index order");
         return landAt(position);
     }
     auto id = table_->Records().nextRecord(id_);
@@ -259,7 +270,11 @@ bool TABSTableCursor::Prior() {
         return false;
     if (TABSBTreeIndex* index = Index()) {
         BTreePosition position = here(*index);
-        return landAt(position.valid() ? index->prior(position) : index->last());
+        position = position.valid() ? index->prior(position) : index->last();
+        if (position.valid() && state_ == State::On &&
+            index->compareAt(position, record_.data(), id_) <= 0)
+            raiseCorruption(position.pageNo, "index order");
+        return landAt(position);
     }
     auto id = table_->Records().priorRecord(id_);
     return id && land(*id);

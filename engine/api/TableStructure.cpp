@@ -11,6 +11,9 @@ namespace korvane::engine {
 void createTable(TABSDatabase& database, const std::string& name,
                  TABSTableDefinitions definitions) {
     database.CheckNotInTransaction("CreateTable");
+    // A table whose record cannot be stored is refused before anything is written.
+    checkRecordFitsPage(database.File().pageManager().pageDataSize(),
+                        TABSRecordLayout(recordFields(definitions)).recordSize());
     for (auto& field : definitions.fields)
         field.objectId = -1;
     for (auto& index : definitions.indexes) {

@@ -2,17 +2,37 @@
 
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
+#include "engine/storage/StorageErrors.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace korvane::engine {
+
+namespace {
+
+// A split leaves half of a full page on each side, so a page must hold two entries; larger
+// keys are refused before any page is used.
+void checkKeyFits(const PageStore& store, uint32_t keySize, uint32_t refSize) {
+    constexpr uint32_t kMinEntriesPerPage = 2;
+    uint32_t entrySize = keySize + std::max(refSize, IndexNode::kChildRefSize);
+    if (store.pageDataSize() < IndexNode::kHeaderSize + kMinEntriesPerPage * entrySize)
+        throw EABSException(kErrIndexKeyTooLarge,
+                            "Index key is too large to fit in current database page");
+}
+
+} // namespace
 
 BTree::BTree(PageStore& store, int32_t objectId, uint16_t keySize, uint16_t leafRefSize,
              int32_t rootPageNo)
     : store_(store), objectId_(objectId), keySize_(keySize), leafRefSize_(leafRefSize),
-      root_(rootPageNo) {}
+      root_(rootPageNo) {
+    checkKeyFits(store, keySize, leafRefSize);
+}
 
 int32_t BTree::create(PageStore& store, int32_t objectId, uint16_t keySize) {
+    checkKeyFits(store, keySize, 0);
     PagePtr page = store.addPage(PageType::TableIndex, objectId);
     IndexNode(page, 0).format(true, true, keySize);
     return page->pageNo();
@@ -22,10 +42,42 @@ void BTree::indexError(uint32_t code, const std::string& text) const {
     throw EABSException(code, text);
 }
 
+// Every node is checked as it is read, so no damaged header makes an entry lie outside the
+// page and no change is made to a node whose header cannot be trusted.
 IndexNode BTree::node(int32_t pageNo) const {
     if (pageNo < 0)
         indexError(kErrIndexPageNo, "Index error: invalid page number");
-    return IndexNode(store_.getPage(pageNo, PageType::TableIndex), leafRefSize_);
+    IndexNode n(store_.getPage(pageNo, PageType::TableIndex), leafRefSize_);
+    const uint8_t* d = n.data();
+    if (d[0] > 1 || d[1] > 1 || n.isRoot() != (pageNo == root_))
+        raiseCorruption(pageNo, "index node flags");
+    if (n.keySize() != keySize_)
+        raiseCorruption(pageNo, "index key size");
+    if (n.count() > n.capacity())
+        raiseCorruption(pageNo, "index entry count");
+    return n;
+}
+
+// An inner node read to go down a level: it must have a child to go to.
+IndexNode BTree::innerNode(IndexNode n) const {
+    if (n.count() == 0)
+        raiseCorruption(n.pageNo(), "inner index node without entries");
+    return n;
+}
+
+// The node right of `from` on its level, which must link back to it.
+IndexNode BTree::rightOf(const IndexNode& from) const {
+    IndexNode right = node(from.rightSibling());
+    if (right.leftSibling() != from.pageNo() || right.isLeaf() != from.isLeaf())
+        raiseCorruption(right.pageNo(), "index sibling links");
+    return right;
+}
+
+IndexNode BTree::leftOf(const IndexNode& from) const {
+    IndexNode left = node(from.leftSibling());
+    if (left.rightSibling() != from.pageNo() || left.isLeaf() != from.isLeaf())
+        raiseCorruption(left.pageNo(), "index sibling links");
+    return left;
 }
 
 IndexNode BTree::newNode(bool leaf) {
@@ -40,6 +92,9 @@ BTree::Path BTree::descend(const EntryOrder& order) const {
     Path path;
     IndexNode n = node(root_);
     while (!n.isLeaf()) {
+        if (path.size() == static_cast<size_t>(kMaxDepth))
+            raiseCorruption(n.pageNo(), "index tree too deep");
+        innerNode(n);
         uint32_t lo = 1, hi = n.count(); // finds the first separator not before the probe
         while (lo < hi) {
             uint32_t mid = (lo + hi) / 2;
@@ -55,7 +110,7 @@ BTree::Path BTree::descend(const EntryOrder& order) const {
     path.push_back({n.pageNo(), leafLowerBound(n, order)});
     size_t leafLevel = path.size() - 1;
     while (path.back().pos == n.count() && n.rightSibling() >= 0) {
-        IndexNode right = node(n.rightSibling());
+        IndexNode right = rightOf(n);
         if (right.count() == 0 || order.compare(right.key(0), right.ref(0)) <= 0)
             break;
         if (!stepRight(path, leafLevel))
@@ -286,8 +341,8 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
     IndexNode n = node(pageNo);
     for (int depth = 0; !n.isLeaf(); ++depth) {
         if (depth == kMaxDepth)
-            indexError(kErrIndexPageNo, "Index error: invalid page number");
-        n = node(n.child(0));
+            raiseCorruption(n.pageNo(), "index tree too deep");
+        n = node(innerNode(n).child(0));
     }
     if (n.count() == 0)
         indexError(kErrIndexPosition, "Index error: invalid position");
@@ -303,15 +358,27 @@ BTreePosition BTree::lowerBound(const EntryOrder& order) const {
 
 int32_t BTree::firstLeaf() const {
     IndexNode n = node(root_);
-    while (!n.isLeaf())
-        n = node(n.child(0));
+    for (int depth = 0; !n.isLeaf(); ++depth) {
+        if (depth == kMaxDepth)
+            raiseCorruption(n.pageNo(), "index tree too deep");
+        n = node(innerNode(n).child(0));
+    }
+    // Level walks start here; a first leaf with a left neighbour would let them run in a
+    // circle.
+    if (n.leftSibling() != -1)
+        raiseCorruption(n.pageNo(), "index sibling links");
     return n.pageNo();
 }
 
 int32_t BTree::lastLeaf() const {
     IndexNode n = node(root_);
-    while (!n.isLeaf())
-        n = node(n.child(n.count() - 1));
+    for (int depth = 0; !n.isLeaf(); ++depth) {
+        if (depth == kMaxDepth)
+            raiseCorruption(n.pageNo(), "index tree too deep");
+        n = node(innerNode(n).child(n.count() - 1));
+    }
+    if (n.rightSibling() != -1)
+        raiseCorruption(n.pageNo(), "index sibling links");
     return n.pageNo();
 }
 
@@ -331,11 +398,10 @@ BTreePosition BTree::next(BTreePosition p) const {
     IndexNode n = node(p.pageNo);
     if (p.pos + 1 < n.count())
         return {p.pageNo, p.pos + 1};
-    for (int32_t right = n.rightSibling(); right >= 0;) {
-        IndexNode r = node(right);
-        if (r.count())
-            return {right, 0};
-        right = r.rightSibling();
+    while (n.rightSibling() >= 0) {
+        n = rightOf(n);
+        if (n.count())
+            return {n.pageNo(), 0};
     }
     return {};
 }
@@ -345,11 +411,10 @@ BTreePosition BTree::prior(BTreePosition p) const {
         return {};
     if (p.pos > 0)
         return {p.pageNo, p.pos - 1};
-    for (int32_t left = node(p.pageNo).leftSibling(); left >= 0;) {
-        IndexNode l = node(left);
-        if (l.count())
-            return {left, l.count() - 1};
-        left = l.leftSibling();
+    for (IndexNode n = node(p.pageNo); n.leftSibling() >= 0;) {
+        n = leftOf(n);
+        if (n.count())
+            return {n.pageNo(), n.count() - 1};
     }
     return {};
 }
@@ -375,49 +440,74 @@ void BTree::setRefAt(BTreePosition p, const uint8_t* ref) {
     n.setRef(p.pos, ref);
 }
 
+void BTree::forEachLeaf(const std::function<bool(const IndexNode&)>& visit) const {
+    IndexNode n = node(firstLeaf());
+    while (visit(n) && n.rightSibling() >= 0)
+        n = rightOf(n);
+}
+
 uint64_t BTree::rankOf(BTreePosition p) const {
     uint64_t rank = 0;
-    for (int32_t page = firstLeaf(); page >= 0;) {
-        IndexNode n = node(page);
-        if (page == p.pageNo)
-            return rank + p.pos;
+    bool found = false;
+    forEachLeaf([&](const IndexNode& n) {
+        if (n.pageNo() == p.pageNo)
+            return !(found = true);
         rank += n.count();
-        page = n.rightSibling();
-    }
-    indexError(kErrIndexPosition, "Index error: invalid position");
-    return 0;
+        return true;
+    });
+    if (!found)
+        indexError(kErrIndexPosition, "Index error: invalid position");
+    return rank + p.pos;
 }
 
 BTreePosition BTree::atRank(uint64_t rank) const {
-    for (int32_t page = firstLeaf(); page >= 0;) {
-        IndexNode n = node(page);
-        if (rank < n.count())
-            return {page, static_cast<uint32_t>(rank)};
+    BTreePosition at;
+    forEachLeaf([&](const IndexNode& n) {
+        if (rank < n.count()) {
+            at = {n.pageNo(), static_cast<uint32_t>(rank)};
+            return false;
+        }
         rank -= n.count();
-        page = n.rightSibling();
-    }
-    return {};
+        return true;
+    });
+    return at;
 }
 
 uint64_t BTree::entryCount() const {
     uint64_t total = 0;
-    for (int32_t page = firstLeaf(); page >= 0;) {
-        IndexNode n = node(page);
+    forEachLeaf([&](const IndexNode& n) {
         total += n.count();
-        page = n.rightSibling();
-    }
+        return true;
+    });
     return total;
 }
 
 namespace {
 
-void freeTree(PageStore& store, int32_t pageNo, bool keepThis) {
+// Depth-first over the children; a damaged tree (a cycle, a page twice, a count beyond the
+// page) is refused before any page is freed.
+void collectTree(PageStore& store, int32_t pageNo, int depth, std::vector<int32_t>& pages) {
+    if (depth > BTree::kMaxDepth)
+        raiseCorruption(pageNo, "index tree too deep");
     IndexNode n(store.getPage(pageNo, PageType::TableIndex), 0);
-    if (!n.isLeaf())
+    if (!n.isLeaf()) {
+        if (n.keySize() == 0 || n.count() > n.capacity())
+            raiseCorruption(pageNo, "index entry count");
         for (uint32_t i = 0; i < n.count(); ++i)
-            freeTree(store, n.child(i), false);
-    if (!keepThis)
-        store.removePage(pageNo);
+            collectTree(store, n.child(i), depth + 1, pages);
+    }
+    pages.push_back(pageNo);
+}
+
+void freeTree(PageStore& store, int32_t rootPageNo, bool keepRoot) {
+    std::vector<int32_t> pages;
+    collectTree(store, rootPageNo, 0, pages);
+    std::set<int32_t> distinct(pages.begin(), pages.end());
+    if (distinct.size() != pages.size())
+        raiseCorruption(rootPageNo, "index page reached twice");
+    for (int32_t pageNo : pages)
+        if (!keepRoot || pageNo != rootPageNo)
+            store.removePage(pageNo);
 }
 
 } // namespace

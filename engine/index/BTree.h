@@ -4,6 +4,7 @@
 #include "engine/storage/Page.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,13 @@ public:
     // Leaves at the two ends, for callers that scan a few entries there.
     int32_t firstLeaf() const;
     int32_t lastLeaf() const;
+    // Visits the leaves left to right while visit returns true; broken links are damage.
+    void forEachLeaf(const std::function<bool(const IndexNode&)>& visit) const;
+    // The node on that page, its header checked against the tree.
     IndexNode node(int32_t pageNo) const;
+
+    // Far beyond any real tree (a page holds at least a few entries); deeper means a cycle.
+    static constexpr int kMaxDepth = 64;
 
     // Frees every page but the root and leaves the root an empty leaf.
     void clear();
@@ -94,10 +101,10 @@ private:
     void propagateFirstKey(const Path& path, size_t level, const uint8_t* key);
     std::vector<uint8_t> subtreeFirstKey(int32_t pageNo) const;
     IndexNode newNode(bool leaf);
+    IndexNode innerNode(IndexNode n) const;
+    IndexNode rightOf(const IndexNode& from) const;
+    IndexNode leftOf(const IndexNode& from) const;
     void indexError(uint32_t code, const std::string& text) const;
-
-    // Far beyond any real tree (a page holds at least a few entries); deeper means a cycle.
-    static constexpr int kMaxDepth = 64;
 
     PageStore& store_;
     int32_t objectId_;

@@ -12,7 +12,7 @@ namespace korvane::engine {
 
 TABSIndexKeyLayout::TABSIndexKeyLayout(const TABSRecordLayout& layout, const TABSIndexDef& def)
     : layout_(layout) {
-    uint32_t shortOffset = 0, fullOffset = 0;
+    uint64_t shortOffset = 0, fullOffset = 0;
     for (const auto& column : def.columns) {
         int fieldNo = layout.fieldNo(column.fieldName);
         if (fieldNo < 0)
@@ -35,12 +35,16 @@ TABSIndexKeyLayout::TABSIndexKeyLayout(const TABSRecordLayout& layout, const TAB
             part.shortSize = d + 1;
         }
         part.fullSize = d + 1;
-        part.shortOffset = shortOffset;
-        part.fullOffset = fullOffset;
+        part.shortOffset = static_cast<uint32_t>(shortOffset);
+        part.fullOffset = static_cast<uint32_t>(fullOffset);
         shortOffset += part.shortSize;
         fullOffset += part.fullSize;
         parts_.push_back(part);
     }
+    // A key must fit its 16-bit size; the tree refuses keys too large for its pages.
+    if (shortOffset > 0xFFFF)
+        throw EABSException(kErrIndexKeyTooLarge,
+                            "Index key is too large to fit in current database page");
     shortKeySize_ = static_cast<uint16_t>(shortOffset);
 }
 

@@ -28,6 +28,7 @@ public:
     void format(bool root, bool leaf, uint16_t keySize);
 
     int32_t pageNo() const { return page_->pageNo(); }
+    const uint8_t* data() const { return page_->data(); }
     bool isRoot() const { return page_->data()[0] != 0; }
     bool isLeaf() const { return page_->data()[1] != 0; }
     int32_t leftSibling() const { return readLE<int32_t>(page_->data() + 2); }
@@ -41,7 +42,9 @@ public:
 
     uint32_t refSize() const { return isLeaf() ? leafRef_ : kChildRefSize; }
     uint32_t entrySize() const { return keySize() + refSize(); }
-    uint32_t capacity() const { return (page_->dataSize() - kHeaderSize) / entrySize(); }
+    uint32_t capacity() const {
+        return entrySize() == 0 ? 0 : (page_->dataSize() - kHeaderSize) / entrySize();
+    }
     // Below half of the entry space: a candidate for merging.
     bool isUnderfull() const { return count() * entrySize() * 2 < page_->dataSize() - kHeaderSize; }
 

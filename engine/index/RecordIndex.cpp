@@ -181,6 +181,12 @@ BTreePosition TABSBTreeIndex::seek(const uint8_t* record, TABSPageItemID recordI
         Probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0));
 }
 
+int TABSBTreeIndex::compareAt(BTreePosition p, const uint8_t* record,
+                              TABSPageItemID recordID) const {
+    Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
+    return probe.compare(tree_.keyAt(p).data(), tree_.refAt(p).data());
+}
+
 uint64_t TABSBTreeIndex::positionOf(const uint8_t* record, TABSPageItemID recordID) const {
     BTreePosition p = seek(record, recordID);
     if (!p.valid() || recordAt(p) != recordID)

@@ -63,6 +63,8 @@ public:
     // The record's entry, or where it would stand: a cursor finds its place again after
     // changes, and lands on the following entry when its record is gone.
     BTreePosition seek(const uint8_t* record, TABSPageItemID recordID) const;
+    // Where a record (with its address) sorts against the entry at p: <0 before, >0 after.
+    int compareAt(BTreePosition p, const uint8_t* record, TABSPageItemID recordID) const;
     // 1-based record number of a record in index order.
     uint64_t positionOf(const uint8_t* record, TABSPageItemID recordID) const;
     std::optional<TABSPageItemID> recordAtPosition(uint64_t recNo) const;

@@ -2,6 +2,7 @@
 
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
+#include "engine/storage/StorageErrors.h"
 
 namespace korvane::engine {
 
@@ -93,13 +94,21 @@ TABSBTreeRecordPageIndex::next(int32_t pageNo) const {
     BTreePosition p = tree_.lowerBound(PageNoOrder(pageNo));
     if (p.valid() && entryAt(p).pageNo == pageNo)
         p = tree_.next(p);
-    return entryOrNone(p);
+    auto entry = entryOrNone(p);
+    // Entries out of order would send a scan back to pages it has read, for ever.
+    if (entry && entry->pageNo <= pageNo)
+        raiseCorruption(p.pageNo, "record-page index order");
+    return entry;
 }
 
 std::optional<TABSBTreeRecordPageIndex::Entry>
 TABSBTreeRecordPageIndex::prior(int32_t pageNo) const {
     BTreePosition p = tree_.lowerBound(PageNoOrder(pageNo));
-    return entryOrNone(p.valid() ? tree_.prior(p) : tree_.last());
+    p = p.valid() ? tree_.prior(p) : tree_.last();
+    auto entry = entryOrNone(p);
+    if (entry && entry->pageNo >= pageNo)
+        raiseCorruption(p.pageNo, "record-page index order");
+    return entry;
 }
 
 int32_t TABSBTreeRecordPageIndex::findPageWithFreeSlot(uint32_t slotsPerPage) const {
@@ -116,31 +125,32 @@ int32_t TABSBTreeRecordPageIndex::findPageWithFreeSlot(uint32_t slotsPerPage) co
 
 uint64_t TABSBTreeRecordPageIndex::recordsBefore(int32_t pageNo) const {
     uint64_t total = 0;
-    for (int32_t leaf = tree_.firstLeaf(); leaf >= 0;) {
-        IndexNode n = tree_.node(leaf);
+    tree_.forEachLeaf([&](const IndexNode& n) {
         for (uint32_t i = 0; i < n.count(); ++i) {
             if (readLE<int32_t>(n.key(i)) >= pageNo)
-                return total;
+                return false;
             total += readLE<uint16_t>(n.ref(i));
         }
-        leaf = n.rightSibling();
-    }
+        return true;
+    });
     return total;
 }
 
 std::optional<TABSBTreeRecordPageIndex::Entry>
 TABSBTreeRecordPageIndex::pageOfRank(uint64_t& rank) const {
-    for (int32_t leaf = tree_.firstLeaf(); leaf >= 0;) {
-        IndexNode n = tree_.node(leaf);
+    std::optional<Entry> found;
+    tree_.forEachLeaf([&](const IndexNode& n) {
         for (uint32_t i = 0; i < n.count(); ++i) {
             uint16_t count = readLE<uint16_t>(n.ref(i));
-            if (rank < count)
-                return Entry{readLE<int32_t>(n.key(i)), count};
+            if (rank < count) {
+                found = Entry{readLE<int32_t>(n.key(i)), count};
+                return false;
+            }
             rank -= count;
         }
-        leaf = n.rightSibling();
-    }
-    return std::nullopt;
+        return true;
+    });
+    return found;
 }
 
 std::vector<TABSBTreeRecordPageIndex::Entry> TABSBTreeRecordPageIndex::entries() const {

@@ -208,6 +208,13 @@ uint64_t TABSDiskPageManager::findSignature() {
     return 0;
 }
 
+// Header, crypto header, locked bytes and object identifier of an open file: a short read
+// means the file lost its beginning.
+void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offset) {
+    if (file_->readAt(buffer, count, offset) != count)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+}
+
 void TABSDiskPageManager::readHeader() {
     uint8_t bytes[TABSDBHeader::kSize] = {};
     file_->readAt(bytes, sizeof bytes, layout_.base);
@@ -216,7 +223,12 @@ void TABSDiskPageManager::readHeader() {
 
 // Reads the rest of the preamble after the header and checks the sizes.
 void TABSDiskPageManager::readLayout() {
+    // The maps number pages in 32 bits: an EAM page's span of pages must fit them.
+    const uint64_t pagesPerEam =
+        4ull * (header_.pageSize - kPageHeaderSize) * header_.pageCountInExtent;
     if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
+        pagesPerEam > INT32_MAX || header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
+        header_.lastUsedPageNo >= header_.totalPageCount ||
         header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
@@ -385,7 +397,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     uint64_t position = layout_.objectIdOffset();
     auto stored = [&] {
         uint8_t bytes[4] = {};
-        file_->readAt(bytes, 4, position);
+        readPreamble(bytes, 4, position);
         return readLE<int32_t>(bytes);
     };
     if (readOnly_)
@@ -497,6 +509,17 @@ PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkWritable();
     int32_t pageNo = freeSpace_->allocate();
+    // A free page on disk is blank or marked freed; anything else is a page in use that a
+    // damaged map calls free, and taking it would overwrite what it holds.
+    if (pageNo < pagesOnDisk()) {
+        std::unique_ptr<Page> onDisk = readDiskImage(pageNo);
+        bool blank = std::all_of(onDisk->image(), onDisk->image() + kPageHeaderSize,
+                                 [](uint8_t b) { return b == 0; });
+        if (!blank && pageState(*onDisk) != kFreedPageState) {
+            freeSpace_->free(pageNo);
+            raiseCorruption(pageNo, "page in use is marked free");
+        }
+    }
     auto page = std::make_shared<Page>(pageNo, layout_.pageSize);
     initPageHeader(*page, type, objectId, randomPageState());
     page->markDirty();
@@ -538,7 +561,7 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
     cache_.clear();
     pendingObjectId_.reset();
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    file_->readAt(bytes, sizeof bytes, layout_.base);
+    readPreamble(bytes, sizeof bytes, layout_.base);
     header_ = TABSDBHeader::read(bytes);
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
@@ -636,7 +659,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     journal.base = layout_.base;
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
-    file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    readPreamble(journal.preamble.data(), journal.preamble.size(), layout_.base);
     marked.write(journal.markedHeader.data());
     next.write(journal.committedHeader.data());
     std::copy_n(journal.preamble.end() - 4, 4, journal.committedObjectId.begin());
@@ -706,7 +729,7 @@ bool TABSDiskPageManager::Resynchronise() {
     }
     HeaderLockGuard lock(*this);
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    file_->readAt(bytes, sizeof bytes, layout_.base);
+    readPreamble(bytes, sizeof bytes, layout_.base);
     if (TABSDBHeader::read(bytes).state == header_.state)
         return false;
     for (SessionChanges* session : sessions_)

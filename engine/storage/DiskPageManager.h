@@ -145,6 +145,7 @@ private:
     uint64_t findSignature();
     void recoverFromJournal(bool canWrite);
     void readHeader();
+    void readPreamble(void* buffer, size_t count, uint64_t offset);
     void readLayout();
     void loadMaps();
     std::unique_ptr<PageCodec> makeCodec(const std::string& password);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <zlib.h>
 
 namespace korvane::engine {
@@ -32,6 +33,18 @@ int32_t createChain(PageStore& store, PageType type, int32_t objectId, uint32_t 
     return first->pageNo();
 }
 
+// zlib's deflate does not shrink data by more than this; a larger claimed size is damage
+// and would only make a huge allocation.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// The next page of a chain that must not come back to a page it has passed.
+int32_t nextInChain(const Page& page, std::set<int32_t>& passed) {
+    int32_t next = page.nextPageNo();
+    if (next != -1 && !passed.insert(next).second)
+        raiseCorruption(page.pageNo(), "page chain runs in a circle");
+    return next;
+}
+
 } // namespace
 
 uint32_t internalFilePageCount(uint32_t storedSize, uint32_t pageDataSize) {
@@ -49,12 +62,10 @@ int32_t TABSInternalDBTransactedAccessFile::Create(PageStore& store, PageType ty
 
 std::vector<int32_t> TABSInternalDBTransactedAccessFile::PageNumbers() {
     std::vector<int32_t> pages;
+    std::set<int32_t> passed{firstPageNo_};
     for (int32_t pageNo = firstPageNo_; pageNo != -1;
-         pageNo = store_.getPage(pageNo, type_)->nextPageNo()) {
-        if (pages.size() > 0x7FFFFFF)
-            break;
+         pageNo = nextInChain(*store_.getPage(pageNo, type_), passed))
         pages.push_back(pageNo);
-    }
     return pages;
 }
 
@@ -62,27 +73,30 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
     const uint32_t dataSize = store_.pageDataSize();
     PagePtr page = store_.getPage(firstPageNo_, type_);
     int32_t storedSize = readLE<int32_t>(page->data() + 1);
+    if (page->data()[0] != kInternalFileHeaderSize)
+        raiseCorruption(firstPageNo_, "internal file header");
     if (storedSize < 0)
         raise(nativeError::ChainEndsEarly,
               "Error getting %d-th table file page. Probably database is corrupted and needs "
               "repair.",
               0);
-    std::vector<uint8_t> content(static_cast<size_t>(storedSize));
-    size_t done = 0;
+    // Filled page by page: a damaged size cannot make more than the chain holds.
+    const size_t size = static_cast<size_t>(storedSize);
+    std::vector<uint8_t> content;
+    std::set<int32_t> passed{firstPageNo_};
     uint32_t offset = kInternalFileHeaderSize;
     for (int index = 1;; ++index) {
-        size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
-        if (take > 0)
-            std::memcpy(content.data() + done, page->data() + offset, take);
-        done += take;
-        if (done == content.size())
+        size_t take = std::min<size_t>(dataSize - offset, size - content.size());
+        content.insert(content.end(), page->data() + offset, page->data() + offset + take);
+        if (content.size() == size)
             return content;
-        if (page->nextPageNo() == -1)
+        int32_t next = nextInChain(*page, passed);
+        if (next == -1)
             raise(nativeError::ChainEndsEarly,
                   "Error getting %d-th table file page. Probably database is corrupted and needs "
                   "repair.",
                   index);
-        page = store_.getPage(page->nextPageNo(), type_);
+        page = store_.getPage(next, type_);
         offset = 0;
     }
 }
@@ -96,6 +110,7 @@ void TABSInternalDBTransactedAccessFile::Write(const std::vector<uint8_t>& conte
 void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& content,
                                                int32_t sizeBeforeCompression) {
     const uint32_t dataSize = store_.pageDataSize();
+    PageNumbers(); // refuses a damaged chain before anything changes
     PagePtr page = store_.getPage(firstPageNo_, type_);
     writeFileHeader(*page, static_cast<int32_t>(content.size()), sizeBeforeCompression,
                     static_cast<TABSCompressionAlgorithm>(page->data()[9]));
@@ -137,7 +152,7 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::ReadDecompressed() {
         return stored;
     int32_t plainSize = readLE<int32_t>(first->data() + 5);
     if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) != TABSCompressionAlgorithm::ZLIB ||
-        plainSize < 0)
+        plainSize < 0 || static_cast<uint64_t>(plainSize) > stored.size() * kMaxDeflateRatio + 64)
         raise(nativeError::DecompressionError,
               "Table file decompression error. Possible table corruption (%s)",
               "unsupported compression");

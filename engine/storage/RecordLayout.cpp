@@ -2,6 +2,7 @@
 
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
+#include "engine/storage/RecordPage.h"
 #include "platform/os/Collation.h"
 
 #include <algorithm>
@@ -11,17 +12,22 @@ namespace korvane::engine {
 
 TABSRecordLayout::TABSRecordLayout(std::vector<TABSFieldDef> fields) : fields_(std::move(fields)) {
     nullBitmapSize_ = static_cast<uint32_t>((fields_.size() + 7) / 8);
-    uint32_t offset = nullBitmapSize_;
+    uint64_t offset = nullBitmapSize_;
     for (auto& f : fields_) {
         f.baseType = baseTypeOf(f.advancedType);
         if (isBlobType(f.baseType))
             throw EABSException(kErrBlobNotSupported,
                                 "BLOB field '" + f.name + "' is not supported by this engine");
+        // No page is larger, and larger sizes would wrap the offsets.
+        if (f.size > kMaxRecordSize)
+            recordTooLarge();
         f.recordSize = fieldRecordSize(f.baseType, f.size);
-        f.offset = offset;
+        f.offset = static_cast<uint32_t>(offset);
         offset += f.recordSize;
     }
-    recordSize_ = offset;
+    if (offset > kMaxRecordSize)
+        recordTooLarge();
+    recordSize_ = static_cast<uint32_t>(offset);
 }
 
 void TABSRecordLayout::checkFieldNo(int fieldNo) const {

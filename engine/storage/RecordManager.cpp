@@ -2,6 +2,7 @@
 
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
+#include "engine/storage/StorageErrors.h"
 
 #include <cstring>
 
@@ -32,8 +33,10 @@ int32_t TABSRecordManager::createRecordPageIndex(PageStore& store, int32_t table
 }
 
 RecordPage TABSRecordManager::recordPage(int32_t pageNo) const {
-    return RecordPage(store_.getPage(pageNo, PageType::TableRecord), slotsPerPage_,
-                      layout_.recordSize());
+    PagePtr page = store_.getPage(pageNo, PageType::TableRecord);
+    if (page->objectId() != tableId_)
+        raiseCorruption(pageNo, "record page of another object");
+    return RecordPage(std::move(page), slotsPerPage_, layout_.recordSize());
 }
 
 bool TABSRecordManager::addRecord(const uint8_t* record, TABSPageItemID& recordID) {
@@ -43,6 +46,9 @@ bool TABSRecordManager::addRecord(const uint8_t* record, TABSPageItemID& recordI
         pageNo = store_.addPage(PageType::TableRecord, tableId_)->pageNo();
     RecordPage page = recordPage(pageNo);
     uint32_t slot = page.lowestFreeSlot();
+    // The index promised a free slot; a full page means its count is wrong.
+    if (slot >= slotsPerPage_)
+        raiseCorruption(pageNo, "record-page index count");
     page.store(slot, record);
     uint16_t count = static_cast<uint16_t>(page.occupiedCount());
     if (newPage)
@@ -258,8 +264,10 @@ void TABSRecordManager::checkIntegrity(std::vector<std::string>& problems) const
         if (entry.pageNo <= previous)
             problems.push_back(where + "out of order in the record-page index");
         previous = entry.pageNo;
-        if (store_.getPage(entry.pageNo, PageType::TableRecord)->objectId() != tableId_)
+        if (store_.getPage(entry.pageNo, PageType::TableRecord)->objectId() != tableId_) {
             problems.push_back(where + "belongs to another object");
+            continue;
+        }
         uint32_t occupied = recordPage(entry.pageNo).occupiedCount();
         if (occupied != entry.count)
             problems.push_back(where + "index count " + std::to_string(entry.count) +

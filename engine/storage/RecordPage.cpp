@@ -13,12 +13,16 @@ uint32_t slotsPerPage(uint32_t pageDataSize, uint32_t recordSize) {
     return static_cast<uint32_t>((8ull * (pageDataSize - 1)) / (8ull * recordSize + 1));
 }
 
+void recordTooLarge() {
+    throw EABSException(kErrRecordTooLarge,
+                        "Cannot create table. Record is too large to fit in current database "
+                        "page. Please increase page size of database file or decrease record "
+                        "size");
+}
+
 void checkRecordFitsPage(uint32_t pageDataSize, uint32_t recordSize) {
     if (slotsPerPage(pageDataSize, recordSize) == 0)
-        throw EABSException(kErrRecordTooLarge,
-                            "Cannot create table. Record is too large to fit in current database "
-                            "page. Please increase page size of database file or decrease record "
-                            "size");
+        recordTooLarge();
 }
 
 RecordPage::RecordPage(PagePtr page, uint32_t slotCount, uint32_t recordSize)

@@ -13,6 +13,10 @@ uint32_t slotsPerPage(uint32_t pageDataSize, uint32_t recordSize);
 
 // Refuses a record size that leaves no room for one slot (native error 20174).
 void checkRecordFitsPage(uint32_t pageDataSize, uint32_t recordSize);
+// Native error 20174.
+[[noreturn]] void recordTooLarge();
+// No page holds more data than this.
+constexpr uint32_t kMaxRecordSize = 65535;
 
 // Data area of a record page (page type 10):
 //   ceil(M / 8) bytes  occupancy bitmap, bit s set = slot s holds a record (LSB first)

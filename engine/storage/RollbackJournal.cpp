@@ -1,6 +1,7 @@
 #include "engine/storage/RollbackJournal.h"
 
 #include "engine/crypto/Checksum.h"
+#include "engine/storage/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
@@ -105,6 +106,12 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
                        {}};
         for (uint32_t s = 0; s < sectorCount(journal.pageSize); ++s)
             page.newSectors.push_back(readLE<uint32_t>(image + journal.pageSize + 4 * s));
+        // Only pages of the file as it was are saved; another place would be written to
+        // far beyond it on rolling back.
+        uint64_t pageEnd = journal.base + preambleSize +
+                           (static_cast<uint64_t>(page.pageNo) + 1) * journal.pageSize;
+        if (page.pageNo < 0 || pageEnd > journal.fileSize)
+            return std::nullopt;
         journal.pages.push_back(std::move(page));
         offset += record.size();
     }
@@ -174,7 +181,9 @@ RollbackJournal::originalImages(DiskFile& database, uint64_t firstPageOffset, ui
         if (offset + pageSize > fileSize)
             continue;
         PageImage page{pageNo, std::vector<uint8_t>(pageSize), {}};
-        database.readAt(page.image.data(), pageSize, offset);
+        if (database.readAt(page.image.data(), pageSize, offset) != pageSize)
+            raise(nativeError::PageReadError,
+                  "Error reading database file page. Page No: %d, type %d", pageNo, 0);
         images.push_back(std::move(page));
     }
     return images;

@@ -16,6 +16,7 @@ constexpr uint32_t InvalidPageNo = 10471;
 constexpr uint32_t PageUsedByOtherSession = 20090;
 constexpr uint32_t NoFieldsSpecified = 20128;
 constexpr uint32_t InvalidPageType = 20153;
+constexpr uint32_t DataCorruption = 20154;
 constexpr uint32_t CompressionError = 20187;
 constexpr uint32_t DecompressionError = 20189;
 constexpr uint32_t InvalidDatabaseFormat = 20237;
@@ -83,6 +84,12 @@ template <typename... Args> std::string formatText(const char* pattern, Args... 
 template <typename... Args>
 [[noreturn]] void raise(uint32_t code, const char* pattern, Args... args) {
     throw EABSException(code, formatText(pattern, args...));
+}
+
+// A value read from the file that cannot be right: the structure on that page is damaged
+// and nothing is read from or changed in it.
+[[noreturn]] inline void raiseCorruption(int32_t pageNo, const char* what) {
+    raise(nativeError::DataCorruption, "Possible data corruption. Page No: %d (%s)", pageNo, what);
 }
 
 } // namespace korvane::engine

@@ -1,5 +1,6 @@
 # Records, record pages and the record manager of a table.
 add_library(korvane_engine_records STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DefinitionsCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordPage.cpp

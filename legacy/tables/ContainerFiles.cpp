@@ -1,5 +1,6 @@
 #include "legacy/tables/ContainerFiles.h"
 
+#include "legacy/LegacyError.h"
 #include "legacy/tables/LegacyTableError.h"
 #include "platform/os/Files.h"
 
@@ -9,16 +10,24 @@ namespace {
 
 class ContainerInnerFile : public InnerFile {
 public:
-    ContainerInnerFile(std::unique_ptr<TPlainFile> file, bool writable)
-        : file_(std::move(file)), writable_(writable) {}
+    ContainerInnerFile(std::shared_ptr<TSingleFileSystem> container,
+                       std::unique_ptr<TPlainFile> file, bool writable)
+        : container_(std::move(container)), file_(std::move(file)), writable_(writable) {}
 
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
         if (file_->Seek(static_cast<std::int64_t>(offset), 0) < 0) {
             return 0;
         }
-        const std::int64_t read = file_->Read(buffer, static_cast<std::int64_t>(count));
+        std::int64_t read = 0;
+        try {
+            read = file_->Read(buffer, static_cast<std::int64_t>(count));
+        } catch (const ELegacyError& error) {
+            // A damaged page map: say whose it is.
+            throw ELegacyError(error.Message() + " File \"" + file_->Name() + "\".");
+        }
         return read < 0 ? 0 : static_cast<std::size_t>(read);
     }
+    std::int64_t lastDamagedPage() const override { return container_->LastDamagedPageNo(); }
     void writeAt(std::uint64_t offset, const void* data, std::size_t count) override {
         if (count == 0) {
             return;
@@ -42,6 +51,7 @@ public:
     bool writable() const override { return writable_; }
 
 private:
+    std::shared_ptr<TSingleFileSystem> container_;
     std::unique_ptr<TPlainFile> file_;
     bool writable_;
 };
@@ -62,13 +72,14 @@ bool ContainerInnerFiles::exists(const std::string& name) {
 std::unique_ptr<InnerFile> ContainerInnerFiles::open(const std::string& name, bool writable) {
     TPlainFileSystem::OpenOptions options;
     options.ReadOnly = !writable || container_->ReadOnly();
-    return std::make_unique<ContainerInnerFile>(plain_.OpenFile(name, options), !options.ReadOnly);
+    return std::make_unique<ContainerInnerFile>(container_, plain_.OpenFile(name, options),
+                                                !options.ReadOnly);
 }
 
 std::unique_ptr<InnerFile> ContainerInnerFiles::create(const std::string& name) {
     TPlainFileSystem::OpenOptions options;
     options.Create = true;
-    return std::make_unique<ContainerInnerFile>(plain_.OpenFile(name, options), true);
+    return std::make_unique<ContainerInnerFile>(container_, plain_.OpenFile(name, options), true);
 }
 
 bool ContainerInnerFiles::remove(const std::string& name) {

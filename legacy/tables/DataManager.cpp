@@ -12,8 +12,7 @@ namespace {
 
 const std::array<const char*, 4> kTableExtensions = {".dat", ".idx", ".bif", ".bdf"};
 constexpr const char* kLineBreak = "\n";
-// Records are read this many slots at a time; a short read is retried slot by slot so that
-// one damaged page leaves only its own records incomplete.
+// Records are read this many slots at a time.
 constexpr std::int32_t kSlotsPerRead = 64;
 
 void readExact(InnerFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
@@ -122,11 +121,18 @@ void TLegacyDataManager::readTable(const std::string& password) {
     for (std::int32_t first = 0; first < header_.recordCount; first += kSlotsPerRead) {
         const std::int32_t count = std::min(kSlotsPerRead, header_.recordCount - first);
         chunk.assign(count * slotSize, 0);
-        if (dat_->readAt(layout_.slotOffset(first), chunk.data(), chunk.size()) != chunk.size()) {
-            chunk.assign(count * slotSize, 0);
-            for (std::int32_t i = 0; i < count; ++i) {
-                dat_->readAt(layout_.slotOffset(first + i), chunk.data() + i * slotSize, slotSize);
-            }
+        const std::size_t read =
+            dat_->readAt(layout_.slotOffset(first), chunk.data(), chunk.size());
+        // A damaged page would turn its records into blank or partial rows; a copy of the
+        // table would then lose them without a word.
+        if (read != chunk.size()) {
+            const std::int64_t page = dat_->lastDamagedPage();
+            throw ELegacyTableError(
+                "TLegacyDataManager.ReadRecords - table " + quoted(tableName_) +
+                " is damaged: record " +
+                std::to_string(first + 1 + static_cast<std::int32_t>(read / slotSize)) +
+                " cannot be read" +
+                (page >= 0 ? " (damaged page " + std::to_string(page) + ")" : "") + ".");
         }
         for (std::int32_t i = 0; i < count; ++i) {
             records_.emplace_back(chunk.begin() + i * slotSize, chunk.begin() + (i + 1) * slotSize);

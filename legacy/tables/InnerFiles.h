@@ -19,6 +19,8 @@ public:
     // Reads up to count bytes at offset; fewer at the end of the file or where a page
     // cannot be read back (damaged or undecipherable).
     virtual std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    // The container page a short read stopped at, -1 when unknown or none.
+    virtual std::int64_t lastDamagedPage() const { return -1; }
     // Writes all count bytes at offset, growing the file when needed; throws on failure.
     virtual void writeAt(std::uint64_t offset, const void* data, std::size_t count) = 0;
     virtual std::uint64_t size() = 0;

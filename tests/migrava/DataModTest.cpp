@@ -12,6 +12,7 @@
 #include "migrava/Main.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
+#include "platform/os/LittleEndian.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -370,6 +371,57 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
     NewFile file = readNew(absPath);
     EXPECT_EQ(file.sites.size(), 1u);
     EXPECT_TRUE(file.categories.empty());
+}
+
+// A data page of the legacy Passwords table whose check value no longer holds: the
+// conversion stops with the table's name, creates no new file and writes no page of the
+// legacy tables, instead of copying blank rows.
+TEST_F(DataModTest, DamagedLegacyPageStopsTheConversionNamingTheTable) {
+    // Enough rows that records lie on pages of their own, after the table's header.
+    Rows sites;
+    for (int i = 0; i < 40; ++i)
+        sites.push_back({"site " + std::to_string(i), "u", std::string(200, 'n'), "", "p", "00"});
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    const std::string pristine = contents(legacyPath);
+    const std::size_t kHeaderSize = 280, kPageHeaderSize = 32;
+    const std::size_t pageSize =
+        readLE<int32_t>(reinterpret_cast<const uint8_t*>(pristine.data()) + kHeaderSize + 16);
+    auto write = [&](const std::string& bytes) {
+        std::ofstream(legacyPath, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    std::string damaged;
+    for (std::size_t page = kHeaderSize + pageSize; page + pageSize <= pristine.size();
+         page += pageSize) {
+        damaged = pristine;
+        damaged[page + kPageHeaderSize + 5] ^= 0x40;
+        write(damaged);
+        try {
+            readLegacy("Passwords", "Site");
+        } catch (const Exception& e) {
+            if (e.Message().find("table \"Passwords\" is damaged") != std::string::npos)
+                break;
+        }
+        damaged.clear();
+    }
+    ASSERT_FALSE(damaged.empty()) << "no data page of Passwords.dat found";
+    write(damaged);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsSysError);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(ui.messages[0].text.contains("table \"Passwords\" is damaged"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_FALSE(fileExists(absPath));
+    // Only directory pages (type 1) may differ: a writable open of an inner file records
+    // its access time there. No table page is written.
+    const std::string after = contents(legacyPath);
+    ASSERT_EQ(after.size(), damaged.size());
+    for (std::size_t page = kHeaderSize; page < after.size(); page += pageSize) {
+        if (after.compare(page, pageSize, damaged, page, pageSize) != 0) {
+            EXPECT_EQ(after[page + 8], 1) << "page at " << page;
+        }
+    }
 }
 
 TEST_F(DataModTest, CommandLineRunConvertsTheFileBesideTheProgram) {

@@ -6,11 +6,14 @@
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
+#include "platform/os/LittleEndian.h"
 #include "tests/support/TempDir.h"
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
@@ -161,6 +164,59 @@ std::pair<int, std::string> runProgram(const std::string& command) {
     }
     int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Every container page in turn gets a changed data byte, which its check value no longer
+// covers. A dump either prints the whole table or fails naming it; never a blank row.
+TEST_F(EdbDumpTest, DamagedPageFailsTheDumpNamingTableAndPage) {
+    {
+        // Enough rows that records lie on pages of their own, after the table's header.
+        legacy::TLegacyDatabase db(std::make_shared<legacy::SingleFileContainerStore>());
+        db.SetDatabaseName("More");
+        db.SetDatabaseFileName(file);
+        db.SetPassword("master");
+        legacy::TLegacyTable table;
+        table.SetDatabaseName("More");
+        table.SetTableName("Passwords");
+        table.Open();
+        for (int i = 0; i < 40; ++i) {
+            table.Insert();
+            table.Fields(0).SetAsString("site " + std::to_string(i));
+            table.Fields(2).SetAsString(std::string(200, 'n'));
+            table.Post();
+        }
+        db.Close();
+    }
+    const std::string whole = dump({file, "Passwords"}).out;
+    std::ifstream in(file, std::ios::binary);
+    const std::string pristine{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+    in.close();
+    const std::size_t kHeaderSize = 280, kPageHeaderSize = 32;
+    const std::size_t pageSize =
+        readLE<int32_t>(reinterpret_cast<const uint8_t*>(pristine.data()) + kHeaderSize + 16);
+    int damagedTablePages = 0;
+    for (std::size_t page = kHeaderSize + pageSize; page + pageSize <= pristine.size();
+         page += pageSize) {
+        std::string damaged = pristine;
+        damaged[page + kPageHeaderSize + 5] ^= 0x40;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        Run run = dump({file, "Passwords"});
+        SCOPED_TRACE("page at " + std::to_string(page));
+        if (run.exitCode == 0) {
+            EXPECT_EQ(run.out, whole);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind("edbdump: ", 0), 0u) << run.err;
+        const std::string pageNo = std::to_string((page - kHeaderSize) / pageSize);
+        if (run.err.find("table \"Passwords\" is damaged") != std::string::npos) {
+            EXPECT_NE(run.err.find("(damaged page " + pageNo + ")"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            ++damagedTablePages;
+        }
+    }
+    EXPECT_GE(damagedTablePages, 1);
 }
 
 TEST_F(EdbDumpTest, ProgramTakesThePasswordFromTheEnvironmentOrStandardInput) {

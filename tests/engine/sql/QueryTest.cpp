@@ -6,7 +6,9 @@
 #include "platform/os/Files.h"
 #include "tests/engine/api/ApiFixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace korvane::engine::test {
 namespace {
@@ -222,6 +224,29 @@ TEST_F(SiteDatabase, StatementsBeyondTheProgramsUseTheSameConstraints) {
     EXPECT_EQ(select("select Id + 10, Body from Notes"), "12|b\n");
     exec("drop table notes");
     EXPECT_FALSE(database.TableExists("Notes"));
+}
+
+// A table whose record could never be stored is refused before anything reaches the file.
+TEST_F(SiteDatabase, TablesThatCannotBeStoredAreRefusedBeforeAnythingIsWritten) {
+    database.Close();
+    std::ifstream in(path(), std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    database.Open();
+    const std::pair<const char*, uint32_t> refused[] = {
+        {"CREATE TABLE N1 (C0 VARCHAR(8000))", 20174},
+        {"CREATE TABLE N2 (C0 VARCHAR(2000), C1 VARCHAR(2000), C2 VARCHAR(100))", 20174},
+        {"CREATE TABLE N3 (C0 VARCHAR(2147483647))", 20174},
+    };
+    for (const auto& [sql, code] : refused) {
+        EXPECT_EQ(nativeErrorOf([&] { exec(sql); }), code) << sql;
+        EXPECT_FALSE(database.TableExists(std::string(sql).substr(13, 2))) << sql;
+    }
+    EXPECT_EQ(CheckDatabase(database), std::vector<std::string>{});
+    database.Close();
+    in.open(path(), std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(after == before);
 }
 
 TEST_F(SiteDatabase, APreparedUpdateRunsWithEachParameterSetUntilTheTextChanges) {

@@ -2,6 +2,7 @@
 
 #include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
+#include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,30 @@ TEST_F(IntegrityCheckTest, DamageIsReported) {
             << c.what << ": " << (problems.empty() ? "nothing" : problems.front());
         fs.contents(kPath) = sound;
     }
+}
+
+// A map that calls a page in use free (its extent marked not full, its bit cleared) does not
+// get that page handed out again, which would overwrite what it holds.
+TEST_F(IntegrityCheckTest, APageInUseThatTheMapsCallFreeIsNotHandedOut) {
+    const int32_t meta = table.metaDataFilePageNo;
+    const int32_t extent = meta / 8;
+    page(0)[40 + meta / 8] &= static_cast<uint8_t>(~(1 << (meta % 8)));
+    uint8_t& code = page(1)[40 + extent / 4];
+    code = static_cast<uint8_t>((code & ~(3 << (2 * (extent % 4)))) | (1 << (2 * (extent % 4))));
+    const std::vector<uint8_t> damaged = fs.contents(kPath);
+    auto file = open();
+    auto session = file->Connect();
+    try {
+        session->addPage(PageType::TableRecord, table.tableId);
+        ADD_FAILURE() << "page " << meta << " handed out";
+    } catch (const EABSException& e) {
+        EXPECT_EQ(e.NativeError(), nativeError::DataCorruption) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Page No: " + std::to_string(meta)), std::string::npos)
+            << e.what();
+    }
+    session.reset();
+    file.reset();
+    EXPECT_TRUE(fs.contents(kPath) == damaged);
 }
 
 } // namespace

@@ -201,7 +201,7 @@ private:
     std::uint64_t from_, to_;
 };
 
-TEST_F(TableFilesTest, DamagedPagesFailHeadersButOnlyBlankTheirRecords) {
+TEST_F(TableFilesTest, DamagedPagesFailHeadersAndRecordsAlike) {
     createTable("Passwords", kOlderPasswordFields);
     insertRows("Passwords", {row({"a", "1"}), row({"b", "2"}), row({"c", "3"})});
     db.Close();
@@ -212,7 +212,9 @@ TEST_F(TableFilesTest, DamagedPagesFailHeadersButOnlyBlankTheirRecords) {
         std::string outcome;
     };
     const Case cases[] = {
-        {"Passwords.dat", H + 882, H + 2 * 882, "a|1 | c|3 "},
+        {"Passwords.dat", H + 882, H + 2 * 882,
+         "TLegacyDataManager.ReadRecords - table \"Passwords\" is damaged: record 2 cannot be "
+         "read."},
         {"Passwords.dat", 300, 400, kStreamReadError},
         {"Passwords.idx", 100, 200, kStreamReadError},
     };

@@ -1,0 +1,1 @@
+select max(Code), count(*) from Categories where Label is not null

@@ -1,0 +1,1 @@
+create table N1 (C0 varchar(8000))

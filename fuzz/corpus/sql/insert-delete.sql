@@ -1,0 +1,1 @@
+insert into Passwords (Site, UserName) values ('x', 'y'); delete from Passwords where Site like 'b%'

@@ -1,0 +1,1 @@
+Select p.Site, c.Label from Passwords p, Categories c where p.Category = c.code order by c.Label,p.Site

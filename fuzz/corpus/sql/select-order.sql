@@ -1,0 +1,2 @@
+Select * from Passwords
+  order by site

@@ -1,0 +1,1 @@
+Update Passwords set Category = '00' where Category = '01'
