@@ -3,6 +3,7 @@
 #include "engine/storage/ABSException.h"
 #include "engine/storage/RecordErrors.h"
 #include "engine/storage/RecordManager.h"
+#include "engine/storage/StorageErrors.h"
 
 #include <cstring>
 #include <set>
@@ -322,8 +323,9 @@ bool TABSBTreeIndex::isOrdered(const TABSRecordManager& records) const {
                               .compare(tree_.keyAt(p).data(), tree_.refAt(p).data()) >= 0)
             return false;
         previousID = recordAt(p);
+        // An entry whose record is gone is damage, not an order to mend by rebuilding.
         if (!records.readRecord(previousID, previous.data()))
-            return false;
+            raiseCorruption(previousID.pageNo, "index entry without its record");
         first = false;
     }
     return true;
