@@ -1,5 +1,6 @@
 #include "korvane/CatTab.h"
 
+#include "korvane/LiteralCaption.h"
 #include "korvane/SiteLocate.h"
 
 #include <QTabWidget>
@@ -61,7 +62,7 @@ void TCategoryTabSheet::Refresh(const std::string& Site) {
 void TCategoryTabSheet::SetCaption(const QString& caption) {
     FCaption = caption;
     if (QTabWidget* tabs = pageControl())
-        tabs->setTabText(tabs->indexOf(this), caption);
+        tabs->setTabText(tabs->indexOf(this), LiteralCaption(caption));
 }
 
 QTabWidget* TCategoryTabSheet::pageControl() const {

@@ -60,7 +60,8 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
 
 TMainFrm::~TMainFrm() {
     for (QWidget* watched : {static_cast<QWidget*>(LoginEd), static_cast<QWidget*>(FindEd),
-                             static_cast<QWidget*>(SiteDBGrid)})
+                             static_cast<QWidget*>(SiteDBGrid), static_cast<QWidget*>(BitBtn1),
+                             static_cast<QWidget*>(BitBtn2)})
         watched->removeEventFilter(this);
     // FormDestroy: the session ends with the window.
     modules_.DataMod.Close();
@@ -119,6 +120,8 @@ void TMainFrm::createComponents() {
 
     SiteDBGrid = named(new ui::TDBGrid(CentralPnl), "SiteDBGrid");
     SiteDBGrid->SetColumns({{"Site", "Site Description", 100}});
+    // One line per site: a long name ends in an ellipsis rather than a cut second line.
+    SiteDBGrid->setWordWrap(false);
     SiteDBGrid->SetDataSource(&DataSource1);
     SiteDBGrid->OnDblClick = [this](QObject*) { GoToLnk1Click(); };
     SiteDBGrid->installEventFilter(this);
@@ -151,26 +154,19 @@ void TMainFrm::createLoginPanel() {
     auto* login = new QWidget(Panel1);
     login->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Label1 = named(new QLabel("Master Password", login), "Label1");
-    Label1->setGeometry(8, 3, 130, 14);
     LoginEd = named(new QLineEdit(login), "LoginEd");
     LoginEd->setEchoMode(QLineEdit::Password);
-    LoginEd->setGeometry(8, 19, 130, 22);
     LoginEd->installEventFilter(this);
     connect(LoginEd, &QLineEdit::textChanged, this, ui::guarded([this] { LoginEdChange(); }));
     LoginBtn = named(new QPushButton(login), "LoginBtn");
-    LoginBtn->setGeometry(144, 3, 112, 24);
     BitBtn1 = named(new QPushButton(login), "BitBtn1");
-    BitBtn1->setGeometry(144, 28, 112, 24);
+    BitBtn1->installEventFilter(this);
     VersionBtn = named(new QPushButton("About", login), "VersionBtn");
-    VersionBtn->setGeometry(260, 3, 64, 24);
     connect(VersionBtn, &QPushButton::clicked, this, ui::guarded([this] { VersionBtnClick(); }));
     IntroLbl = named(new QLabel(login), "IntroLbl");
     IntroLbl->setWordWrap(true);
     IntroLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    IntroLbl->setGeometry(330, 1, 178, 54);
-    QFont small = IntroLbl->font();
-    small.setPointSizeF(6);
-    IntroLbl->setFont(small);
+    layOutLoginPanel();
     stack->addWidget(login, 0, 0);
 
     createLinkPanel();
@@ -226,6 +222,7 @@ void TMainFrm::createDisconnectedPanel() {
     auto* buttons = new QHBoxLayout(Panel2);
     ReConnectBtn = named(new QPushButton("ReConnect", Panel2), "ReConnectBtn");
     BitBtn2 = named(new QPushButton(Panel2), "BitBtn2");
+    BitBtn2->installEventFilter(this);
     buttons->addWidget(ReConnectBtn);
     buttons->addWidget(BitBtn2);
     connect(ReConnectBtn, &QPushButton::clicked, this, ui::guarded([this] { Disconnect1Click(); }));
@@ -257,9 +254,7 @@ void TMainFrm::FormCreate() {
         if (fileExists((programFolder_ + "Data.edb").toStdString()))
             handOverToConverter();
         ActionLabelLinks->SetActionCaption("LoginAc", "&Create Database");
-        IntroLbl->setText("Enter a password and click on Create Database. This password will be "
-                          "your master password to unlock all the passwords you store in "
-                          "Korvane. Don't forget it!");
+        IntroLbl->setText(kFirstStartIntro);
         for (QMenu* menu : {Password1, Tools1, Categories1})
             menu->setEnabled(false);
     }
@@ -326,10 +321,7 @@ void TMainFrm::SetFixedBorder(bool fixed) {
     if (fixed) {
         setFixedSize(size());
     } else {
-        // Not 0 by 0, which would let the layout hold the window at its contents' size: the
-        // window's own rules (FormResize) decide how small it may get.
-        setMinimumSize(1, 1);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        useMinimumOpenSize();
     }
 }
 
@@ -363,6 +355,7 @@ void TMainFrm::FormResize() {
         SetClientWidth(511);
     if ((!modules_.DataMod.Connected() && ClientHeight() != 55) || ClientHeight() < 55)
         SetClientHeight(55);
+    keepMinimumOpenSize();
 }
 
 void TMainFrm::VersionBtnClick() {
@@ -379,6 +372,12 @@ void TMainFrm::Copylocation1Click() {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    // Alt+X belongs both to the menu bar's "E&xit" and to the "E&xit Korvane" buttons; Qt
+    // would only move the focus to a button for such a shared key. Every one of them exits.
+    if ((watched == BitBtn1 || watched == BitBtn2) && event->type() == QEvent::Shortcut) {
+        ui::runHandler([this] { ExitExecute(); });
+        return true;
+    }
     if (watched == LoginEd && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -161,12 +161,28 @@ public:
     bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
     void ExportAcExecute();
 
+    // Window sizes (MainWindowSize.cpp): the smallest client height of the full window that
+    // shows all of its controls, and the width at which the disconnected window shows
+    // every menu.
+    int MinimumOpenClientWidth() const;
+    int MinimumOpenClientHeight() const;
+    int DisconnectedClientWidth() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Window sizes: the saved size made usable, the window moved onto the screen, and the
+    // full window's smallest size.
+    void keepSavedSizeUsable();
+    void keepOnScreen();
+    void useMinimumOpenSize();
+    void keepMinimumOpenSize();
+    // Places the login panel's controls by the sizes of their longest texts.
+    void layOutLoginPanel();
+
     void createComponents();
     void createLoginPanel();
     void createLinkPanel();
@@ -207,5 +223,10 @@ private:
 
 // "Ver " + the file version + " abs32".
 QString versionCaption();
+
+// The intro text when there is no database yet: the longest the login panel shows.
+inline constexpr const char* kFirstStartIntro =
+    "Enter a password and click on Create Database. This password will be your master "
+    "password to unlock all the passwords you store in Korvane. Don't forget it!";
 
 } // namespace korvane

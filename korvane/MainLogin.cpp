@@ -34,11 +34,12 @@ void TMainFrm::logout() {
     SavedClientHeight = ClientHeight();
     SavedClientWidth = ClientWidth();
     OpenMode = false;
+    // The dialog border first: the full window's smallest size must not hold the panel.
+    SetFixedBorder(true);
     SetClientSize(511, 55);
 
     SiteDBGrid->hide();
     SitePageControl->hide();
-    SetFixedBorder(true);
     LocationPnl->hide();
 }
 
@@ -69,6 +70,7 @@ void TMainFrm::login() {
     SiteDBGrid->show();
     SetFixedBorder(false);
     SetClientSize(SavedClientWidth, SavedClientHeight);
+    keepOnScreen();
     OpenMode = true;
     if (isVisible())
         SiteDBGrid->setFocus();
@@ -87,7 +89,10 @@ void TMainFrm::failLogin() {
             TTimedExitFrm timedExit(this);
             ui::services().showModal(timedExit);
         }
+        // The timed-exit window has said it; a box here would hold the ending program
+        // until someone pressed OK.
         ExitExecute();
+        return;
     }
     ui::services().showError("Invalid Password!");
     LoginEd->clear();
@@ -108,7 +113,8 @@ void TMainFrm::Disconnect1Click() {
         Panel2->show();
         Panel2->raise();
         SetFixedBorder(true);
-        SetClientSize(294, 52);
+        // 294 wide at the least, and wide enough for the whole menu bar.
+        SetClientSize(DisconnectedClientWidth(), 52);
         Panel2->setGeometry(centralWidget()->rect());
         LocationPnl->hide();
         // Closing the site list leaves only Disconnect usable (AllSitesQryAfterClose).

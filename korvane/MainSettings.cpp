@@ -26,11 +26,13 @@ void TMainFrm::readSettings() {
     NavLeft = ini.readInteger(section, "NavLeft", 0);
     SavedClientHeight = ini.readInteger(section, "SavedClientHeight", 380);
     SavedClientWidth = ini.readInteger(section, "SavedClientWidth", 511);
+    keepSavedSizeUsable();
     const QRect screen = screenArea();
     const int top = ini.readInteger(section, "Top", (screen.height() - SavedClientHeight) / 2);
     move(x(), top);
     const int left = ini.readInteger(section, "Left", (screen.width() - SavedClientWidth) / 2);
     move(left, y());
+    keepOnScreen();
     BackupDir = QString::fromStdString(ini.readString(section, "BackupDir", ""));
     NavFind = ini.readBool(section, "NavFind", true);
     Loc1->setChecked(ini.readBool(section, "LocationVisible", true));
@@ -44,20 +46,26 @@ void TMainFrm::FormActivate() {
     const int top = ini.readInteger(section, "Top", y());
     const int left = ini.readInteger(section, "Left", x());
     move(left, top);
+    keepOnScreen();
 }
 
 void TMainFrm::writeSettings() {
-    ProfileFile ini(IniFileName.toStdString());
-    ini.writeBool(section, "StayOnTop", NavStayOnTop);
-    ini.writeInteger(section, "NavTop", NavTop);
-    ini.writeInteger(section, "NavLeft", NavLeft);
-    ini.writeInteger(section, "Top", y());
-    ini.writeInteger(section, "Left", x());
-    ini.writeInteger(section, "SavedClientHeight", SavedClientHeight);
-    ini.writeInteger(section, "SavedClientWidth", SavedClientWidth);
-    ini.writeString(section, "BackupDir", BackupDir.toStdString());
-    ini.writeBool(section, "NavFind", NavFind);
-    ini.writeBool(section, "LocationVisible", !LocationPnl->isHidden());
+    const auto number = [](int value) { return std::to_string(value); };
+    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+    // One replacement of the file: a crash during Exit keeps the old settings whole.
+    ProfileFile(IniFileName.toStdString())
+        .writeStrings(section, {
+                                   {"StayOnTop", flag(NavStayOnTop)},
+                                   {"NavTop", number(NavTop)},
+                                   {"NavLeft", number(NavLeft)},
+                                   {"Top", number(y())},
+                                   {"Left", number(x())},
+                                   {"SavedClientHeight", number(SavedClientHeight)},
+                                   {"SavedClientWidth", number(SavedClientWidth)},
+                                   {"BackupDir", BackupDir.toStdString()},
+                                   {"NavFind", flag(NavFind)},
+                                   {"LocationVisible", flag(!LocationPnl->isHidden())},
+                               });
 }
 
 void TMainFrm::ExitExecute() {
@@ -76,8 +84,15 @@ void TMainFrm::ExitExecute() {
             writable = false;
         }
     }
-    if (writable)
-        writeSettings();
+    if (writable) {
+        try {
+            writeSettings();
+        } catch (const Exception&) {
+            // Not writable after all (a file or folder this user may not write): this
+            // run's settings are not kept, but the program still ends.
+            ui::services().showInformation("Can't write to ini file because it's a readonly file.");
+        }
+    }
 
     SessionEnding = true;
     close();

@@ -1,6 +1,7 @@
 // The site list: the all-sites query, the category tabs, and the commands that follow the
 // selected row.
 #include "korvane/CatTab.h"
+#include "korvane/LiteralCaption.h"
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
@@ -63,9 +64,8 @@ std::string TMainFrm::CurrentCategoryCode() const {
 }
 
 QString TMainFrm::CurrentCategoryLabel() const {
-    if (!currentCategoryTab())
-        return "All Sites";
-    return CaptionLabel(SitePageControl->tabText(SitePageControl->currentIndex()));
+    const TCategoryTabSheet* tab = currentCategoryTab();
+    return tab ? CaptionLabel(tab->Caption()) : "All Sites";
 }
 
 std::string TMainFrm::ADSFieldStr(const std::string& Field) const {
@@ -158,7 +158,7 @@ void TMainFrm::LoadCategories() {
 void TMainFrm::AddCategoryTab(const std::string& Code, const std::string& Label) {
     auto* tab = new TCategoryTabSheet(++categoryTabsMade_, Code, Label,
                                       modules_.DataMod.DatabaseName(), SitePageControl);
-    SitePageControl->addTab(tab, tab->Caption());
+    SitePageControl->addTab(tab, LiteralCaption(tab->Caption()));
     tab->AfterScroll = [this](db::TDataSet& dataSet) { QueryAfterScroll(dataSet); };
     SitePageControl->setCurrentWidget(tab);
     SiteDBGrid->SetDataSource(&tab->DataSource());

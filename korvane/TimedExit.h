@@ -16,12 +16,14 @@ public:
     QLabel* Label1;
     QTimer* TimedExit;
 
+    // The timer's tick; public so that a test can make it come without waiting.
+    void TimedExitTimer();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
-    void TimedExitTimer();
 };
 
 } // namespace korvane

@@ -66,11 +66,9 @@ QString messageOf(const std::exception& error) {
 
 } // namespace
 
-TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current,
-                   std::shared_ptr<legacy::ContainerStore> legacyStore)
-    : ABSDatabase1(std::move(current)),
-      LegacyDatabase1(legacyStore ? std::move(legacyStore)
-                                  : std::make_shared<legacy::SingleFileContainerStore>()) {
+TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current)
+    : ABSDatabase1(std::move(current)), legacyFiles_(std::make_shared<TLegacyFileStore>()),
+      LegacyDatabase1(legacyFiles_) {
     LegacyDatabase1.SetDatabaseName(kDatabaseName);
     LegacyDatabase1.SetInMemory(false);
 
@@ -133,10 +131,20 @@ void TDataMod::Convert() {
     FState = dmsNormal;
     FLegacySitesFound = false;
     // The legacy component keeps the password for the copy's second open; not beyond.
-    struct ForgetLegacyPassword {
-        legacy::TLegacyDatabase& database;
-        ~ForgetLegacyPassword() { database.SetPassword(""); }
-    } forget{LegacyDatabase1};
+    // Nor the working copy.
+    struct ForgetLegacyFile {
+        TDataMod& mod;
+        ~ForgetLegacyFile() {
+            mod.LegacyDatabase1.SetPassword("");
+            try {
+                mod.LegacyDatabase1.Close();
+            } catch (const std::exception&) {
+                // Closing a file only read from; the outcome is already set.
+            }
+            mod.legacyFiles_->SetWritableFile("");
+            mod.workingCopy_.reset();
+        }
+    } forget{*this};
     try {
         if (!UpgradeLegacyFile()) {
             FState = dmsBadPassword;
@@ -193,23 +201,56 @@ bool TDataMod::UpgradeLegacyFile() {
     } catch (const std::exception&) {
         return false;
     }
-    ClosedAtEnd closeLegacy(LegacyDatabase1);
+    const bool needsUpgrade = NeedsUpgrade();
+    LegacyDatabase1.Close();
+    if (needsUpgrade) {
+        UpgradeInWorkingCopy();
+    }
+    return true;
+}
+
+bool TDataMod::NeedsUpgrade() {
     LegacyPasswordTbl.SetIndexFieldNames("Site");
-    if (LegacyPasswordTbl.Exists()) {
-        FLegacySitesFound = true;
-        try {
-            LegacyPasswordTbl.Open();
-        } catch (const std::exception&) {
-            if (LegacyPasswordTbl.Exists()) {
-                AddMissingCategoryColumn();
-            }
+    if (!LegacyPasswordTbl.Exists()) {
+        return false;
+    }
+    FLegacySitesFound = true;
+    try {
+        LegacyPasswordTbl.Open();
+        LegacyPasswordTbl.Close();
+        if (!LegacyCategoryTbl.Exists()) {
+            return true;
         }
-        CreateMissingCategories();
         LegacyCategoryTbl.SetIndexFieldNames("Code");
         LegacyCategoryTbl.Open();
         LegacyCategoryTbl.Close();
+    } catch (const std::exception&) {
+        // Whatever a read-only open refuses, the upgrade below may mend; if it cannot, its
+        // own error is the one reported.
+        return true;
     }
-    return true;
+    return false;
+}
+
+void TDataMod::UpgradeInWorkingCopy() {
+    // The user's file keeps its bytes; the copy is read from from now on.
+    workingCopy_ = std::make_unique<PrivateCopy>(FLegacyDatabaseName);
+    legacyFiles_->SetWritableFile(workingCopy_->path());
+    LegacyDatabase1.SetDatabaseFileName(workingCopy_->path());
+    LegacyDatabase1.Open();
+    ClosedAtEnd closeLegacy(LegacyDatabase1);
+    LegacyPasswordTbl.SetIndexFieldNames("Site");
+    try {
+        LegacyPasswordTbl.Open();
+    } catch (const std::exception&) {
+        if (LegacyPasswordTbl.Exists()) {
+            AddMissingCategoryColumn();
+        }
+    }
+    CreateMissingCategories();
+    LegacyCategoryTbl.SetIndexFieldNames("Code");
+    LegacyCategoryTbl.Open();
+    LegacyCategoryTbl.Close();
 }
 
 void TDataMod::AddMissingCategoryColumn() {

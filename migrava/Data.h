@@ -6,20 +6,21 @@
 #include "legacy/tables/TLegacyTable.h"
 #include "migrava/Conversion.h"
 #include "migrava/CurrentDatabase.h"
+#include "migrava/LegacyFileStore.h"
+#include "platform/os/PrivateCopy.h"
 
 #include <memory>
 #include <string>
 
 namespace korvane::migrava {
 
-// The conversion module: brings a legacy file up to the last legacy layout in place, creates
-// the new database beside it under the same master password and copies every site and
-// category, field by field by position, as text.
+// The conversion module: reads a legacy file, creates the new database beside it under the
+// same master password and copies every site and category, field by field by position, as
+// text. The legacy file itself is only read; a file in an older layout is brought up to the
+// last one in a private working copy, which the rows are then copied from.
 class TDataMod : public TConversion {
 public:
-    // legacyStore reaches the legacy container files (on disk unless a test says otherwise).
-    explicit TDataMod(std::unique_ptr<TCurrentDatabase> current,
-                      std::shared_ptr<legacy::ContainerStore> legacyStore = nullptr);
+    explicit TDataMod(std::unique_ptr<TCurrentDatabase> current);
     ~TDataMod() override;
 
     // Write: the new and the legacy file's paths from one path, by its extension. Read: the
@@ -39,6 +40,10 @@ private:
     void DataModuleCreate();
     // False when the legacy file could not be opened.
     bool UpgradeLegacyFile();
+    // Run on the open legacy file: whether its tables lack the last layout's column or
+    // table. Notes whether it holds sites.
+    bool NeedsUpgrade();
+    void UpgradeInWorkingCopy();
     void AddMissingCategoryColumn();
     void CreateMissingCategories();
     void RunStatement(const std::string& sql);
@@ -48,6 +53,9 @@ private:
     void CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& copied, int total);
 
     std::unique_ptr<TCurrentDatabase> ABSDatabase1;
+    std::shared_ptr<TLegacyFileStore> legacyFiles_;
+    // The upgraded copy of the legacy file during a Convert that needed one.
+    std::unique_ptr<PrivateCopy> workingCopy_;
     legacy::TLegacyDatabase LegacyDatabase1;
     legacy::TLegacyTable LegacyPasswordTbl;
     legacy::TLegacyTable LegacyOldPasswordTbl;

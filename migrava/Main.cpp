@@ -29,6 +29,9 @@ constexpr const char* kKorvaneExecutable = "Korvane";
 constexpr int kClientWidth = 330;
 constexpr int kClientHeight = 188;
 constexpr int kMessageHeight = 32;
+constexpr int kMargin = 10;
+// Where "Select Another Database" stands; the command-line run has no such button.
+constexpr int kSelectRowHeight = 30;
 
 // The system's text for why program could not be started, with its trailing line break.
 QString startFailureText(const QString& program, int lastError) {
@@ -120,6 +123,12 @@ void TMainFrm::buildControls() {
     connect(ConvertBtn, &QPushButton::clicked, this, ui::guarded([this] { ConvertBtnClick(); }));
     connect(CancelBtn, &QPushButton::clicked, this, ui::guarded([this] { CancelBtnClick(); }));
     connect(PasswordEd, &QLineEdit::textChanged, this, ui::guarded([this] { ApplyEnableRule(); }));
+    // Convert is the window's default button: Enter in the password box presses it.
+    ConvertBtn->setDefault(true);
+    connect(PasswordEd, &QLineEdit::returnPressed, this, [this] {
+        if (ConvertBtn->isEnabled())
+            ConvertBtn->click();
+    });
     connect(CloseTmr, &QTimer::timeout, this, ui::guarded([this] { CloseTmrTimer(); }));
 }
 
@@ -161,9 +170,20 @@ void TMainFrm::FormCreate(const QStringList& arguments) {
         FConvertType = ctTwo;
     }
     InteractivePnl->show();
-    setFixedSize(kClientWidth, kClientHeight);
-    MessagePnl->setGeometry(0, kClientHeight - kMessageHeight, kClientWidth, kMessageHeight);
-    ResultLbl->setGeometry(0, 0, kClientWidth, kMessageHeight);
+    int clientHeight = kClientHeight;
+    if (FConvertType == ctOne) {
+        // Without "Select Another Database" the controls below it close up, leaving no gap.
+        for (QWidget* control : InteractivePnl->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (control->y() > SelectDBBtn->y())
+                control->move(control->x(), control->y() - kSelectRowHeight);
+        clientHeight -= kSelectRowHeight;
+        InteractivePnl->resize(kClientWidth, clientHeight - kMessageHeight);
+    }
+    setFixedSize(kClientWidth, clientHeight);
+    MessagePnl->setGeometry(0, clientHeight - kMessageHeight, kClientWidth, kMessageHeight);
+    // Long results wrap within the window's margins instead of running edge to edge.
+    ResultLbl->setWordWrap(true);
+    ResultLbl->setGeometry(kMargin, 0, kClientWidth - 2 * kMargin, kMessageHeight);
     ProgressBar->setGeometry(10, 6, kClientWidth - 20, kMessageHeight - 12);
     DataFileEd->setText(FProgramFolder + "Data.edb");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 namespace korvane {
@@ -51,6 +52,21 @@ void TMyLinkLabel::setCommonFonts() {
 
 ui::TFont TMyLinkLabel::displayedFont() const {
     return {font(), palette().color(QPalette::Active, QPalette::WindowText)};
+}
+
+QSize TMyLinkLabel::sizeHint() const {
+    const auto textSize = [this](const QFont& shown) {
+        return QFontMetrics(shown).size(Qt::TextSingleLine, text());
+    };
+    QSize widest = textSize(font());
+    for (const ui::TFont* shown : {&defaultFont_, &mouseEnterFont_, &mouseDownFont_})
+        widest = widest.expandedTo(textSize(shown->font));
+    // The label's own margins and indent come on top of its text.
+    return QLabel::sizeHint() - textSize(font()) + widest;
+}
+
+QSize TMyLinkLabel::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void TMyLinkLabel::setCaption(const QString& caption) {

@@ -23,8 +23,14 @@ public:
     const ui::TFont& MouseDownFont() const { return mouseDownFont_; }
     // A new DefaultFont is shown at once.
     void setDefaultFont(const ui::TFont& font);
-    void setMouseEnterFont(const ui::TFont& font) { mouseEnterFont_ = font; }
-    void setMouseDownFont(const ui::TFont& font) { mouseDownFont_ = font; }
+    void setMouseEnterFont(const ui::TFont& font) {
+        mouseEnterFont_ = font;
+        updateGeometry();
+    }
+    void setMouseDownFont(const ui::TFont& font) {
+        mouseDownFont_ = font;
+        updateGeometry();
+    }
     // The windows' common scheme: Tahoma 8 pt, blue underlined, hover blue bold, pressed red
     // bold underlined.
     void setCommonFonts();
@@ -35,6 +41,11 @@ public:
     // The caption as given, with "&" marking the access letter; shown without the marks.
     QString Caption() const { return caption_; }
     void setCaption(const QString& caption);
+
+    // Room for the caption in the widest of the three fonts, so that the bold hover and
+    // pressed fonts neither move the labels beside it nor cut its own text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     ui::TNotifyEvent OnClick;
     ui::TMouseEvent OnMouseDown;

@@ -3,11 +3,13 @@
 #include "Collation.h"
 #include "Exception.h"
 #include "Files.h"
+#include "ReplaceFile.h"
 
 #include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace korvane {
@@ -97,6 +99,24 @@ Location locate(const std::vector<std::string>& lines, const std::string& sectio
     return where;
 }
 
+// Replaces the key's line in place, or adds it at the end of its section, or adds the
+// section at the end of the file.
+void setEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value) {
+    Location where = locate(lines, section, key);
+    std::string entry = key + "=" + value;
+    if (where.keyLine) {
+        lines[*where.keyLine] = entry;
+    } else if (where.sectionLine) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(where.sectionEnd), entry);
+    } else {
+        if (!lines.empty() && !trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + section + "]");
+        lines.push_back(entry);
+    }
+}
+
 } // namespace
 
 std::string ProfileFile::readString(const std::string& section, const std::string& key,
@@ -134,32 +154,25 @@ bool ProfileFile::readBool(const std::string& section, const std::string& key,
 
 void ProfileFile::writeString(const std::string& section, const std::string& key,
                               const std::string& value) {
+    writeStrings(section, {{key, value}});
+}
+
+void ProfileFile::writeStrings(const std::string& section, const Entries& entries) {
     // Windows refuses to write a read-only file even to an administrator; so do we, since
     // root ignores the permission bits that stand in for the attribute.
     if (fileExists(path_) && isReadOnly(path_))
         throw EOSError("Unable to write to " + path_, EACCES);
+    // The new file replaces the old one by name, which the folder allows even where the
+    // file itself may not be written; a file this user may not write stays as it is.
+    if (fileExists(path_) && ::access(path_.c_str(), W_OK) != 0)
+        throw EOSError("Unable to write to " + path_, errno);
     std::vector<std::string> lines = readLines(path_);
-    Location where = locate(lines, section, key);
-    std::string entry = key + "=" + value;
-    if (where.keyLine) {
-        lines[*where.keyLine] = entry;
-    } else if (where.sectionLine) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(where.sectionEnd), entry);
-    } else {
-        if (!lines.empty() && !trim(lines.back()).empty())
-            lines.emplace_back();
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-    }
-
+    for (const auto& [key, value] : entries)
+        setEntry(lines, section, key, value);
     std::ostringstream text;
     for (const std::string& line : lines)
         text << line << "\r\n";
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    if (!out || !(out << text.str()) || !out.flush()) {
-        int err = errno ? errno : EIO;
-        throw EOSError("Unable to write to " + path_, err);
-    }
+    replaceFileContents(path_, text.str());
 }
 
 void ProfileFile::writeInteger(const std::string& section, const std::string& key, int value) {

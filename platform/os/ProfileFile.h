@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -9,7 +11,8 @@ namespace korvane {
 // values are trimmed, integers are read from their leading digits (no digits: the
 // default), booleans are integers that are not zero, and writing a key rewrites its line
 // in place and keeps every other line. Every call goes to the file itself; nothing is
-// cached. A write that cannot reach the file throws EOSError.
+// cached. A write replaces the whole file at once (a crash leaves the old or the new file,
+// never a part); one that cannot reach the file throws EOSError and changes nothing.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
@@ -21,6 +24,10 @@ public:
     bool readBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
     void writeString(const std::string& section, const std::string& key, const std::string& value);
+    // Writes the keys in their order, as that many writeString calls would, in one
+    // replacement of the file.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    void writeStrings(const std::string& section, const Entries& entries);
     void writeInteger(const std::string& section, const std::string& key, int value);
     void writeBool(const std::string& section, const std::string& key, bool value);
 

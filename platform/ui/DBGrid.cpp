@@ -68,11 +68,15 @@ std::vector<db::TBookmark> TDBGrid::SelectedBookmarks() const {
 }
 
 void TDBGrid::applyColumnWidths() {
+    // A single column is as wide as the grid, whatever its width says: text too long for it
+    // ends in an ellipsis instead of running past the grid's edge.
+    if (model_.columnCount() == 1) {
+        horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        return;
+    }
     const int charWidth = fontMetrics().averageCharWidth();
     for (int column = 0; column < model_.columnCount(); ++column)
         setColumnWidth(column, model_.columnWidth(column) * charWidth);
-    if (model_.columnCount() == 1)
-        horizontalHeader()->setStretchLastSection(true);
 }
 
 void TDBGrid::showCurrentRow(int row) {

@@ -105,9 +105,10 @@ TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
     EXPECT_EQ(window->ClientWidth(), 640);
     EXPECT_EQ(window->ClientHeight(), 420);
 
-    // Narrowed below 511 it springs back.
+    // Narrowed below 511 it springs back, and to more where the links need more.
     window->SetClientWidth(300);
-    EXPECT_EQ(window->ClientWidth(), 511);
+    EXPECT_EQ(window->ClientWidth(), window->MinimumOpenClientWidth());
+    EXPECT_GE(window->ClientWidth(), 511);
 }
 
 TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
@@ -123,21 +124,24 @@ TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
     EXPECT_EQ(window->LoginTries, 2);
     EXPECT_FALSE(fileExists(file("kv.ini")));
 
-    bool timerRan = false;
+    bool closedByItsTimer = false;
     scripted.answerModal([&](QDialog& form) {
         auto& timedExit = dynamic_cast<TTimedExitFrm&>(form);
         EXPECT_EQ(timedExit.windowTitle(), "Exiting...");
         EXPECT_EQ(timedExit.TimedExit->interval(), 3000);
         timedExit.show();
         EXPECT_TRUE(timedExit.TimedExit->isActive());
-        timerRan = QTest::qWaitFor([&] { return timedExit.result() == ui::mrOk; }, 4000);
+        timedExit.TimedExitTimer(); // the tick, without waiting three seconds for it
+        closedByItsTimer = timedExit.result() == ui::mrOk && !timedExit.TimedExit->isActive();
     });
     logIn(*window, "again wrong");
-    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(closedByItsTimer);
     EXPECT_TRUE(window->SessionEnding);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(fileExists(file("kv.ini")));
     EXPECT_EQ(scripted.modalForms, QStringList{"TimedExitFrm"});
+    // No box holds the ending program: the two earlier failures showed theirs, this one none.
+    EXPECT_EQ(messages(), (QStringList{"Invalid Password!", "Invalid Password!"}));
 }
 
 TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
@@ -150,7 +154,9 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     window->Disconnect1->trigger();
     EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_TRUE(window->TemporaryShutdown && window->AModalFormVisible);
-    EXPECT_EQ(window->ClientWidth(), 294);
+    // 294 wide, or wider where the menu bar needs it.
+    EXPECT_EQ(window->ClientWidth(), window->DisconnectedClientWidth());
+    EXPECT_GE(window->ClientWidth(), 294);
     EXPECT_EQ(window->ClientHeight(), 52);
     EXPECT_FALSE(window->Panel2->isHidden());
     EXPECT_TRUE(window->Tools1->isEnabled());

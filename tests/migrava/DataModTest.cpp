@@ -19,10 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <map>
 #include <optional>
 
 namespace korvane::migrava {
@@ -48,6 +49,37 @@ std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A file's bytes and modification time, to show that nothing wrote to it.
+struct FileState {
+    std::string bytes;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+FileState stateOf(const std::string& path) {
+    return {contents(path), std::filesystem::last_write_time(path)};
+}
+
+// Points the temporary folder at a folder of the test's own while it lives.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) {
+            old_ = old;
+        }
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+        if (old_) {
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
 
 class DataModTest : public ::testing::Test {
 protected:
@@ -111,23 +143,6 @@ protected:
         }
         db.Close();
         return {names, rows};
-    }
-
-    // Every inner file of Data.edb with its bytes.
-    std::map<std::string, std::string> innerFiles() {
-        legacy::TLegacyDatabase db(std::make_shared<legacy::SingleFileContainerStore>());
-        db.SetDatabaseName("Made");
-        db.SetDatabaseFileName(legacyPath);
-        db.SetPassword("Master pw");
-        std::map<std::string, std::string> files;
-        for (const std::string& name : db.Files().list("")) {
-            auto file = db.Files().open(name, false);
-            std::string bytes(file->size(), '\0');
-            file->readAt(0, bytes.data(), bytes.size());
-            files[name] = bytes;
-        }
-        db.Close();
-        return files;
     }
 
     // Both tables of the new file through the engine, columns by name and rows in key
@@ -208,11 +223,15 @@ TEST_F(DataModTest, DatabaseNameGivesBothPathsByExtension) {
     EXPECT_EQ(fresh.State(), dmsNormal);
 }
 
-TEST_F(DataModTest, OlderLayoutGetsCategoryNoneBeforeTheCopy) {
+TEST_F(DataModTest, OlderLayoutIsUpgradedInAWorkingCopyNeverInTheUsersFile) {
     const Rows sites = {{"mail", "ann", "", "https://mail.example", "pw1"},
                         {"Bank", "", "pin on card", "", "pw2"},
                         {"Caf\xc3\xa9", "bob", "n", "u", "pw3"}};
     makeLegacyTable("Passwords", kOlderSiteFields, sites);
+    const auto before = readLegacy("Passwords", "Site");
+    const FileState original = stateOf(legacyPath);
+    korvane::test::TempDir temporary;
+    ScopedTemporaryFolder scopedTemporary(temporary.path());
     std::vector<int> progress;
     mod->OnProgress = [&](int percent) { progress.push_back(percent); };
     mod->Convert();
@@ -221,38 +240,50 @@ TEST_F(DataModTest, OlderLayoutGetsCategoryNoneBeforeTheCopy) {
     // Three sites and the category "None".
     EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
 
-    auto [legacyColumns, legacySites] = readLegacy("Passwords", "Site");
-    EXPECT_EQ(legacyColumns, (Row{"Site", "UserName", "Note", "URL", "Password", "Category"}));
-    ASSERT_EQ(legacySites.size(), 3u);
-    for (const Row& site : legacySites) {
-        EXPECT_EQ(site[5], "00");
-    }
-    EXPECT_EQ(readLegacy("Categories", "Code").second, (Rows{{"None", "00"}}));
+    // The user's file is as it was, still in the older layout; the copy is gone.
+    EXPECT_TRUE(stateOf(legacyPath) == original);
+    EXPECT_EQ(readLegacy("Passwords", "Site"), before);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 
     NewFile file = readNew(absPath);
-    EXPECT_EQ(file.sites, legacySites);
+    Rows expected = before.second;
+    for (Row& site : expected) {
+        site.push_back("00");
+    }
+    EXPECT_EQ(file.sites, expected);
     EXPECT_EQ(file.categories, (Rows{{"None", "00"}}));
 }
 
-TEST_F(DataModTest, LastLayoutIsCopiedUnchanged) {
+TEST_F(DataModTest, ReadOnlyLegacyFileInTheOlderLayoutStillConverts) {
+    makeLegacyTable("Passwords", kOlderSiteFields, {{"mail", "ann", "", "", "pw"}});
+    setReadOnly(legacyPath, true);
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(readNew(absPath).sites, (Rows{{"mail", "ann", "", "", "pw", "00"}}));
+}
+
+TEST_F(DataModTest, LastLayoutIsCopiedAndTheLegacyFileNeverWritten) {
     const Rows sites = {{"mail", "ann", "", "https://mail.example", "pw1", "01"},
                         {"bank", "bob", "note", "", "pw2", "00"}};
     const Rows categories = {{"None", "00"}, {"Work", "01"}};
     makeLegacyTable("Passwords", kLastSiteFields, sites);
     makeLegacyTable("Categories", kCategoryFields, categories);
     const auto sitesBefore = readLegacy("Passwords", "Site");
-    const auto filesBefore = innerFiles();
+    const FileState original = stateOf(legacyPath);
 
     mod->Convert();
     EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_TRUE(ui.messages.empty());
-    const auto filesAfter = innerFiles();
-    EXPECT_EQ(filesAfter.size(), 4u);
-    EXPECT_TRUE(filesAfter == filesBefore);
-
+    EXPECT_TRUE(stateOf(legacyPath) == original);
     NewFile file = readNew(absPath);
     EXPECT_EQ(file.sites, sitesBefore.second);
     EXPECT_EQ(file.categories, categories);
+
+    // Nor on a run that finds the new file already there.
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsAlreadyConverted);
+    EXPECT_TRUE(stateOf(legacyPath) == original);
 }
 
 TEST_F(DataModTest, WithoutLegacySitesTheNewFileHasBothTablesEmpty) {

@@ -101,7 +101,9 @@ TEST_F(MainFrmTest, CommandLineChoosesTheModeOrEndsWithTheFirstError) {
         }
         EXPECT_EQ(conversion->converted, 0);
         EXPECT_EQ(frm->DataFileEd->text(), kFolder + "Data.edb");
-        EXPECT_EQ(frm->size(), QSize(330, 188));
+        EXPECT_EQ(frm->width(), 330);
+        // The command-line run is shorter by the row of the file button it lacks.
+        EXPECT_EQ(frm->height() == 188, frm->ConvertType() == ctTwo);
         EXPECT_EQ(frm->windowTitle(), "Korvane Data Conversion");
     }
 }

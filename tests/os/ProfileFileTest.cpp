@@ -5,8 +5,11 @@
 #include "platform/os/Version.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace korvane {
 namespace {
@@ -98,6 +101,40 @@ TEST_F(ProfileFileTest, ReadOnlyFileRefusesWritesAndKeepsContents) {
     EXPECT_THROW(ini.writeInteger("Main", "Left", 1), EOSError);
     EXPECT_EQ(contents(), kSample);
     EXPECT_EQ(ini.readInteger("Main", "Left", 0), 100);
+}
+
+TEST_F(ProfileFileTest, WritesReplaceTheFileWholeAndKeepItsPermissions) {
+    ::chmod(dir.file("kv.ini").c_str(), 0640);
+    // A reader holding the old file sees it whole: the new text went to another file that
+    // took its name, rather than into the old file cut short.
+    std::ifstream heldOpen(dir.file("kv.ini"), std::ios::binary);
+    ini.writeStrings("Main", {{"Top", "5"}, {"Left", "6"}, {"navfind", "0"}});
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(heldOpen), {}), kSample);
+    EXPECT_EQ(ini.readInteger("Main", "Top", 0), 5);
+    EXPECT_EQ(ini.readInteger("Main", "Left", 0), 6);
+    EXPECT_FALSE(ini.readBool("Main", "NavFind", true));
+    EXPECT_EQ(contents().find("Left = 100"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("kv.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing else stays in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ProfileFile, NewFileIsPrivateAndAFailedWriteLeavesNothing) {
+    test::TempDir dir;
+    ProfileFile ini(dir.file("kv.ini"));
+    ini.writeInteger("Main", "Left", 3);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("kv.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A name that a folder holds cannot be written; the folder stays as it was.
+    ProfileFile blocked(dir.file("sub"));
+    std::filesystem::create_directory(dir.file("sub"));
+    EXPECT_THROW(blocked.writeInteger("Main", "Left", 1), EOSError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(Version, IsFourNumbers) {

@@ -1,6 +1,8 @@
 #include "korvane/dialogs/LinkLbl.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,6 +167,34 @@ TEST_F(LinkLblTest, AccessMarksAreNotShown) {
         EXPECT_EQ(link->Caption(), c.caption);
         EXPECT_EQ(link->text(), c.shown);
     }
+}
+
+// Side by side in a layout, as the main window places its links: the bold hover and
+// pressed fonts fit the room the label had, and its neighbour stays where it was.
+TEST(LinkLblLayout, BoldFontsNeitherMoveTheNextLabelNorCutTheirOwn) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* first = new TMyLinkLabel("NewSiteLnk", "Add a new site... (Ctrl+A)", &row);
+    auto* second = new TMyLinkLabel("ViewSiteLnk", "View Site Information... (Ctrl+I)", &row);
+    for (TMyLinkLabel* link : {first, second}) {
+        link->setCommonFonts();
+        layout->addWidget(link);
+    }
+    layout->addStretch();
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    const QRect firstAt = first->geometry();
+    const QRect secondAt = second->geometry();
+    for (const ui::TFont* shown : {&first->MouseEnterFont(), &first->MouseDownFont()}) {
+        EXPECT_GE(firstAt.width(), QFontMetrics(shown->font).horizontalAdvance(first->text()));
+    }
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(first, &enter);
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->displayedFont(), first->MouseDownFont());
+    EXPECT_EQ(first->geometry(), firstAt);
+    EXPECT_EQ(second->geometry(), secondAt);
 }
 
 } // namespace
