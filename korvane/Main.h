@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvane/CategorySites.h"
 #include "korvane/NameValuePairs.h"
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
@@ -219,6 +220,10 @@ private:
     int categoryTabsMade_ = 0;
     // The tabs are being rebuilt: a change of the current tab is not the user's.
     bool rebuildingTabs_ = false;
+
+    // Category tabs' rows: while the site lists are refreshed, the tabs take their sites
+    // from the all-sites rows read once, instead of each querying the whole file.
+    TSitesByCategory FSitesByCategory;
 };
 
 // "Ver " + the file version + " abs32".
