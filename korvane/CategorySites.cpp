@@ -49,13 +49,10 @@ void TCategorySites::cursorRefresh() {
 
 TSitesByCategory::Scope::Scope(TSitesByCategory& sites, db::TDataSet& allSites) : sites_(sites) {
     sites_.clear();
-    TSiteRows all = ReadSiteRows(allSites);
-    int category = -1;
-    for (size_t i = 0; i < all.Defs.size(); ++i)
-        if (all.Defs[i].Name == "Category")
-            category = static_cast<int>(i);
+    const int category = allSites.FieldDefs().IndexOf("Category");
     if (category < 0)
         return;
+    TSiteRows all = ReadSiteRows(allSites);
     for (db::RecordBuffer& row : all.Rows) {
         // A site without a category is in no tab, as "Category = :Code" never holds for it.
         if (const db::FieldValue code = row[static_cast<size_t>(category)])

@@ -170,6 +170,18 @@ TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShow
               (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(window->ADSFieldStr("UserName"), "u2");
 
+    // Tabs made while the all-sites rows are shared take their sites from them: this one
+    // names no database it could query.
+    TSitesByCategory shared;
+    {
+        TSitesByCategory::Scope oneRead(shared, modules.AllSitesMod.DataSet());
+        ASSERT_TRUE(shared.Ready());
+        TCategoryTabSheet tab(99, "02", "Banking", "NoSuchDatabase", nullptr, &shared);
+        EXPECT_EQ(tab.NumberOfRows(), 3);
+        EXPECT_EQ(DSFieldStr(tab.Query(), "Site"), "Atlas");
+    }
+    EXPECT_FALSE(shared.Ready());
+
     // A site posted afterwards reaches the shown tab through its own read of the file.
     TPasswordMod& passwords = modules.PasswordMod;
     passwords.Insert();
