@@ -1,6 +1,7 @@
 #include "korvane/Main.h"
 
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ViewSite.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Application.h"
@@ -53,6 +54,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createComponents();
     createActions();
     createMenus();
+    createSiteCommands();
     createVaultCommands();
     FormCreate();
     wireSiteList();
@@ -71,6 +73,8 @@ TMainFrm::~TMainFrm() {
     modules_.AllSitesMod.AllSitesQryAfterClose = nullptr;
     modules_.AllSitesMod.QueryAfterScroll = nullptr;
     modules_.PasswordMod.PasswordTblAfterPost = nullptr;
+    // The site information window closes after the window's own members are gone.
+    ViewSiteFrm->VisibleChanged = nullptr;
     ActionLabelLinks.reset();
     // The grid outlives the window's own members.
     SiteDBGrid->SetDataSource(nullptr);

@@ -13,15 +13,20 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace korvane {
 
 class TCategoryTabSheet;
 class TDataModules;
+class TEditFrm;
 class TPasswordFrm;
+class TViewSiteFrm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Data.abs, Data.edb, Migrava and kv.ini.
@@ -146,9 +151,33 @@ public:
     // The running copy got message from a later start of the program.
     void ActivateFromOtherCopy(int message, int wParam, int lParam);
 
+    // Site commands (MainSiteCommands.cpp): the handlers of AddAc, ModAc, DelAc, UserCpy,
+    // PassCpy, URLCpy, GoToAc, ViewAc and GenPassAc, and the guard rules of every command.
+    TEditFrm* EditFrm;
+    TViewSiteFrm* ViewSiteFrm;
+    // The navigator window, once there is one: the site information it opens may stay on top.
+    QPointer<QWidget> NavFrm;
+    void CloseViewForm();
+    // Runs command under the guard rules: the pop-up forms closed first when asked, nothing
+    // at all while another dialog is up, AModalFormVisible set around it when modal (and
+    // cleared on every way out). Every guarded command of the window goes through it.
+    void runGuarded(bool closePopups, bool modal, const std::function<void()>& command);
+    void NewSiteExecute(QObject* Sender);
+    void EditSiteExecute(QObject* Sender);
+    void DeleteSiteExecute(QObject* Sender);
+    void CopyUserNameExecute(QObject* Sender);
+    void CopyPasswordExecute(QObject* Sender);
+    void CopyURLExecute(QObject* Sender);
+    void GoToSiteExecute(QObject* Sender);
+    void ViewSiteInformationExecute(QObject* Sender);
+    void GeneratePasswordExecute(QObject* Sender);
+    void FillSiteInformation();
+    // The error box of an address that could not be opened.
+    void ReportShellError(const QString& Reason);
+
     // Commands on the whole vault: change the master password, backup and restore, export.
     // The guard of every command: false while a dialog or file operation owns the user's
-    // attention.
+    // attention; otherwise closes the site information window and gives true.
     bool CheckAvailability();
     TPasswordFrm* PasswordFrm;
     ui::FileDialogRequest SaveDialog1, OpenDialog1;
@@ -190,6 +219,12 @@ private:
     void createDisconnectedPanel();
     void createActions();
     void createMenus();
+    void createSiteCommands();
+    // Finds the grid's site in the Passwords table; says so when it is not there.
+    bool findCurrentSite();
+    // The editor's boxes into the table's current row, which is being inserted or edited;
+    // a post the engine refuses is cancelled, so the table browses again.
+    void postEditor();
     void createVaultCommands();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
@@ -203,6 +238,11 @@ private:
     void failLogin();
     void logout();
     void login();
+    // Vault safety (create encrypted, refuse unusable passwords).
+    bool connectDatabase(const std::string& password);
+    bool createDatabase(const std::string& password);
+    bool offerEncryption(const std::string& password);
+    void refuseLogin(const std::exception& error);
     void wireSiteList();
     void LoadCategories();
     void AddCategoryTab(const std::string& Code, const std::string& Label);

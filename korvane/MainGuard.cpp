@@ -4,7 +4,11 @@
 namespace korvane {
 
 bool TMainFrm::CheckAvailability() {
-    return !AModalFormVisible;
+    if (AModalFormVisible)
+        return false;
+    if (ViewFormVisible)
+        CloseViewForm();
+    return true;
 }
 
 } // namespace korvane

@@ -1,12 +1,23 @@
 // The login panel: create, log in, log out, the three-failure rule, Disconnect and ReConnect.
+#include "engine/storage/StorageErrors.h"
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
 #include "korvane/data/DataModules.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
 #include <QMenuBar>
 
 namespace korvane {
+namespace {
+
+// The engine's native error code of an exception; 0 for any other exception.
+uint32_t nativeErrorOf(const std::exception& error) {
+    const auto* engineError = dynamic_cast<const engine::EABSException*>(&error);
+    return engineError ? engineError->NativeError() : 0;
+}
+
+} // namespace
 
 void TMainFrm::LoginEdChange() {
     ActionLabelLinks->SetActionEnabled("LoginAc", !LoginEd->text().isEmpty());
@@ -25,6 +36,7 @@ void TMainFrm::LoginBtnClick() {
 
 void TMainFrm::logout() {
     modules_.DataMod.Close();
+    modules_.DataMod.SetPassword(""); // kept for ReConnect only while logged in
     ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
     LoginEd->setEnabled(true);
     LoginEd->clear();
@@ -45,23 +57,12 @@ void TMainFrm::logout() {
 
 void TMainFrm::login() {
     std::string password = LoginEd->text().toStdString();
-    if (modules_.DataMod.Exists()) {
-        modules_.DataMod.SetPassword(password);
-    } else {
-        modules_.DataMod.CreateDatabase();
-        modules_.DataMod.ChangePassword(password);
-        IntroLbl->setText("Enter your master password and click on Login.");
-        for (QMenu* menu : {Password1, Tools1, Categories1})
-            menu->setEnabled(true);
-    }
-    std::fill(password.begin(), password.end(), '\0');
-
-    try {
-        modules_.DataMod.Open();
-    } catch (const std::exception&) {
-        failLogin();
+    const bool connected = connectDatabase(password);
+    wipeSecret(password);
+    if (!connected)
         return;
-    }
+    // The engine keeps the password for ReConnect; the box has no more use for it.
+    LoginEd->clear();
 
     modules_.SetUpSchema();
     RefreshSiteLists();
@@ -80,6 +81,88 @@ void TMainFrm::login() {
     LoginBtn->setDefault(false);
     if (Loc1->isChecked())
         LocationPnl->show();
+}
+
+// Creates the vault on first start or hands the password to the existing one, and connects;
+// false when the login stops here (its message has been shown).
+bool TMainFrm::connectDatabase(const std::string& password) {
+    if (modules_.DataMod.Exists()) {
+        modules_.DataMod.SetPassword(password);
+    } else {
+        if (!createDatabase(password))
+            return false;
+        IntroLbl->setText("Enter your master password and click on Login.");
+        for (QMenu* menu : {Password1, Tools1, Categories1})
+            menu->setEnabled(true);
+    }
+    try {
+        modules_.DataMod.Open();
+    } catch (const std::exception& e) {
+        if (nativeErrorOf(e) == engine::nativeError::IncorrectPassword)
+            failLogin();
+        else
+            refuseLogin(e);
+        return false;
+    }
+    return modules_.DataMod.Encrypted() || offerEncryption(password);
+}
+
+// A plain Data.abs (made with an empty password, by an older build or by hand) opens under any
+// password and can be read by anyone who can read the file. The user is told, and on Yes the
+// vault is rewritten encrypted under the password just typed; on No it is used as it is.
+bool TMainFrm::offerEncryption(const std::string& password) {
+    if (password.empty()) {
+        modules_.DataMod.Close();
+        ui::services().showError("The database file is not encrypted. Type a master password and "
+                                 "log in to encrypt it under that password.");
+        return false;
+    }
+    if (!ui::services().confirm("The database file is not encrypted: anyone who can read the "
+                                "file can read your passwords.\n\nEncrypt it now under the "
+                                "password you typed?"))
+        return true;
+    modules_.DataMod.Close();
+    if (!modules_.DataMod.ChangePassword(password)) {
+        ui::services().showError("The database file could not be encrypted; it is unchanged.");
+        return false;
+    }
+    modules_.DataMod.Open();
+    return true;
+}
+
+// The new vault is encrypted under the master password from its first byte, so no plain file
+// exists even for a moment. A password no vault can have is refused before any file exists:
+// an empty one would leave the vault unencrypted, and one with characters outside the code
+// page cannot be stored (the engine names the character).
+bool TMainFrm::createDatabase(const std::string& password) {
+    if (password.empty()) {
+        ui::services().showError("Enter a master password for the new database.");
+        return false;
+    }
+    modules_.DataMod.SetPassword(password);
+    try {
+        modules_.DataMod.CreateDatabase();
+    } catch (const engine::EABSException& e) {
+        if (e.NativeError() != engine::nativeError::UncodablePassword)
+            throw;
+        ui::services().showError(QString::fromStdString(e.Text()));
+        LoginEd->clear();
+        LoginEd->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Only a wrong password is a strike. A damaged file, a lock held elsewhere or a failing disk
+// is no fault of the password: the engine's message says what is wrong, the file stays as it
+// is (opening writes nothing before the password is checked), and the user may try again.
+void TMainFrm::refuseLogin(const std::exception& error) {
+    const std::string prefix = engine::nativeError::isDamagedFileError(nativeErrorOf(error))
+                                   ? "The database file is damaged: "
+                                   : "";
+    ui::services().showError(QString::fromStdString(prefix + error.what()));
+    LoginEd->clear();
+    LoginEd->setFocus();
 }
 
 void TMainFrm::failLogin() {

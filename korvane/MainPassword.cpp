@@ -4,18 +4,10 @@
 #include "korvane/ModalFormScope.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/Pwd.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
-#include <algorithm>
-
 namespace korvane {
-
-namespace {
-void wipe(std::string& secret) {
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
-}
-} // namespace
 
 // A failed change must not look like a wrong password: the vault keeps its old password,
 // the user is told so and is logged in again with it, and no failed attempt is counted.
@@ -31,6 +23,8 @@ void TMainFrm::NewPasswordBtnClick() {
     std::string oldPassword = modules_.DataMod.Password();
 
     LoginBtnClick();
+    // Logging out wipes the kept password; the change opens the vault with the old one.
+    modules_.DataMod.SetPassword(oldPassword);
     QString failure;
     std::string changed = newPassword.toStdString();
     try {
@@ -39,10 +33,10 @@ void TMainFrm::NewPasswordBtnClick() {
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
-    wipe(changed);
+    wipeSecret(changed);
 
     LoginEd->setText(failure.isEmpty() ? newPassword : QString::fromStdString(oldPassword));
-    wipe(oldPassword);
+    wipeSecret(oldPassword);
     LoginBtnClick();
     if (!failure.isEmpty())
         ui::services().showError("Your master password was not changed: " + failure +

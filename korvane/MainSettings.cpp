@@ -1,5 +1,6 @@
 // kv.ini: read when the window is made, written only by the Exit command.
 #include "korvane/Main.h"
+#include "korvane/data/DataModules.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
 #include "platform/os/ProfileFile.h"
@@ -94,6 +95,8 @@ void TMainFrm::ExitExecute() {
         }
     }
 
+    // The password kept for ReConnect has no more use.
+    modules_.DataMod.SetPassword("");
     SessionEnding = true;
     close();
 }

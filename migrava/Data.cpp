@@ -5,6 +5,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ std::string withoutExtension(const std::string& path) {
 // "_.abs" makes Data.abs into Data_.abs.
 std::string withExtension(const std::string& path, const std::string& extension) {
     return withoutExtension(path) + extension;
-}
-
-void wipe(std::string& secret) {
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
 }
 
 void bind(legacy::TLegacyTable& table, const std::string& tableName) {
@@ -99,13 +95,13 @@ TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current)
 }
 
 TDataMod::~TDataMod() {
-    wipe(FPassword);
+    wipeSecret(FPassword);
 }
 
 void TDataMod::DataModuleCreate() {
     FABSDatabaseName.clear();
     FLegacyDatabaseName.clear();
-    wipe(FPassword);
+    wipeSecret(FPassword);
     FForceConversion = false;
     FState = dmsNormal;
 }
@@ -123,7 +119,7 @@ std::string TDataMod::DatabaseName() const {
 }
 
 void TDataMod::SetPassword(const std::string& password) {
-    wipe(FPassword);
+    wipeSecret(FPassword);
     FPassword = password;
 }
 
@@ -193,10 +189,11 @@ bool TDataMod::UpgradeLegacyFile() {
     if (!LegacyDatabase1.Exists()) {
         return true;
     }
-    std::string legacyPassword = utf8ToAnsi(FPassword);
-    LegacyDatabase1.SetPassword(legacyPassword);
-    wipe(legacyPassword);
     try {
+        // A password the code page cannot hold opens nothing: it is a wrong one.
+        std::string legacyPassword = utf8ToAnsi(FPassword);
+        LegacyDatabase1.SetPassword(legacyPassword);
+        wipeSecret(legacyPassword);
         LegacyDatabase1.Open();
     } catch (const std::exception&) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "engine/api/ABSEngineError.h"
 #include "platform/db/Field.h"
+#include "platform/os/Exception.h"
 
 #include <memory>
 
@@ -53,8 +54,11 @@ TEngineDatabase::TEngineDatabase()
 }
 
 void TEngineDatabase::ChangePassword(const std::string& password) {
-    // The log of a rebuild of the still empty file is of no use to the conversion.
-    Database.ChangePassword(password);
+    // A failed rebuild leaves the new file unencrypted: the conversion must stop, not copy
+    // the sites into it.
+    const std::string log = Database.ChangePassword(password);
+    if (!log.empty())
+        throw Exception("Cannot encrypt the new database: " + log);
 }
 
 } // namespace korvane::migrava

@@ -1,5 +1,6 @@
 #include "migrava/Main.h"
 
+#include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
@@ -219,6 +220,14 @@ void TMainFrm::ForceConvertCbClick() {
 }
 
 void TMainFrm::ConvertBtnClick() {
+    // Both files keep the password in the code page: one it cannot hold could never open the
+    // legacy file nor make the new one.
+    if (auto character = uncodableCharacter(PasswordEd->text().toStdString())) {
+        ui::services().showError(QString::fromStdString(
+            "The password cannot contain the character " + *character +
+            ": a password may hold only Western European (Windows-1252) characters."));
+        return;
+    }
     FDataBaseFileName = DataFileEd->text();
     FDataMod->SetDatabaseName(FDataBaseFileName.toStdString());
     FPassword = PasswordEd->text();

@@ -3,13 +3,16 @@
 #include "engine/api/ABSDataSet.h"
 #include "engine/api/ABSSession.h"
 #include "engine/api/Guid.h"
+#include "engine/api/IndexCollation.h"
 #include "engine/api/TableStructure.h"
+#include "engine/storage/AnsiText.h"
 #include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/File.h"
 #include "platform/os/Files.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +27,7 @@ constexpr uint32_t kErrTableInUse = 20228;
 // Overwrites a copy of a password before it is released.
 struct SecretText {
     std::string text;
-    ~SecretText() { std::fill(text.begin(), text.end(), '\0'); }
+    ~SecretText() { wipeSecret(text); }
 };
 
 // Restores a flag when the scope ends.
@@ -46,6 +49,7 @@ TABSDatabase::~TABSDatabase() {
     } catch (const std::exception&) {
         // Closing while being destroyed: nothing can be reported.
     }
+    wipeSecret(password_);
     unregister();
 }
 
@@ -73,7 +77,7 @@ void TABSDatabase::SetDatabaseFileName(const std::string& fileName) {
 }
 
 void TABSDatabase::SetPassword(const std::string& password) {
-    std::fill(password_.begin(), password_.end(), '\0');
+    wipeSecret(password_);
     password_ = password;
 }
 
@@ -116,19 +120,22 @@ void TABSDatabase::connect() {
     for (;;) {
         OpenDatabaseRequest request;
         request.fileName = databaseFileName_;
-        SecretText password{utf8ToAnsi(password_)};
-        request.password = password.text;
         request.exclusive = exclusive_;
         request.readOnly = readOnly_;
         try {
+            // No vault can have been made with such a password, so it is a wrong one.
+            if (uncodableCharacter(password_))
+                raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+            SecretText password{utf8ToAnsi(password_)};
+            request.password = password.text;
             auto file = TABSDatabaseFile::OpenShared(request);
-            std::fill(request.password.begin(), request.password.end(), '\0');
+            wipeSecret(request.password);
             auto storage = file->Connect(multiUser_);
             file_ = std::move(file);
             storage_ = std::move(storage);
             break;
         } catch (const EABSException& e) {
-            std::fill(request.password.begin(), request.password.end(), '\0');
+            wipeSecret(request.password);
             if (e.NativeError() != nativeError::IncorrectPassword || !OnPassword)
                 throw;
             bool retry = false;
@@ -139,11 +146,25 @@ void TABSDatabase::connect() {
     }
     // A file that needs repair is used as it is: the engine repairs nothing on its own.
     TABSDiskPageManager& manager = file_->pageManager();
+    // A file cut short would open and fail later at the first page it lacks.
+    if (manager.pagesOnDisk() < manager.header().totalPageCount) {
+        disconnect();
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+    }
     readOnly_ = storage_->readOnly();
+    encrypted_ = manager.header().encrypted;
     cryptoAlgorithm_ = static_cast<TABSCryptoAlgorithm>(manager.cryptoHeader().cryptoAlgorithm);
     pageSize_ = manager.header().pageSize;
     pageCountInExtent_ = manager.header().pageCountInExtent;
     maxConnections_ = file_->maxConnections();
+    // Text indexes are trusted only in the order the collation in force gives them.
+    try {
+        if (!readOnly_ && !TextIndexesInOrder(*this))
+            RebuildTextIndexes(*this);
+    } catch (...) {
+        disconnect();
+        throw;
+    }
 }
 
 void TABSDatabase::disconnect() {
@@ -267,7 +288,7 @@ void TABSDatabase::CreateDatabase() {
     requireClosed();
     CreateDatabaseRequest request;
     request.fileName = databaseFileName_;
-    SecretText password{utf8ToAnsi(password_)};
+    SecretText password{toPasswordText(password_)};
     request.password = password.text;
     request.cryptoAlgorithm = static_cast<uint8_t>(cryptoAlgorithm_);
     request.pageSize = pageSize_;
@@ -277,10 +298,12 @@ void TABSDatabase::CreateDatabase() {
     try {
         TABSDatabaseFile::CreateDatabase(request, maxConnections_);
     } catch (...) {
-        std::fill(request.password.begin(), request.password.end(), '\0');
+        wipeSecret(request.password);
+        // Half a database is no database: nothing is left behind to be opened later.
+        deleteFile(databaseFileName_);
         throw;
     }
-    std::fill(request.password.begin(), request.password.end(), '\0');
+    wipeSecret(request.password);
 }
 
 std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
@@ -302,6 +325,7 @@ std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
 
 std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
     requireClosed();
+    requireCodablePassword(newPassword);
     const std::string tempFileName = databaseFileName_ + ".tmp";
     std::filesystem::path folder = std::filesystem::path(tempFileName).parent_path();
     if (fileExists(databaseFileName_) &&
@@ -341,8 +365,15 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
             // The copy is on disk before it replaces the old file in one rename, so a
             // crash leaves either database whole.
             korvane::File::open(tempFileName, FileAccess::ReadWrite, FileShare::Exclusive).sync();
+            copyFileMode(databaseFileName_, tempFileName);
             if (!moveFile(tempFileName, databaseFileName_))
                 log = "Cannot replace the database file with its copy\r\n";
+            else {
+                // The new file is in place: a failing folder sync must not leave the old
+                // password here.
+                SetPassword(newPassword);
+                syncFolderOf(databaseFileName_);
+            }
         }
     } catch (...) {
         Close();

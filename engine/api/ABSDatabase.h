@@ -63,6 +63,8 @@ public:
     std::string CurrentVersion() const { return kCurrentVersion; }
 
     bool Connected() const { return file_ != nullptr; }
+    // Whether the connected file is encrypted (an empty password made it plain).
+    bool Encrypted() const { return encrypted_; }
     void SetConnected(bool connected);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -146,6 +148,7 @@ private:
     bool exclusive_ = false;
     bool multiUser_ = false;
     bool readOnly_ = false;
+    bool encrypted_ = false;
     std::string sessionName_ = "Default";
     bool silentMode_ = false;
     bool keepConnection_ = true;

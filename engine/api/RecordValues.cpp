@@ -1,5 +1,6 @@
 #include "engine/api/RecordValues.h"
 
+#include "engine/storage/AnsiText.h"
 #include "engine/storage/StorageErrors.h"
 #include "platform/os/CodePage.h"
 
@@ -35,7 +36,7 @@ void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::Fiel
         return;
     }
     if (isAnsiTextType(field.baseType)) {
-        layout.setString(record, fieldNo, utf8ToAnsi(*value));
+        layout.setString(record, fieldNo, toStoredText(*value, field.name));
         return;
     }
     if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {

@@ -2,6 +2,7 @@
 
 #include "engine/api/RecordValues.h"
 #include "engine/sql/ValueCompare.h"
+#include "engine/storage/AnsiText.h"
 #include "platform/os/CodePage.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ sql::Value fromText(sql::SqlType type, const std::string& utf8) {
         if (std::from_chars(utf8.data(), end, number).ptr == end)
             return number;
     }
-    return utf8ToAnsi(utf8);
+    return toStoredText(utf8);
 }
 
 // Plain ASCII reads the same in the code page and in UTF-8; a result of many rows is mostly

@@ -135,6 +135,19 @@ void TABSTableData::DropIndex(std::string_view name) {
     definitionsChanged_ = true;
 }
 
+void TABSTableData::RebuildIndex(std::string_view name) {
+    TABSBTreeIndex* index = FindIndex(name);
+    if (!index)
+        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
+    TABSIndexDef def = index->def();
+    indexes_->dropIndex(def.name);
+    const int32_t rootPageNo = indexes_->createIndex(store_, def).def().rootPageNo;
+    for (TABSIndexDef& stored : definitions_.indexes)
+        if (stored.objectId == def.objectId)
+            stored.rootPageNo = rootPageNo;
+    definitionsChanged_ = true;
+}
+
 void TABSTableData::Save() {
     if (countersChanged_)
         WriteTableCounters(store_, item_, counters_);

@@ -82,6 +82,9 @@ public:
     // Frees the index's pages and removes it from the definitions together with the key
     // constraint it carried. Native error 20050 when the table has no index of that name.
     void DropIndex(std::string_view name);
+    // Builds the index afresh over the records, in the order the collation now in force
+    // gives; its definition and constraint stay as they are.
+    void RebuildIndex(std::string_view name);
 
     // Writes the counters (and the definitions when they changed) into the session.
     void Save();

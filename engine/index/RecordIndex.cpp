@@ -306,4 +306,21 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
                            std::to_string(records.recordCount()) + " records");
 }
 
+bool TABSBTreeIndex::isOrdered(const TABSRecordManager& records) const {
+    const int parts = static_cast<int>(keys_.parts().size());
+    std::vector<uint8_t> previous(keys_.layout().recordSize());
+    TABSPageItemID previousID;
+    bool first = true;
+    for (BTreePosition p = tree_.first(); p.valid(); p = tree_.next(p)) {
+        if (!first && Probe(*this, previous.data(), parts, previousID, 0)
+                              .compare(tree_.keyAt(p).data(), tree_.refAt(p).data()) >= 0)
+            return false;
+        previousID = recordAt(p);
+        if (!records.readRecord(previousID, previous.data()))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
 } // namespace korvane::engine

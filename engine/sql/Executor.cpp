@@ -3,7 +3,7 @@
 #include "engine/sql/Lexer.h"
 #include "engine/sql/SqlError.h"
 #include "engine/sql/StatementParser.h"
-#include "platform/os/CodePage.h"
+#include "engine/storage/AnsiText.h"
 
 namespace korvane::engine::sql {
 
@@ -13,7 +13,7 @@ namespace {
 // once here lets every comparison work on the stored bytes.
 void toCodePage(Value& value) {
     if (auto* text = std::get_if<std::string>(&value))
-        *text = utf8ToAnsi(*text);
+        *text = toStoredText(*text);
 }
 
 void toCodePage(Expression& expression) {

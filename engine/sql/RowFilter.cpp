@@ -1,7 +1,7 @@
 #include "engine/sql/RowFilter.h"
 
 #include "engine/sql/Parser.h"
-#include "platform/os/CodePage.h"
+#include "engine/storage/AnsiText.h"
 
 namespace korvane::engine::sql {
 
@@ -10,7 +10,7 @@ namespace {
 void toCodePage(Expression& expression) {
     if (auto* constant = std::get_if<Constant>(&expression.node)) {
         if (auto* text = std::get_if<std::string>(&constant->value))
-            *text = utf8ToAnsi(*text);
+            *text = toStoredText(*text);
     } else if (auto* operation = std::get_if<Operation>(&expression.node)) {
         for (Expression& operand : operation->operands)
             toCodePage(operand);

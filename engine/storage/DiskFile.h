@@ -43,7 +43,8 @@ public:
 class DiskFileSystem {
 public:
     virtual ~DiskFileSystem() = default;
-    // Creates the file, replacing one of the same name, open for reading and writing.
+    // Creates the file, replacing one of the same name, open for reading and writing. Its
+    // name survives a crash only once syncFolderOf(path) has returned.
     virtual std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) = 0;
     virtual std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
                                            FileShare share) = 0;
@@ -52,6 +53,10 @@ public:
     virtual bool isReadOnly(const std::string& path) = 0;
     // Removes the file durably: once this returns, a crash does not bring it back.
     virtual void remove(const std::string& path) = 0;
+    // Renames the file durably, replacing one of the new name.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Makes the names in the folder holding path durable (files created there).
+    virtual void syncFolderOf(const std::string& path) = 0;
 };
 
 // The real file system of the machine.

@@ -33,10 +33,6 @@ constexpr uint32_t kSignatureScanWindow = 10000;
 
 } // namespace
 
-void wipePassword(std::string& password) {
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<uint8_t*>(password.data()), password.size());
-}
-
 TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
 
 TABSDiskPageManager::~TABSDiskPageManager() {
@@ -128,6 +124,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
                      TABSLockedBytes::kSize);
     file_->writeAt(preamble.data(), preamble.size(), 0);
     file_->sync();
+    fs_.syncFolderOf(request.fileName);
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, 0, -1,
         [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
@@ -285,6 +282,19 @@ void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
         if (canWrite)
             fs_.remove(journalPath);
         return;
+    }
+    if (journal->base != layout_.base || journal->pageSize != layout_.pageSize ||
+        !journal->belongsTo(*file_)) {
+        // Left by a commit to another database (this file was restored or replaced since):
+        // its pages would corrupt this one. Kept for inspection, never applied.
+        if (!canWrite)
+            return;
+        const std::string aside = journalPath + "-foreign";
+        fs_.rename(journalPath, aside);
+        raise(nativeError::ForeignJournal,
+              "The rollback journal found beside database file %s belongs to another database. "
+              "It was not applied and has been set aside as %s",
+              fileName_.c_str(), aside.c_str());
     }
     if (!canWrite)
         raise(nativeError::InterruptedCommitNeedsWrite,
@@ -617,6 +627,9 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     next.state = header_.state == INT32_MAX ? 0 : header_.state + 1;
     next.writeChangesState = kWriteChangesComplete;
 
+    TABSDBHeader marked = committed;
+    marked.writeChangesState = kWriteChangesInProgress;
+
     state_ = CommitState::WritingJournal;
     RollbackJournal journal;
     journal.pageSize = layout_.pageSize;
@@ -624,26 +637,35 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
     file_->readAt(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    marked.write(journal.markedHeader.data());
+    next.write(journal.committedHeader.data());
+    std::copy_n(journal.preamble.end() - 4, 4, journal.committedObjectId.begin());
+    if (pendingObjectId_)
+        writeLE<int32_t>(journal.committedObjectId.data(), *pendingObjectId_);
+    // The images are made before the journal, which records what they will look like.
+    std::map<int32_t, std::vector<uint8_t>> images;
+    for (const auto& [pageNo, page] : toWrite) {
+        if (pageState(*page) != kFreedPageState)
+            setPageState(*page, nextPageState(pageState(*page)));
+        images[pageNo] = codec_->toDisk(*page);
+    }
     std::vector<int32_t> overwritten;
     for (const auto& [pageNo, page] : toWrite)
         if (pageNo < committed.totalPageCount)
             overwritten.push_back(pageNo);
     journal.pages = RollbackJournal::originalImages(*file_, layout_.pageOffset(0), layout_.pageSize,
                                                     overwritten);
+    for (RollbackJournal::PageImage& original : journal.pages)
+        original.newSectors =
+            RollbackJournal::sectorChecksums(images[original.pageNo].data(), layout_.pageSize);
     journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
     state_ = CommitState::WritingDatabase;
-    TABSDBHeader marked = committed;
-    marked.writeChangesState = kWriteChangesInProgress;
     writePreamble(marked);
     if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
-    for (const auto& [pageNo, page] : toWrite) {
-        if (pageState(*page) != kFreedPageState)
-            setPageState(*page, nextPageState(pageState(*page)));
-        std::vector<uint8_t> image = codec_->toDisk(*page);
+    for (const auto& [pageNo, image] : images)
         file_->writeAt(image.data(), image.size(), layout_.pageOffset(pageNo));
-    }
     if (pendingObjectId_) {
         uint8_t bytes[4];
         writeLE<int32_t>(bytes, *pendingObjectId_);

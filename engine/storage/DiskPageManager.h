@@ -6,6 +6,7 @@
 #include "engine/storage/Page.h"
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageCodec.h"
+#include "platform/os/Secret.h"
 
 #include <map>
 #include <memory>
@@ -17,11 +18,8 @@
 
 namespace korvane::engine {
 
-// Overwrites a password's bytes before its memory is given back.
-void wipePassword(std::string& password);
-
 struct CreateDatabaseRequest {
-    ~CreateDatabaseRequest() { wipePassword(password); }
+    ~CreateDatabaseRequest() { wipeSecret(password); }
     std::string fileName;
     std::string password;        // ANSI; empty gives a plain file
     uint8_t cryptoAlgorithm = 0; // TABSCryptoAlgorithm
@@ -32,7 +30,7 @@ struct CreateDatabaseRequest {
 };
 
 struct OpenDatabaseRequest {
-    ~OpenDatabaseRequest() { wipePassword(password); }
+    ~OpenDatabaseRequest() { wipeSecret(password); }
     std::string fileName;
     std::string password; // ANSI
     bool exclusive = false;

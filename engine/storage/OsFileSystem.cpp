@@ -59,21 +59,6 @@ private:
     File file_;
 };
 
-// A removed name only stays removed after a crash once its directory is synced.
-void syncDirectoryOf(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw EOSError("Cannot open folder '" + folder + "': " + systemErrorMessage(errno), errno);
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    if (rc != 0)
-        throw EOSError("Cannot flush folder '" + folder + "': " + systemErrorMessage(err), err);
-}
-
 class OsFileSystem : public DiskFileSystem {
 public:
     std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
@@ -89,8 +74,15 @@ public:
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             throw EOSError("Cannot delete file '" + path + "': " + systemErrorMessage(errno),
                            errno);
-        syncDirectoryOf(path);
+        syncFolderOf(path);
     }
+    void rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw EOSError("Cannot rename file '" + from + "': " + systemErrorMessage(errno),
+                           errno);
+        syncFolderOf(to);
+    }
+    void syncFolderOf(const std::string& path) override { korvane::syncFolderOf(path); }
 };
 
 } // namespace

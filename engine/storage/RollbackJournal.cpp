@@ -3,19 +3,26 @@
 #include "engine/crypto/Checksum.h"
 #include "platform/os/LittleEndian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvane::engine {
 namespace {
 
-constexpr char kMagic[] = "KVROLLBACKJOURNL";
-constexpr uint32_t kHeaderSize = 48;
+constexpr char kMagic[] = "KVROLLBACKJRNL02";
+constexpr uint32_t kMarkedHeaderOffset = 44;
+constexpr uint32_t kCommittedHeaderOffset = 120;
+constexpr uint32_t kCommittedObjectIdOffset = 196;
+constexpr uint32_t kChecksumOffset = 200;
+constexpr uint32_t kHeaderSize = 204;
 
-uint32_t recordChecksum(int32_t pageNo, const std::vector<uint8_t>& image) {
-    std::vector<uint8_t> bytes(4 + image.size());
-    writeLE<int32_t>(bytes.data(), pageNo);
-    std::memcpy(bytes.data() + 4, image.data(), image.size());
-    return pageChecksum(bytes.data(), bytes.size());
+uint32_t sectorCount(uint32_t pageSize) {
+    return (pageSize + RollbackJournal::kSectorSize - 1) / RollbackJournal::kSectorSize;
+}
+
+// PageNo, image, sector checksums of the new image.
+size_t recordBodySize(uint32_t pageSize) {
+    return 4 + pageSize + 4 * sectorCount(pageSize);
 }
 
 } // namespace
@@ -29,22 +36,32 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
     writeLE<uint64_t>(head.data() + 28, fileSize);
     writeLE<uint32_t>(head.data() + 36, static_cast<uint32_t>(preamble.size()));
     writeLE<uint32_t>(head.data() + 40, static_cast<uint32_t>(pages.size()));
+    std::memcpy(head.data() + kMarkedHeaderOffset, markedHeader.data(), markedHeader.size());
+    std::memcpy(head.data() + kCommittedHeaderOffset, committedHeader.data(),
+                committedHeader.size());
+    std::memcpy(head.data() + kCommittedObjectIdOffset, committedObjectId.data(),
+                committedObjectId.size());
     std::memcpy(head.data() + kHeaderSize, preamble.data(), preamble.size());
-    std::vector<uint8_t> covered(head.begin(), head.begin() + 44);
+    std::vector<uint8_t> covered(head.begin(), head.begin() + kChecksumOffset);
     covered.insert(covered.end(), preamble.begin(), preamble.end());
-    writeLE<uint32_t>(head.data() + 44, pageChecksum(covered.data(), covered.size()));
+    writeLE<uint32_t>(head.data() + kChecksumOffset, pageChecksum(covered.data(), covered.size()));
     file->writeAt(head.data(), head.size(), 0);
 
     uint64_t offset = head.size();
-    std::vector<uint8_t> record(8 + pageSize);
+    const size_t body = recordBodySize(pageSize);
+    std::vector<uint8_t> record(body + 4);
     for (const PageImage& page : pages) {
         writeLE<int32_t>(record.data(), page.pageNo);
         std::memcpy(record.data() + 4, page.image.data(), pageSize);
-        writeLE<uint32_t>(record.data() + 4 + pageSize, recordChecksum(page.pageNo, page.image));
+        for (uint32_t i = 0; i < sectorCount(pageSize); ++i)
+            writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * i, page.newSectors.at(i));
+        writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body));
         file->writeAt(record.data(), record.size(), offset);
         offset += record.size();
     }
     file->sync();
+    // The journal protects the database only if its name survives a crash too.
+    fs.syncFolderOf(journalPath);
 }
 
 std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
@@ -64,25 +81,77 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
     journal.preamble.resize(preambleSize);
     if (file->readAt(journal.preamble.data(), preambleSize, kHeaderSize) != preambleSize)
         return std::nullopt;
-    std::vector<uint8_t> covered(head, head + 44);
+    std::vector<uint8_t> covered(head, head + kChecksumOffset);
     covered.insert(covered.end(), journal.preamble.begin(), journal.preamble.end());
-    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + 44))
+    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + kChecksumOffset))
         return std::nullopt;
+    std::memcpy(journal.markedHeader.data(), head + kMarkedHeaderOffset,
+                journal.markedHeader.size());
+    std::memcpy(journal.committedHeader.data(), head + kCommittedHeaderOffset,
+                journal.committedHeader.size());
+    std::memcpy(journal.committedObjectId.data(), head + kCommittedObjectIdOffset,
+                journal.committedObjectId.size());
 
     uint64_t offset = kHeaderSize + preambleSize;
-    std::vector<uint8_t> record(8 + journal.pageSize);
+    const size_t body = recordBodySize(journal.pageSize);
+    std::vector<uint8_t> record(body + 4);
     for (uint32_t i = 0; i < pageCount; ++i) {
-        if (file->readAt(record.data(), record.size(), offset) != record.size())
+        if (file->readAt(record.data(), record.size(), offset) != record.size() ||
+            pageChecksum(record.data(), body) != readLE<uint32_t>(record.data() + body))
             return std::nullopt;
+        const uint8_t* image = record.data() + 4;
         PageImage page{readLE<int32_t>(record.data()),
-                       std::vector<uint8_t>(record.begin() + 4, record.end() - 4)};
-        if (recordChecksum(page.pageNo, page.image) !=
-            readLE<uint32_t>(record.data() + 4 + journal.pageSize))
-            return std::nullopt;
+                       std::vector<uint8_t>(image, image + journal.pageSize),
+                       {}};
+        for (uint32_t s = 0; s < sectorCount(journal.pageSize); ++s)
+            page.newSectors.push_back(readLE<uint32_t>(image + journal.pageSize + 4 * s));
         journal.pages.push_back(std::move(page));
         offset += record.size();
     }
     return journal;
+}
+
+std::vector<uint32_t> RollbackJournal::sectorChecksums(const uint8_t* image, uint32_t pageSize) {
+    std::vector<uint32_t> sums;
+    for (uint32_t at = 0; at < pageSize; at += kSectorSize)
+        sums.push_back(pageChecksum(image + at, std::min(kSectorSize, pageSize - at)));
+    return sums;
+}
+
+bool RollbackJournal::belongsTo(DiskFile& database) const {
+    const size_t headerSize = markedHeader.size();
+    const size_t idAt = preamble.size() - committedObjectId.size();
+    if (preamble.size() < headerSize + committedObjectId.size())
+        return false;
+    std::vector<uint8_t> current(preamble.size());
+    if (database.readAt(current.data(), current.size(), base) != current.size())
+        return false;
+    for (size_t i = 0; i < current.size(); ++i) {
+        const uint8_t b = current[i];
+        const bool known = b == preamble[i] ||
+                           (i < headerSize && (b == markedHeader[i] || b == committedHeader[i])) ||
+                           (i >= idAt && b == committedObjectId[i - idAt]);
+        if (!known)
+            return false;
+    }
+    const uint64_t firstPage = base + preamble.size();
+    std::vector<uint8_t> image(pageSize);
+    for (const PageImage& page : pages) {
+        const uint64_t at = firstPage + static_cast<uint64_t>(page.pageNo) * pageSize;
+        const size_t got = database.readAt(image.data(), pageSize, at);
+        if (got == 0)
+            continue; // cut off the end of the file by the commit
+        std::fill(image.begin() + static_cast<ptrdiff_t>(got), image.end(), 0);
+        const std::vector<uint32_t> sums = sectorChecksums(image.data(), pageSize);
+        for (size_t s = 0; s < sums.size(); ++s) {
+            const size_t from = s * kSectorSize;
+            const size_t length = std::min<size_t>(kSectorSize, pageSize - from);
+            if (sums[s] != page.newSectors.at(s) &&
+                std::memcmp(image.data() + from, page.image.data() + from, length) != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 void RollbackJournal::rollBack(DiskFile& database) const {
@@ -104,7 +173,7 @@ RollbackJournal::originalImages(DiskFile& database, uint64_t firstPageOffset, ui
         uint64_t offset = firstPageOffset + static_cast<uint64_t>(pageNo) * pageSize;
         if (offset + pageSize > fileSize)
             continue;
-        PageImage page{pageNo, std::vector<uint8_t>(pageSize)};
+        PageImage page{pageNo, std::vector<uint8_t>(pageSize), {}};
         database.readAt(page.image.data(), pageSize, offset);
         images.push_back(std::move(page));
     }

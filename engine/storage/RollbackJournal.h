@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/storage/DiskFile.h"
+#include "engine/storage/FileRegions.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,30 +13,43 @@ namespace korvane::engine {
 
 // The rollback journal "<database>-journal": what a commit is about to overwrite, so that
 // a commit cut off half way can be undone. Layout:
-//   0  16  Magic "KVROLLBACKJOURNL"
+//   0  16  Magic "KVROLLBACKJRNL02"
 //  16   4  PageSize (uint32)
 //  20   8  Base: file offset of the database signature (uint64)
 //  28   8  FileSize: the database file's size before the commit (uint64)
 //  36   4  PreambleSize (uint32): bytes in front of page 0 saved below
 //  40   4  PageCount (uint32): records that follow the preamble
-//  44   4  Checksum of bytes 0..43 and the preamble
-//  48   PreambleSize bytes: the database's original preamble (headers, object id)
+//  44  76  MarkedHeader: the database header while the commit writes pages
+// 120  76  CommittedHeader: the database header the commit ends with
+// 196   4  CommittedObjectId: the object identifier the commit ends with
+// 200   4  Checksum of bytes 0..199 and the preamble
+// 204   PreambleSize bytes: the database's original preamble (headers, object id)
 //  then PageCount records: PageNo (int32), the page's original disk image (PageSize
-//  bytes), Checksum (uint32) of PageNo and image.
+//  bytes), the checksum (uint32) of each 512-byte sector of the image the commit writes
+//  over it, Checksum (uint32) of all that.
+// The preamble, the two headers and the images before and after tell the states the commit
+// can have left the database in: only a database in one of them is rolled back with the
+// journal's pages.
 // A journal is complete when every part is present and every checksum matches. A commit
 // syncs it before touching the database, so an incomplete one means the database was
 // never touched and the journal can simply be deleted. The writer holds the database's
 // header lock from before the journal is created until it is removed, so whoever holds
 // that lock and finds a journal knows its writer is gone.
 struct RollbackJournal {
+    static constexpr uint32_t kSectorSize = 512;
     struct PageImage {
         int32_t pageNo;
         std::vector<uint8_t> image;
+        // Checksums of the sectors of the image the commit writes in its place.
+        std::vector<uint32_t> newSectors;
     };
     uint32_t pageSize = 0;
     uint64_t base = 0;
     uint64_t fileSize = 0;
     std::vector<uint8_t> preamble;
+    std::array<uint8_t, TABSDBHeader::kSize> markedHeader{};
+    std::array<uint8_t, TABSDBHeader::kSize> committedHeader{};
+    std::array<uint8_t, 4> committedObjectId{};
     std::vector<PageImage> pages;
 
     static std::string pathFor(const std::string& databasePath) {
@@ -44,6 +59,13 @@ struct RollbackJournal {
     void save(DiskFileSystem& fs, const std::string& journalPath) const;
     // The journal at that path if it is complete.
     static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath);
+    // Whether the database is the one this journal was written for, in a state its commit
+    // can have left: every byte of the preamble as it was or as the commit rewrites it (the
+    // crypto header and locked bytes unchanged), every sector of a journaled page as it was
+    // or as the commit writes it. A write cut anywhere still fits; another file does not.
+    bool belongsTo(DiskFile& database) const;
+    // The checksums of the sectors of a page image.
+    static std::vector<uint32_t> sectorChecksums(const uint8_t* image, uint32_t pageSize);
     // Puts the original pages, size and preamble back and syncs the database.
     void rollBack(DiskFile& database) const;
     // Reads the current images of the given pages (those that lie inside the file).

@@ -45,6 +45,31 @@ constexpr uint32_t IncorrectPassword = 30445;
 constexpr uint32_t PageChecksumFailed = 30446;
 constexpr uint32_t CommitFailed = 30447;
 constexpr uint32_t UnsupportedConstraint = 30448;
+constexpr uint32_t UncodableText = 30452;
+constexpr uint32_t UncodablePassword = 30454;
+constexpr uint32_t ForeignJournal = 30455;
+
+// Whether an error says the file is not a sound database (no database at all, cut short, or
+// failing its checks), as opposed to a wrong password, a lock or a failing disk.
+inline bool isDamagedFileError(uint32_t code) {
+    switch (code) {
+    case InvalidFileFormat:
+    case InvalidPageNo:
+    case InvalidPageType:
+    case CompressionError:
+    case DecompressionError:
+    case InvalidDatabaseFormat:
+    case PageReadError:
+    case ChainEndsEarly:
+    case SystemDirectoryMisplaced:
+    case PageNotAddressable:
+    case InvalidPageOffset:
+    case PageChecksumFailed:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace nativeError
 
 // printf-style text for an error message; the engine's texts carry %d and %s markers.

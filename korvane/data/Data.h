@@ -23,7 +23,9 @@ public:
     bool Exists() const { return ABSDatabase.Exists(); }
     // The password of the last connect, or of the next one once set.
     std::string Password() const { return ABSDatabase.Password(); }
-    // Only stored until the next connect.
+    // Whether the connected file is encrypted.
+    bool Encrypted() const { return ABSDatabase.Encrypted(); }
+    // Kept by the engine for the next connect (ReConnect); "" wipes it.
     void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
 
     void CreateDatabase() { ABSDatabase.CreateDatabase(); }

@@ -42,6 +42,7 @@ public:
     void Insert() { ABSPasswordTbl.Insert(); }
     void Edit() { ABSPasswordTbl.Edit(); }
     void Post() { ABSPasswordTbl.Post(); }
+    void Cancel() { ABSPasswordTbl.Cancel(); }
     void Delete() { ABSPasswordTbl.Delete(); }
     void CreateTable();
     // Errors pass on.

@@ -37,6 +37,7 @@ TLegacyDatabase::TLegacyDatabase(std::shared_ptr<ContainerStore> store) : store_
 
 TLegacyDatabase::~TLegacyDatabase() {
     Close();
+    wipeSecret(password_);
     std::lock_guard lock(registryLock);
     auto& databases = registry();
     databases.erase(std::remove(databases.begin(), databases.end(), this), databases.end());
@@ -66,7 +67,7 @@ void TLegacyDatabase::Open() {
         OpenedContainer container = store_->open(fileName_, password_, inMemory_);
         files_ = std::move(container.files);
         if (!container.encrypted) {
-            password_.clear();
+            wipeSecret(password_);
         }
     } catch (const std::exception&) {
         throw ELegacyTableError("TLegacyDatabase.Open - Invalid password or corrupted database "

@@ -2,6 +2,7 @@
 
 #include "legacy/tables/DataManager.h"
 #include "legacy/tables/InnerFiles.h"
+#include "platform/os/Secret.h"
 
 #include <map>
 #include <memory>
@@ -29,7 +30,10 @@ public:
     void SetDatabaseFileName(const std::string& fileName) { fileName_ = fileName; }
     // 8-bit code-page text; forgotten once an unencrypted container is open.
     const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password) { password_ = password; }
+    void SetPassword(const std::string& password) {
+        wipeSecret(password_);
+        password_ = password;
+    }
     const std::string& SessionName() const { return sessionName_; }
     void SetSessionName(const std::string& name) { sessionName_ = name; }
     bool InMemory() const { return inMemory_; }

@@ -50,6 +50,7 @@ std::vector<std::int32_t> fieldNumbers(const TLegacyDataManager& data, const std
 
 TLegacyTable::~TLegacyTable() {
     Close();
+    wipeSecret(password_);
 }
 
 TLegacyField& TLegacyTable::AddField(const TLegacyFieldDef& def) {

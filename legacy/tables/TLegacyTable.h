@@ -2,6 +2,7 @@
 
 #include "legacy/tables/DataManager.h"
 #include "legacy/tables/TLegacyField.h"
+#include "platform/os/Secret.h"
 
 #include <functional>
 #include <memory>
@@ -45,7 +46,10 @@ public:
     bool Encrypted() const { return encrypted_; }
     void SetEncrypted(bool on) { encrypted_ = on; }
     const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password) { password_ = password; }
+    void SetPassword(const std::string& password) {
+        wipeSecret(password_);
+        password_ = password;
+    }
     // Called with the table name and 0 to 100 while the table's indexes are built and while
     // a restructure copies the records.
     std::function<void(const std::string& tableName, int percent)> OnProgress;

@@ -30,10 +30,22 @@ std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& locale,
     return c;
 }
 
-Collators makeCollators(const std::string& localeName) {
+// Without a real locale (C, POSIX) ICU offers en_US_POSIX, a byte-like order that puts every
+// capital letter before every small one; the root collation is the neutral order instead.
+icu::Locale collationLocaleFor(const std::string& localeName) {
     icu::Locale locale = localeName.empty() ? icu::Locale::getDefault()
                                             : icu::Locale::createFromName(localeName.c_str());
-    return {locale.getName(), makeCollator(locale, icu::Collator::TERTIARY),
+    const std::string language = locale.getLanguage();
+    if (language.empty() || language == "c" || language == "posix" ||
+        std::string(locale.getVariant()) == "POSIX")
+        return icu::Locale::getRoot();
+    return locale;
+}
+
+Collators makeCollators(const std::string& localeName) {
+    icu::Locale locale = collationLocaleFor(localeName);
+    const std::string name = locale.getName();
+    return {name.empty() ? "root" : name, makeCollator(locale, icu::Collator::TERTIARY),
             makeCollator(locale, icu::Collator::SECONDARY)};
 }
 

@@ -17,8 +17,11 @@ namespace {
     throw EOSError(what + " '" + path + "': " + systemErrorMessage(err), err);
 }
 
+// Every file the programs create holds secrets (vault, journal, copies): owner only.
+constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
+
 int openOrFail(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, kPrivateMode);
     if (fd < 0)
         fail("Cannot open file", path);
     return fd;
@@ -70,7 +73,8 @@ File File::create(const std::string& path, FileShare share) {
     // Share mode is checked before truncating so an open file is not emptied under its user.
     int fd = openOrFail(path, O_RDWR | O_CREAT);
     applyShareMode(fd, share, path);
-    if (::ftruncate(fd, 0) != 0) {
+    // A file replaced keeps its old mode through open(); the new contents are private too.
+    if (::fchmod(fd, kPrivateMode) != 0 || ::ftruncate(fd, 0) != 0) {
         int err = errno;
         ::close(fd);
         fail("Cannot create file", path, err);

@@ -32,7 +32,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Creates the file, replacing one of the same name, open for reading and writing.
+    // Creates the file, replacing one of the same name, open for reading and writing. The
+    // file is readable and writable by its owner only (0600), whatever the umask.
     static File create(const std::string& path, FileShare share);
     static File open(const std::string& path, FileAccess access, FileShare share);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -64,6 +65,30 @@ void setReadOnly(const std::string& path, bool readOnly) {
     mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     if (::chmod(path.c_str(), mode) != 0)
         throw EOSError("Cannot set attributes of '" + path + "': " + systemErrorMessage(errno),
+                       errno);
+}
+
+void syncFolderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw EOSError("Cannot open folder '" + folder + "': " + systemErrorMessage(errno), errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw EOSError("Cannot flush folder '" + folder + "': " + systemErrorMessage(err), err);
+}
+
+void copyFileMode(const std::string& source, const std::string& target) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0)
+        throw EOSError("Cannot read attributes of '" + source + "': " + systemErrorMessage(errno),
+                       errno);
+    if (::chmod(target.c_str(), st.st_mode & 07777) != 0)
+        throw EOSError("Cannot set attributes of '" + target + "': " + systemErrorMessage(errno),
                        errno);
 }
 

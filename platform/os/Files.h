@@ -20,10 +20,16 @@ bool moveFile(const std::string& source, const std::string& target);
 // Removes a symbolic link to a directory (not what it points to).
 bool removeDirectoryLink(const std::string& path);
 
+// Makes the names in the folder holding path durable: a file created, renamed or removed
+// there stays so after a crash only once its folder is synced.
+void syncFolderOf(const std::string& path);
+
 // Read-only attribute. Linux has none: a file counts as read-only when nobody may write
 // it (no write permission bit); setting it clears all write bits, clearing it gives the
 // owner write permission back.
 bool isReadOnly(const std::string& path);
+// Gives target the permission bits of source (a copy that replaces its original keeps them).
+void copyFileMode(const std::string& source, const std::string& target);
 void setReadOnly(const std::string& path, bool readOnly);
 
 // Hidden attribute. Linux has no such attribute; the convention that stands in for it is

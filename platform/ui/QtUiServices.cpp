@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 
 namespace korvane::ui {
@@ -87,6 +88,10 @@ int QtUiServices::showModal(QDialog& form) {
 
 void QtUiServices::setClipboardText(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void QtUiServices::setClipboardData(std::unique_ptr<QMimeData> data) {
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 QString QtUiServices::clipboardText() {

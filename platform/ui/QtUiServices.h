@@ -18,6 +18,7 @@ public:
     QString folderDialog(const QString& title, const QString& initialFolder) override;
     int showModal(QDialog& form) override;
     void setClipboardText(const QString& text) override;
+    void setClipboardData(std::unique_ptr<QMimeData> data) override;
     QString clipboardText() override;
     bool shellOpen(const QString& fileOrUrl) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;

@@ -2,6 +2,8 @@
 
 #include "platform/ui/QtUiServices.h"
 
+#include <QMimeData>
+
 namespace korvane::ui {
 namespace {
 
@@ -12,6 +14,17 @@ UiServices*& current() {
 }
 
 } // namespace
+
+std::unique_ptr<QMimeData> secretTextMimeData(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    return data;
+}
+
+void UiServices::setClipboardSecret(const QString& text) {
+    setClipboardData(secretTextMimeData(text));
+}
 
 UiServices& services() {
     return *current();

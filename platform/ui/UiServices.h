@@ -4,9 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QDialog;
+class QMimeData;
 
 namespace korvane::ui {
 
@@ -56,6 +58,8 @@ public:
     // Shows form modally and gives its modal result.
     virtual int showModal(QDialog& form) = 0;
     virtual void setClipboardText(const QString& text) = 0;
+    // Puts data on the clipboard, which takes it over.
+    virtual void setClipboardData(std::unique_ptr<QMimeData> data) = 0;
     virtual QString clipboardText() = 0;
     // Opens a file or URL with the program the desktop associates with it.
     virtual bool shellOpen(const QString& fileOrUrl) = 0;
@@ -67,7 +71,13 @@ public:
     bool confirm(const QString& text) {
         return messageBox(MessageKind::Confirmation, text) == mrYes;
     }
+    // A password as clipboard text, marked so that clipboard managers keep it out of their
+    // history.
+    void setClipboardSecret(const QString& text);
 };
+
+// Text with the desktop's password-manager hint.
+std::unique_ptr<QMimeData> secretTextMimeData(const QString& text);
 
 // The services in force: the Qt implementation unless a ScopedUiServices replaced them.
 UiServices& services();

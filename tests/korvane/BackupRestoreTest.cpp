@@ -177,7 +177,8 @@ void writeJournalBackTo(const std::string& path, const std::string& bytes) {
         std::vector<uint8_t> image(pageSize);
         std::copy_n(bytes.begin() + at, std::min<size_t>(pageSize, bytes.size() - at),
                     image.begin());
-        journal.pages.push_back({static_cast<int32_t>(pageNo), std::move(image)});
+        auto sectors = engine::RollbackJournal::sectorChecksums(image.data(), pageSize);
+        journal.pages.push_back({static_cast<int32_t>(pageNo), std::move(image), sectors});
     }
     journal.save(engine::osFileSystem(), engine::RollbackJournal::pathFor(path));
 }

@@ -171,6 +171,19 @@ TEST_F(MainFrmTest, InteractiveRunShowsTheTextOfEachStateAndPassesTheForceFlag) 
     EXPECT_TRUE(ui.started.empty());
 }
 
+TEST_F(MainFrmTest, APasswordTheCodePageCannotHoldIsRefusedBeforeConverting) {
+    auto frm = create({});
+    frm->show();
+    frm->PasswordEd->setText("Пароль"); // QTest types ASCII only
+    QTest::mouseClick(frm->ConvertBtn, Qt::LeftButton);
+    EXPECT_EQ(conversion->converted, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(
+        ui.messages[0].text.startsWith("The password cannot contain the character 'П' (U+041F)"))
+        << ui.messages[0].text.toStdString();
+}
+
 TEST_F(MainFrmTest, ProgressShowsWhileConverting) {
     auto frm = create({});
     frm->show();

@@ -25,11 +25,37 @@ INSTANTIATE_TEST_SUITE_P(Windows1252, CodePageRoundTrip,
                                          CodePageCase{"Œuvre ß", "\x8C"
                                                                  "uvre \xDF"}));
 
-TEST(CodePage, CharacterOutsideCodePageBecomesReplacementCharacter) {
-    // Windows-1252 has no Cyrillic or CJK; each character becomes the substitution byte.
-    EXPECT_EQ(utf8ToAnsi("aЖb中c"), "a\x1A"
-                                    "b\x1A"
-                                    "c");
+struct UncodableCase {
+    std::string utf8;
+    std::string named; // how the first character the code page lacks is named
+};
+
+class CodePageRefuses : public testing::TestWithParam<UncodableCase> {};
+
+// Nothing is replaced: a replacement byte would store other text, or let "жжжжжж" open a
+// vault made with "пароль".
+TEST_P(CodePageRefuses, NamesTheFirstCharacterItCannotHold) {
+    EXPECT_EQ(uncodableCharacter(GetParam().utf8), GetParam().named);
+    try {
+        utf8ToAnsi(GetParam().utf8);
+        FAIL() << "converted " << GetParam().utf8;
+    } catch (const EUncodableText& e) {
+        EXPECT_EQ(e.Character(), GetParam().named);
+        EXPECT_NE(e.Message().find(GetParam().named), std::string::npos) << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideWindows1252, CodePageRefuses,
+    testing::Values(UncodableCase{"пароль", "'п' (U+043F)"},
+                    UncodableCase{"Caf\xC3\xA9 中文", "'中' (U+4E2D)"},
+                    UncodableCase{"emoji \xF0\x9F\x94\x91", "'\xF0\x9F\x94\x91' (U+1F511)"},
+                    UncodableCase{"\xE2\x82\xAC\xC4\x9B", "'\xC4\x9B' (U+011B)"},
+                    UncodableCase{"bad \xFF byte", "byte 0xFF (not valid UTF-8)"}));
+
+TEST(CodePage, CodableTextHasNoUncodableCharacter) {
+    EXPECT_EQ(uncodableCharacter("Müller € Œuvre"), std::nullopt);
+    EXPECT_EQ(uncodableCharacter(""), std::nullopt);
 }
 
 TEST(CodePage, SingleByteTableMatchesConverter) {

@@ -46,6 +46,16 @@ TEST_F(Collation, PrefixSortsFirst) {
     EXPECT_LT(compareAnsiText("", "a", false), 0);
 }
 
+TEST(CollationWithoutALocale, UsesTheRootOrderNotTheBytes) {
+    for (const char* name : {"C", "POSIX", "en_US_POSIX"}) {
+        setCollationLocale(name);
+        EXPECT_EQ(collationLocale(), "root") << name;
+        EXPECT_LT(compareAnsiText("apple", "Banana", false), 0) << name;
+        EXPECT_LT(compareAnsiText("\xC4rlig", "Zebra", false), 0) << name; // "Ärlig"
+    }
+    setCollationLocale("en_US");
+}
+
 TEST(AsciiCaseComparison, FoldsOnlyAToZ) {
     EXPECT_EQ(compareTextIgnoringAsciiCase("All Sites", "ALL SITES"), 0);
     EXPECT_LT(compareTextIgnoringAsciiCase("abc", "ABD"), 0);

@@ -2,11 +2,13 @@
 
 #include "platform/os/Exception.h"
 #include "platform/os/File.h"
+#include "platform/os/Secret.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace korvane {
 namespace {
@@ -87,6 +89,43 @@ TEST(File, PositionedReadWriteAndShortReadAtEnd) {
     f.resize(11);
     EXPECT_EQ(f.readAt(buf, 8, 10), 1u);
     f.sync();
+}
+
+// The mode bits of path.
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(File, CreatedFilesAreOwnerOnlyWhateverTheUmaskAndAnyFileReplaced) {
+    test::TempDir dir;
+    const mode_t saved = ::umask(022);
+    const std::string fresh = dir.file("fresh");
+    const std::string replaced = dir.file("replaced");
+    std::ofstream(replaced) << "old";
+    ::chmod(replaced.c_str(), 0644);
+    File::create(fresh, FileShare::Exclusive).close();
+    File::create(replaced, FileShare::Exclusive).close();
+    ::umask(saved);
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(modeOf(replaced), 0600u);
+    EXPECT_EQ(fileSize(replaced), 0u);
+
+    ::chmod(fresh.c_str(), 0640);
+    copyFileMode(fresh, replaced);
+    EXPECT_EQ(modeOf(replaced), 0640u);
+}
+
+TEST(Secret, WipeOverwritesTheBytesItHeldAndEmptiesTheString) {
+    std::string secret(64, 'k'); // beyond the small-string buffer: a heap block
+    const char* bytes = secret.data();
+    const size_t capacity = secret.capacity();
+    wipeSecret(secret);
+    EXPECT_TRUE(secret.empty());
+    ASSERT_EQ(secret.data(), bytes); // the same block, still owned by the string
+    ASSERT_EQ(secret.capacity(), capacity);
+    EXPECT_EQ(std::string(bytes, 64), std::string(64, '\0'));
 }
 
 TEST(File, ExclusiveShareModeKeepsOthersOut) {

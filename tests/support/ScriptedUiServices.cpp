@@ -8,6 +8,17 @@ void ScriptedUiServices::answerModal(int result) {
     answerModal([result](QDialog& form) { form.done(result); });
 }
 
+void ScriptedUiServices::setClipboardText(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    setClipboardData(std::move(data));
+}
+
+void ScriptedUiServices::setClipboardData(std::unique_ptr<QMimeData> data) {
+    clipboard = data->text();
+    clipboardData = std::move(data);
+}
+
 int ScriptedUiServices::messageBox(ui::MessageKind kind, const QString& text) {
     messages.push_back({kind, text});
     if (kind != ui::MessageKind::Confirmation)

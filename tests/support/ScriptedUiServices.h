@@ -2,8 +2,10 @@
 
 #include "platform/ui/UiServices.h"
 
+#include <QMimeData>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace korvane::test {
@@ -42,7 +44,8 @@ public:
     ui::FileDialogResult fileDialog(const ui::FileDialogRequest& request) override;
     QString folderDialog(const QString& title, const QString& initialFolder) override;
     int showModal(QDialog& form) override;
-    void setClipboardText(const QString& text) override { clipboard = text; }
+    void setClipboardText(const QString& text) override;
+    void setClipboardData(std::unique_ptr<QMimeData> data) override;
     QString clipboardText() override { return clipboard; }
     bool shellOpen(const QString& fileOrUrl) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
@@ -55,6 +58,8 @@ public:
     QStringList shellOpened;
     std::vector<Start> started;
     QString clipboard;
+    // All that the last clipboard write put there.
+    std::unique_ptr<QMimeData> clipboardData;
     QStringList unanswered;
 
     // Results of the outside world.

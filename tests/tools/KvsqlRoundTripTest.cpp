@@ -136,5 +136,76 @@ TEST_F(KvsqlProgram, ErrorsGoToStandardErrorWithAFailingStatus) {
     EXPECT_NE(help.out.find("KORVANE_PASSWORD"), std::string::npos);
 }
 
+TEST_F(KvsqlProgram, TextTheCodePageCannotHoldIsRefusedNeverReplaced) {
+    const std::string db = dir.file("Data.abs");
+    Outcome create = kvsql({"--create", db}, "пароль");
+    EXPECT_EQ(create.status, 1);
+    EXPECT_NE(create.err.find("'п' (U+043F)"), std::string::npos) << create.err;
+    EXPECT_FALSE(std::ifstream(db).good());
+    ASSERT_EQ(kvsql({"--create", db}, "pw").status, 0);
+    ASSERT_EQ(kvsql({db, "CREATE TABLE Sites (Site VARCHAR(20) PRIMARY KEY)"}, "pw").status, 0);
+
+    for (const char* sql : {"INSERT INTO Sites (Site) VALUES ('Москва')",
+                            "INSERT INTO Sites (Site) VALUES ('Moscow');"
+                            "UPDATE Sites SET Site = 'Москва'"}) {
+        Outcome insert = kvsql({db, sql}, "pw");
+        EXPECT_EQ(insert.status, 1);
+        EXPECT_NE(insert.err.find("'М' (U+041C)"), std::string::npos) << insert.err;
+        EXPECT_NE(insert.err.find("Native error: 30452"), std::string::npos) << insert.err;
+    }
+    EXPECT_EQ(kvsql({db, "SELECT * FROM Sites"}, "pw").out, "Site\nMoscow\n");
+
+    Outcome change = kvsql({"--change-password", db}, "pw", "新しい");
+    EXPECT_EQ(change.status, 1);
+    EXPECT_NE(change.err.find("'新' (U+65B0)"), std::string::npos) << change.err;
+    EXPECT_EQ(kvsql({"--check", db}, "pw").out, "ok\n");
+}
+
+TEST_F(KvsqlProgram, ChangePasswordWithoutANewOneRefusesAndLeavesTheVaultEncrypted) {
+    const std::string db = dir.file("Data.abs");
+    ASSERT_EQ(kvsql({"--create", db}, "pw").status, 0);
+    const std::string before = contents(db);
+    for (const char* newPassword : {static_cast<const char*>(nullptr), ""}) {
+        Outcome change = kvsql({"--change-password", db}, "pw", newPassword);
+        EXPECT_EQ(change.status, 1);
+        EXPECT_NE(change.err.find("refusing to write the database unencrypted"), std::string::npos)
+            << change.err;
+    }
+    EXPECT_EQ(contents(db), before);
+    EXPECT_NE(kvsql({"--check", db}, "other").status, 0);
+}
+
+TEST_F(KvsqlProgram, AVaultFilledUnderOneLocaleStaysSoundUnderAnother) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedLocale = saved ? saved : "";
+    const std::string db = dir.file("Data.abs");
+    setenv("LC_ALL", "sv_SE.UTF-8", 1);
+    ASSERT_EQ(kvsql({"--create", db}, "pw").status, 0);
+    ASSERT_EQ(kvsql({db, "CREATE TABLE Sites (Site VARCHAR(40) PRIMARY KEY);"
+                         "INSERT INTO Sites (Site) VALUES ('Ärlig');"
+                         "INSERT INTO Sites (Site) VALUES ('Zebra');"
+                         "INSERT INTO Sites (Site) VALUES ('Apple');"
+                         "INSERT INTO Sites (Site) VALUES ('Öl');"
+                         "INSERT INTO Sites (Site) VALUES ('Oslo')"},
+                    "pw")
+                  .status,
+              0);
+    for (const char* locale : {"de_DE.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        EXPECT_EQ(kvsql({db, "SELECT Site FROM Sites WHERE Site = 'Ärlig'"}, "pw").out,
+                  "Site\n\xC3\x84rlig\n");
+        Outcome duplicate = kvsql({db, "INSERT INTO Sites (Site) VALUES ('Ärlig')"}, "pw");
+        EXPECT_EQ(duplicate.status, 1);
+        EXPECT_NE(duplicate.err.find("C_PK$Site"), std::string::npos) << duplicate.err;
+        EXPECT_EQ(kvsql({"--check", db}, "pw").out, "ok\n");
+        EXPECT_EQ(kvsql({"--reindex", db}, "pw").status, 0);
+        EXPECT_EQ(kvsql({"--check", db}, "pw").out, "ok\n");
+        setenv("LC_ALL", "sv_SE.UTF-8", 1);
+        EXPECT_EQ(kvsql({"--check", db}, "pw").out, "ok\n");
+    }
+    saved ? setenv("LC_ALL", savedLocale.c_str(), 1) : unsetenv("LC_ALL");
+}
+
 } // namespace
 } // namespace korvane::kvsql

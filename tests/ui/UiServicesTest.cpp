@@ -4,9 +4,12 @@
 #include "tests/support/ScriptedUiServices.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +83,18 @@ TEST(UiServicesTest, ScriptedServicesRecordCallsAndGiveQueuedAnswers) {
               (std::vector<ScriptedUiServices::Start>{{"/opt/kv/migrava", {"-r"}}}));
     EXPECT_EQ(scripted.unanswered,
               (QStringList{"confirmation: Unanswered?", "file dialog: Backup Passwords"}));
+}
+
+TEST(UiServicesTest, ASecretOnTheDesktopsClipboardCarriesThePasswordManagerHint) {
+    QtUiServices desktop;
+    desktop.setClipboardSecret("s3cret");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), "s3cret");
+    EXPECT_EQ(data->data("x-kde-passwordManagerHint"), "secret");
+
+    desktop.setClipboardText("me@example.org");
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
 }
 
 TEST(UiServicesTest, ScriptedModalFormsAreAnsweredWhileShown) {

@@ -3,6 +3,7 @@
 #include "legacy/tables/TLegacyDatabase.h"
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Secret.h"
 #include "tools/edbdump/ReadOnlyContainerStore.h"
 
 #include <algorithm>
@@ -84,11 +85,12 @@ int runEdbDump(const std::vector<std::string>& arguments,
         return 1;
     }
     std::string typed = readPassword();
-    std::string password = utf8ToAnsi(typed);
-    database.SetPassword(password);
-    std::fill(typed.begin(), typed.end(), '\0');
-    std::fill(password.begin(), password.end(), '\0');
     try {
+        // A password the code page cannot hold opens nothing; the error names the character.
+        std::string password = utf8ToAnsi(typed);
+        wipeSecret(typed);
+        database.SetPassword(password);
+        wipeSecret(password);
         database.Open();
         database.SetPassword("");
         if (arguments.size() == 1) {
@@ -98,6 +100,7 @@ int runEdbDump(const std::vector<std::string>& arguments,
         }
         database.Close();
     } catch (const std::exception& error) {
+        wipeSecret(typed);
         out.flush();
         err << "edbdump: " << error.what() << '\n';
         return 1;

@@ -1,3 +1,4 @@
+#include "platform/os/Secret.h"
 #include "tools/edbdump/EdbDump.h"
 #include "tools/edbdump/PasswordPrompt.h"
 
@@ -14,6 +15,6 @@ int main(int argc, char** argv) {
             return password;
         },
         std::cout, std::cerr);
-    std::fill(password.begin(), password.end(), '\0');
+    korvane::wipeSecret(password);
     return result;
 }

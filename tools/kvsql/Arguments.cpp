@@ -15,6 +15,7 @@ constexpr ModeFlag kModes[] = {
     {"--tables", Arguments::Mode::Tables},
     {"--schema", Arguments::Mode::Schema},
     {"--change-password", Arguments::Mode::ChangePassword},
+    {"--reindex", Arguments::Mode::Reindex},
     {"--help", Arguments::Mode::Help},
 };
 
@@ -35,7 +36,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         if (mode) {
             if (modeSet && parsed.mode != mode->mode)
                 throw UsageError("Only one of --create, --check, --tables, --schema, "
-                                 "--change-password and --help may be given");
+                                 "--change-password, --reindex and --help may be given");
             parsed.mode = mode->mode;
             modeSet = true;
         } else if (arg == "--cipher") {
@@ -89,6 +90,9 @@ std::string usageText() {
            "  kvsql --change-password DATABASE\n"
            "                                encrypts the database under a new password, taken\n"
            "                                from KORVANE_NEW_PASSWORD or asked for\n"
+           "  kvsql --reindex DATABASE      rebuilds every index on text in the order of the\n"
+           "                                present locale (opening does so by itself when it\n"
+           "                                finds one out of that order)\n"
            "  kvsql --help                  this text\n"
            "\n"
            "The password comes from the environment variable KORVANE_PASSWORD or, on a\n"

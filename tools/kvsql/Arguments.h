@@ -11,7 +11,7 @@ namespace korvane::kvsql {
 
 // What the command line asks for. Passwords never come from it: see PasswordInput.h.
 struct Arguments {
-    enum class Mode { Run, Create, Check, Tables, Schema, ChangePassword, Help };
+    enum class Mode { Run, Create, Check, Tables, Schema, ChangePassword, Reindex, Help };
     Mode mode = Mode::Run;
     std::string database;
     std::optional<std::string> sql; // Run: the SQL given, else statements come from stdin

@@ -29,11 +29,4 @@ std::string readPassword(const char* variable, const char* prompt) {
     return password;
 }
 
-void wipe(std::string& secret) {
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        bytes[i] = 0;
-    secret.clear();
-}
-
 } // namespace korvane::kvsql

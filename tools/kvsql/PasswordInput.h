@@ -8,7 +8,4 @@ namespace korvane::kvsql {
 // the terminal with echo off; empty (no password) when neither is available.
 std::string readPassword(const char* variable, const char* prompt);
 
-// Overwrites a secret before its memory is released.
-void wipe(std::string& secret);
-
 } // namespace korvane::kvsql

@@ -3,11 +3,13 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/DatabaseCatalog.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/api/IndexCollation.h"
 #include "engine/api/SqlRowValues.h"
 #include "engine/sql/Executor.h"
 #include "engine/sql/Lexer.h"
 #include "engine/sql/StatementParser.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Secret.h"
 #include "tools/kvsql/PasswordInput.h"
 #include "tools/kvsql/ResultPrinter.h"
 
@@ -138,6 +140,9 @@ int runOnOpenDatabase(const Arguments& args, TABSDatabase& database, ShellIO& io
     case Arguments::Mode::Schema:
         printSchema(database, io.out);
         return 0;
+    case Arguments::Mode::Reindex:
+        engine::RebuildTextIndexes(database);
+        return 0;
     default: {
         std::string text = args.sql ? *args.sql
                                     : std::string(std::istreambuf_iterator<char>(io.in),
@@ -159,7 +164,7 @@ int run(const Arguments& args, ShellIO& io) {
     database.SetSilentMode(true);
     std::string password = io.password();
     database.SetPassword(password);
-    wipe(password);
+    wipeSecret(password);
 
     if (args.mode == Arguments::Mode::Create) {
         database.SetCryptoAlgorithm(args.cipher);
@@ -172,8 +177,14 @@ int run(const Arguments& args, ShellIO& io) {
         database.Open();
         database.Close();
         std::string newPassword = io.newPassword();
+        // Without one the copy would be written unencrypted: never by accident.
+        if (newPassword.empty()) {
+            io.err << "No new password given (KORVANE_NEW_PASSWORD, or typed at the prompt): "
+                      "refusing to write the database unencrypted\n";
+            return 1;
+        }
         std::string log = database.ChangePassword(newPassword);
-        wipe(newPassword);
+        wipeSecret(newPassword);
         if (!log.empty()) {
             io.err << log << (log.back() == '\n' ? "" : "\n");
             return 1;

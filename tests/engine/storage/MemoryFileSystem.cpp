@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace korvane::engine::test {
 namespace {
@@ -98,6 +99,7 @@ bool MemoryFileSystem::beginMutation(bool* torn) {
 void MemoryFileSystem::reboot(const std::function<bool(const std::string&)>& keepUnsynced) {
     crashed_ = false;
     faultAt_ = 0;
+    files_ = durableNames_;
     for (auto& [path, node] : files_) {
         if (!keepUnsynced(path))
             node->current = node->durable;
@@ -137,8 +139,35 @@ bool MemoryFileSystem::isReadOnly(const std::string& path) {
 }
 
 void MemoryFileSystem::remove(const std::string& path) {
-    if (beginMutation())
+    if (beginMutation()) {
         files_.erase(path);
+        durableNames_.erase(path);
+    }
+}
+
+void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+    if (!beginMutation())
+        return;
+    auto it = files_.find(from);
+    if (it == files_.end())
+        throw EOSError("No such file '" + from + "'", ENOENT);
+    files_[to] = it->second;
+    files_.erase(from);
+    durableNames_.erase(from);
+    durableNames_[to] = files_[to];
+}
+
+void MemoryFileSystem::syncFolderOf(const std::string& path) {
+    if (!beginMutation())
+        return;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    auto inFolder = [&](const std::string& name) {
+        return std::filesystem::path(name).parent_path().string() == folder;
+    };
+    std::erase_if(durableNames_, [&](const auto& entry) { return inFolder(entry.first); });
+    for (const auto& [name, node] : files_)
+        if (inFolder(name))
+            durableNames_[name] = node;
 }
 
 } // namespace korvane::engine::test

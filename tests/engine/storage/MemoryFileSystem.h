@@ -14,11 +14,12 @@ namespace korvane::engine::test {
 // error handling in the engine can catch it and carry on.
 struct SimulatedCrash {};
 
-// A file system in memory that knows which bytes have been synced. A test can make the
-// k-th mutating call (write, resize, sync or remove) fail with an I/O error or cut the
-// power there, optionally after writing only half of that call's bytes (a torn write).
-// After a crash every further change is ignored until reboot(), which brings back the
-// synced state of each file or keeps what was written to it, as the test asks.
+// A file system in memory that knows which bytes and which names have been synced. A test
+// can make the k-th mutating call (write, resize, sync, create, remove, rename or folder sync)
+// fail with an I/O error or cut the power there, optionally after writing only half of that
+// call's bytes (a torn write). After a crash every further change is ignored until reboot(),
+// which brings back the synced state of each file or keeps what was written to it, as the
+// test asks; a file created since its folder was last synced is gone.
 class MemoryFileSystem : public DiskFileSystem {
 public:
     enum class Fault { Fail, Crash, TornCrash };
@@ -39,6 +40,8 @@ public:
     bool exists(const std::string& path) override { return files_.count(path) > 0; }
     bool isReadOnly(const std::string& path) override;
     void remove(const std::string& path) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void syncFolderOf(const std::string& path) override;
 
     struct Node {
         std::vector<uint8_t> current;
@@ -52,6 +55,8 @@ public:
 
 private:
     std::map<std::string, std::shared_ptr<Node>> files_;
+    // The names as the folders were last synced.
+    std::map<std::string, std::shared_ptr<Node>> durableNames_;
     int calls_ = 0;
     int faultAt_ = 0;
     Fault fault_ = Fault::Fail;

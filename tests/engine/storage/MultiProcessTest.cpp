@@ -57,6 +57,10 @@ public:
     bool exists(const std::string& path) override { return osFileSystem().exists(path); }
     bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
     void remove(const std::string& path) override { osFileSystem().remove(path); }
+    void rename(const std::string& from, const std::string& to) override {
+        osFileSystem().rename(from, to);
+    }
+    void syncFolderOf(const std::string& path) override { osFileSystem().syncFolderOf(path); }
 
 private:
     struct Dying : DiskFile {

@@ -195,8 +195,9 @@ TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
         PagePtr list = session->getPage(file->tableListPageNo(), PageType::TableList);
         list->data()[60] = 1;
         list->markDirty();
-        // Journal: create, header, one record, sync; then the database's first write.
-        fs.injectFault(MemoryFileSystem::Fault::Crash, 6);
+        // Journal: create, header, one record, sync, folder sync; then the database's first
+        // write.
+        fs.injectFault(MemoryFileSystem::Fault::Crash, 7);
         EXPECT_THROW(session->ApplyChanges(), SimulatedCrash);
     }
     file.reset();

@@ -1,0 +1,63 @@
+#include "engine/api/IndexCollation.h"
+
+#include "engine/api/ABSDatabase.h"
+#include "engine/storage/FieldTypes.h"
+
+#include <functional>
+
+namespace korvane::engine {
+namespace {
+
+bool hasTextColumn(const TABSTableData& table, const TABSIndexDef& def) {
+    const TABSRecordLayout& layout = table.Layout();
+    for (const TABSIndexColumn& column : def.columns)
+        if (isAnsiTextType(layout.field(layout.fieldNo(column.fieldName)).baseType))
+            return true;
+    return false;
+}
+
+// Calls visit with every text index of every table. Gives the tables it opened: a change is
+// saved only for the table objects still held when it commits.
+std::vector<std::shared_ptr<TABSTableData>>
+forEachTextIndex(TABSDatabase& database,
+                 const std::function<void(TABSTableData&, TABSBTreeIndex&)>& visit) {
+    std::vector<std::string> names;
+    database.GetTablesList(names);
+    std::vector<std::shared_ptr<TABSTableData>> opened;
+    for (const std::string& name : names) {
+        auto table = opened.emplace_back(database.OpenTableData(name));
+        std::vector<TABSBTreeIndex*> indexes;
+        for (const auto& index : table->Indexes().all())
+            if (hasTextColumn(*table, index->def()))
+                indexes.push_back(index.get());
+        for (TABSBTreeIndex* index : indexes)
+            visit(*table, *index);
+    }
+    return opened;
+}
+
+} // namespace
+
+bool TextIndexesInOrder(TABSDatabase& database) {
+    bool ordered = true;
+    forEachTextIndex(database, [&](TABSTableData& table, TABSBTreeIndex& index) {
+        ordered = ordered && index.isOrdered(table.Records());
+    });
+    return ordered;
+}
+
+void RebuildTextIndexes(TABSDatabase& database) {
+    database.CheckNotInTransaction("Reindex");
+    database.StartTransaction();
+    try {
+        auto rebuilt = forEachTextIndex(database, [](TABSTableData& table, TABSBTreeIndex& index) {
+            table.RebuildIndex(std::string(index.def().name));
+        });
+        database.Commit();
+    } catch (...) {
+        database.Rollback();
+        throw;
+    }
+}
+
+} // namespace korvane::engine

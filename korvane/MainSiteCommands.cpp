@@ -1,0 +1,233 @@
+// The site commands of the main window and the guard rules that every command follows.
+#include "korvane/Main.h"
+#include "korvane/ModalFormScope.h"
+#include "korvane/SiteAddress.h"
+#include "korvane/SiteLocate.h"
+#include "korvane/data/DataModules.h"
+#include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/PassGen.h"
+#include "korvane/dialogs/ViewSite.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/UiServices.h"
+
+namespace korvane {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+void TMainFrm::createSiteCommands() {
+    EditFrm = new TEditFrm(modules_.CategoryQMod, this);
+    ViewSiteFrm = new TViewSiteFrm(this);
+    ViewSiteFrm->VisibleChanged = [this](bool visible) { ViewFormVisible = visible; };
+    const std::pair<ui::TAction*, void (TMainFrm::*)(QObject*)> handlers[] = {
+        {AddAc, &TMainFrm::NewSiteExecute},
+        {ModAc, &TMainFrm::EditSiteExecute},
+        {DelAc, &TMainFrm::DeleteSiteExecute},
+        {UserCpy, &TMainFrm::CopyUserNameExecute},
+        {PassCpy, &TMainFrm::CopyPasswordExecute},
+        {URLCpy, &TMainFrm::CopyURLExecute},
+        {GoToAc, &TMainFrm::GoToSiteExecute},
+        {ViewAc, &TMainFrm::ViewSiteInformationExecute},
+        {GenPassAc, &TMainFrm::GeneratePasswordExecute},
+    };
+    for (const auto& [action, handler] : handlers)
+        action->OnExecute = [this, handler](QObject* sender) { (this->*handler)(sender); };
+}
+
+void TMainFrm::CloseViewForm() {
+    ViewSiteFrm->close();
+}
+
+void TMainFrm::runGuarded(bool closePopups, bool modal, const std::function<void()>& command) {
+    if (closePopups)
+        ActionLabelLinks->ClosePopups();
+    if (!CheckAvailability())
+        return;
+    if (!modal) {
+        command();
+        return;
+    }
+    ModalFormScope held(AModalFormVisible);
+    command();
+}
+
+bool TMainFrm::findCurrentSite() {
+    TPasswordMod& passwords = modules_.PasswordMod;
+    passwords.Open();
+    if (passwords.FindKey(ADSFieldStr("Site")))
+        return true;
+    ui::services().showError("Password table out of sync");
+    return false;
+}
+
+void TMainFrm::postEditor() {
+    TPasswordMod& passwords = modules_.PasswordMod;
+    std::string password = EditFrm->PasswordEd->text().toStdString();
+    EditFrm->PasswordEd->clear();
+    try {
+        passwords.SetSite(EditFrm->SiteEd->text().toStdString());
+        passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
+        passwords.SetPassword(password);
+        passwords.SetNote(EditFrm->NoteEd->text().toStdString());
+        passwords.SetURL(EditFrm->URLEd->text().toStdString());
+        passwords.SetCategory(EditFrm->CategoryCode());
+        std::fill(password.begin(), password.end(), '\0');
+        passwords.Post();
+    } catch (...) {
+        // The engine's message still reaches the user; the next command finds the table
+        // browsing, with nothing of this row written.
+        std::fill(password.begin(), password.end(), '\0');
+        passwords.Cancel();
+        throw;
+    }
+}
+
+void TMainFrm::NewSiteExecute(QObject*) {
+    runGuarded(true, true, [this] {
+        const std::string previous = ADSFieldStr("Site");
+        TPasswordMod& passwords = modules_.PasswordMod;
+        passwords.Open();
+        EditFrm->setWindowTitle("New Item");
+        for (QLineEdit* box : {EditFrm->SiteEd, EditFrm->UserNameEd, EditFrm->PasswordEd,
+                               EditFrm->NoteEd, EditFrm->URLEd})
+            box->clear();
+        EditFrm->SetCategoryCode(CurrentCategoryCode());
+        const int result = ui::services().showModal(*EditFrm);
+        const std::string site = EditFrm->SiteEd->text().toStdString();
+        if (result != ui::mrOk) {
+            EditFrm->PasswordEd->clear();
+            return;
+        }
+        passwords.Insert();
+        postEditor();
+        passwords.Close();
+        RefreshSiteLists();
+        if (!LocateSite(*ActiveDataSet, site))
+            LocateSite(*ActiveDataSet, previous);
+    });
+}
+
+void TMainFrm::EditSiteExecute(QObject*) {
+    runGuarded(true, true, [this] {
+        TPasswordMod& passwords = modules_.PasswordMod;
+        passwords.SetIndexFieldNames("Site");
+        if (!findCurrentSite())
+            return;
+        EditFrm->setWindowTitle("Modify " + text(passwords.Site()));
+        EditFrm->SiteEd->setText(text(passwords.Site()));
+        EditFrm->UserNameEd->setText(text(passwords.UserName()));
+        EditFrm->PasswordEd->setText(text(passwords.Password()));
+        EditFrm->NoteEd->setText(text(passwords.Note()));
+        EditFrm->URLEd->setText(text(passwords.URL()));
+        EditFrm->SetCategoryCode(passwords.Category());
+        if (ui::services().showModal(*EditFrm) != ui::mrOk) {
+            EditFrm->PasswordEd->clear();
+            return;
+        }
+        passwords.Edit();
+        CurrentSiteEdited = EditFrm->SiteEd->text();
+        try {
+            postEditor();
+        } catch (...) {
+            CurrentSiteEdited.clear();
+            throw;
+        }
+        passwords.Close();
+        RefreshSiteLists();
+    });
+}
+
+void TMainFrm::DeleteSiteExecute(QObject*) {
+    runGuarded(true, true, [this] {
+        TPasswordMod& passwords = modules_.PasswordMod;
+        passwords.SetIndexFieldNames("Site");
+        if (!findCurrentSite())
+            return;
+        if (!ui::services().confirm("Are you sure you want to delete " + text(passwords.Site()) +
+                                    "?"))
+            return;
+        passwords.Delete();
+        passwords.Close();
+        RefreshSiteLists();
+    });
+}
+
+void TMainFrm::CopyUserNameExecute(QObject*) {
+    ActionLabelLinks->ClosePopups();
+    ui::services().setClipboardText(text(ADSFieldStr("UserName")));
+}
+
+void TMainFrm::CopyPasswordExecute(QObject*) {
+    ActionLabelLinks->ClosePopups();
+    std::string password = ADSFieldStr("Password");
+    ui::services().setClipboardSecret(text(password));
+    std::fill(password.begin(), password.end(), '\0');
+}
+
+void TMainFrm::CopyURLExecute(QObject*) {
+    ActionLabelLinks->ClosePopups();
+    ui::services().setClipboardText(text(ADSFieldStr("URL")));
+}
+
+void TMainFrm::GoToSiteExecute(QObject*) {
+    ActionLabelLinks->ClosePopups();
+    if (ViewFormVisible)
+        CloseViewForm();
+    const QString url = text(ADSFieldStr("URL"));
+    if (url.isEmpty())
+        return;
+    const std::optional<QUrl> address = webAddress(url);
+    if (!address) {
+        ReportShellError("Korvane opens only web and mail addresses (http, https, ftp, "
+                         "mailto), not files or programs.");
+        return;
+    }
+    if (!ui::services().shellOpen(address->toString(QUrl::FullyEncoded))) {
+        ReportShellError("No program could open the address.");
+        return;
+    }
+    if (!isMinimized())
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TMainFrm::ReportShellError(const QString& Reason) {
+    ui::services().showError(Reason +
+                             " Suggestion: Perhaps you forgot to put \"http:\" in your URL.");
+}
+
+void TMainFrm::ViewSiteInformationExecute(QObject* Sender) {
+    runGuarded(true, false, [this, Sender] {
+        ViewSiteFrm->SetStayOnTop(Sender && Sender == NavFrm && NavStayOnTop);
+        FillSiteInformation();
+        ViewSiteFrm->show();
+        // Enter and Esc close it: it takes the keyboard.
+        ViewSiteFrm->raise();
+        ViewSiteFrm->activateWindow();
+    });
+}
+
+void TMainFrm::FillSiteInformation() {
+    ViewSiteFrm->SetSite(ADSFieldStr("Site"));
+    ViewSiteFrm->SetUserName(ADSFieldStr("UserName"));
+    ViewSiteFrm->SetNote(ADSFieldStr("Note"));
+    ViewSiteFrm->SetURL(ADSFieldStr("URL"));
+    ViewSiteFrm->SetPassword(ADSFieldStr("Password"));
+    ViewSiteFrm->SetCategory(CategoriesNvp().GetValue(ADSFieldStr("Category")));
+}
+
+void TMainFrm::GeneratePasswordExecute(QObject*) {
+    runGuarded(true, true, [this] {
+        TPassGenFrm generator(this);
+        generator.PassOKLnk->setCaption("Copy Password to Clipboard");
+        if (ui::services().showModal(generator) == ui::mrOk)
+            ui::services().setClipboardSecret(generator.PasswordTxt->text());
+        generator.PasswordTxt->clear();
+    });
+}
+
+} // namespace korvane

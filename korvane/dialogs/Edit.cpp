@@ -1,0 +1,241 @@
+#include "korvane/dialogs/Edit.h"
+
+#include "korvane/data/CategoryQ.h"
+#include "korvane/dialogs/PassGen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/UiServices.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <algorithm>
+
+namespace korvane {
+namespace {
+
+// A pick-only category box whose list can be replaced by another chooser.
+class CategoryBox : public QComboBox {
+public:
+    CategoryBox(std::function<bool()> pick, QWidget* parent)
+        : QComboBox(parent), pick_(std::move(pick)) {}
+
+    void showPopup() override {
+        if (!pick_())
+            QComboBox::showPopup();
+    }
+
+private:
+    // True when another chooser took over.
+    std::function<bool()> pick_;
+};
+
+QLabel* caption(const QString& text, bool required, QWidget* parent, int x, int y) {
+    auto* made = new QLabel(parent);
+    made->setTextFormat(Qt::RichText);
+    made->setText(text.toHtmlEscaped() +
+                  (required ? QStringLiteral(" <span style=\"color:red\">*</span>") : QString()));
+    made->move(x, y);
+    made->adjustSize();
+    return made;
+}
+
+QLineEdit* edit(const char* name, int maxLength, QWidget* parent, int x, int y, int width) {
+    auto* made = new QLineEdit(parent);
+    made->setObjectName(name);
+    made->setMaxLength(maxLength);
+    made->setGeometry(x, y, width, 21);
+    return made;
+}
+
+} // namespace
+
+TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
+    : TDialogFrame(owner), categories_(categories) {
+    setObjectName("EditFrm");
+    setWindowTitle("Site Editor");
+    setFixedSize(358, 274);
+    QWidget* body = MainPnl;
+
+    // The boxes hold no more than the record's fields: a longer text would be cut when
+    // stored, and a cut password is a wrong password.
+    caption("Site (short description)", true, body, 10, 6);
+    SiteEd = edit("SiteEd", 255, body, 10, 21, 226);
+    caption("User Name", true, body, 10, 48);
+    UserNameEd = edit("UserNameEd", 40, body, 10, 63, 226);
+    caption("Password", true, body, 10, 90);
+    PasswordEd = edit("PasswordEd", 40, body, 10, 105, 226);
+    PasswordEd->setEchoMode(QLineEdit::Password);
+    caption("Note", false, body, 10, 132);
+    NoteEd = edit("NoteEd", 255, body, 10, 147, 332);
+    caption("URL", false, body, 10, 174);
+    URLEd = edit("URLEd", 255, body, 10, 189, 332);
+    caption("Category:", false, body, 10, 212);
+    CategoryCb = new CategoryBox(
+        [this] {
+            if (!PickCategory)
+                return false;
+            ui::runHandler([this] { PickCategory(*this); });
+            return true;
+        },
+        body);
+    CategoryCb->setObjectName("CategoryCb");
+    CategoryCb->setGeometry(66, 208, 170, 22);
+    PlainTextEd = edit("PlainTextEd", 40, body, 10, 105, 226);
+    PlainTextEd->setGeometry(PasswordEd->geometry());
+    PlainTextEd->hide();
+    auto* required = new QLabel(body);
+    required->setTextFormat(Qt::RichText);
+    required->setText("<span style=\"color:red\">*</span> Required field");
+    required->move(248, 108);
+    required->adjustSize();
+
+    OKLnk = new TMyLinkLabel("OKLnk", "Save Changes and Exit", body);
+    CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", body);
+    PassGenLnk = new TMyLinkLabel("PassGenLnk", "Generate a Password for the Site", body);
+    RevealLnk = new TMyLinkLabel("RevealLnk", "Show Password", body);
+    for (TMyLinkLabel* link : {OKLnk, CancelLnk, PassGenLnk, RevealLnk})
+        link->setCommonFonts();
+    PassGenLnk->setWordWrap(true);
+    PassGenLnk->setGeometry(248, 21, 81, 43);
+    RevealLnk->setGeometry(248, 88, 104, 16);
+    // Room for the bold hover font.
+    OKLnk->setGeometry(10, 234, 180, 16);
+    CancelLnk->setGeometry(248, 234, 90, 16);
+
+    QWidget* const order[] = {SiteEd, UserNameEd, PasswordEd, NoteEd,
+                              URLEd,  CategoryCb, PlainTextEd};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QLineEdit* box : {SiteEd, UserNameEd, PasswordEd, PlainTextEd, NoteEd, URLEd})
+        connect(box, &QLineEdit::textChanged, this, ui::guarded([this] { BoxChange(); }));
+    connect(CategoryCb, &QComboBox::activated, this, ui::guarded([this] { BoxChange(); }));
+    PasswordEd->installEventFilter(this);
+    PlainTextEd->installEventFilter(this);
+
+    OKLnk->OnClick = [this](QObject*) { OKLnkClick(); };
+    CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
+    PassGenLnk->OnClick = [this](QObject*) { PassGenLnkClick(); };
+    RevealLnk->OnMouseDown = [this](QObject*, Qt::MouseButton, ui::TShiftState, QPoint) {
+        RevealLnkMouseDown();
+    };
+    RevealLnk->OnMouseUp = [this](QObject*, Qt::MouseButton, ui::TShiftState, QPoint) {
+        RevealLnkMouseUp();
+    };
+}
+
+void TEditFrm::showEvent(QShowEvent* event) {
+    TDialogFrame::showEvent(event);
+    ui::runHandler([this] { FormShow(); });
+}
+
+void TEditFrm::FormShow() {
+    // The clear text of an earlier showing is gone.
+    PlainTextEd->hide();
+    PlainTextEd->clear();
+    FDataChanged = false;
+    LoadCategories();
+    const auto found = std::find(FCategoryCodes.begin(), FCategoryCodes.end(), FCategoryCode);
+    CategoryCb->setCurrentIndex(
+        found == FCategoryCodes.end() ? -1 : static_cast<int>(found - FCategoryCodes.begin()));
+    UpdateOKLnk();
+    SiteEd->setFocus();
+}
+
+void TEditFrm::LoadCategories() {
+    if (categories_.Active())
+        categories_.Close();
+    CategoryCb->clear();
+    FCategoryCodes.clear();
+    try {
+        categories_.Open();
+        for (; !categories_.Eof(); categories_.Next()) {
+            CategoryCb->addItem(QString::fromStdString(categories_.LabelTxt()));
+            FCategoryCodes.push_back(categories_.Code());
+        }
+    } catch (...) {
+        categories_.Close();
+        throw;
+    }
+    categories_.Close();
+}
+
+bool TEditFrm::SelectCategory(const std::string& code) {
+    const auto found = std::find(FCategoryCodes.begin(), FCategoryCodes.end(), code);
+    if (found == FCategoryCodes.end())
+        return false;
+    CategoryCb->setCurrentIndex(static_cast<int>(found - FCategoryCodes.begin()));
+    BoxChange();
+    return true;
+}
+
+void TEditFrm::BoxChange() {
+    FDataChanged = true;
+    UpdateOKLnk();
+}
+
+void TEditFrm::UpdateOKLnk() {
+    OKLnk->setEnabled(!SiteEd->text().isEmpty() && !UserNameEd->text().isEmpty() &&
+                      (!PasswordEd->text().isEmpty() || !PlainTextEd->text().isEmpty()) &&
+                      FDataChanged);
+}
+
+void TEditFrm::OKLnkClick() {
+    // A link takes no focus: moving it back is what ends an edit in the clear-text box.
+    focusPreviousChild();
+    QString missing;
+    const std::pair<QLineEdit*, const char*> required[] = {
+        {SiteEd, "Site"}, {UserNameEd, "User Name"}, {PasswordEd, "Password"}};
+    for (const auto& [box, name] : required)
+        if (box->text().isEmpty())
+            missing += QString("  - ") + name + "\n\r";
+    if (!missing.isEmpty()) {
+        ui::services().showError("The following field(s) must be completed: \n\r" + missing);
+        return;
+    }
+    // Without a selection (a code no category has) the site keeps the code it came with.
+    const int chosen = CategoryCb->currentIndex();
+    if (chosen >= 0)
+        FCategoryCode = FCategoryCodes[chosen];
+    done(ui::mrOk);
+}
+
+void TEditFrm::PassGenLnkClick() {
+    TPassGenFrm generator(this);
+    generator.PassOKLnk->setCaption("Copy Password to Site");
+    if (ui::services().showModal(generator) == ui::mrOk) {
+        PasswordEd->setText(generator.PasswordTxt->text());
+        PlainTextEd->setText(PasswordEd->text());
+    }
+}
+
+void TEditFrm::RevealLnkMouseDown() {
+    if (QApplication::focusWidget() == PlainTextEd)
+        return;
+    PlainTextEd->setText(PasswordEd->text());
+    PlainTextEd->show();
+}
+
+void TEditFrm::RevealLnkMouseUp() {
+    if (QApplication::focusWidget() == PlainTextEd)
+        return;
+    PlainTextEd->hide();
+    PlainTextEd->clear();
+}
+
+bool TEditFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PasswordEd && event->type() == QEvent::FocusIn) {
+        PlainTextEd->setText(PasswordEd->text());
+        PlainTextEd->show();
+        PlainTextEd->setFocus();
+    } else if (watched == PlainTextEd && event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        PasswordEd->setText(PlainTextEd->text());
+        PlainTextEd->hide();
+        PlainTextEd->clear();
+    }
+    return TDialogFrame::eventFilter(watched, event);
+}
+
+} // namespace korvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "korvane/dialogs/LinkLbl.h"
+#include "platform/ui/DialogFrame.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class TCategoryQMod;
+
+// The site editor. The caller sets the caption, the five boxes and CategoryCode, shows
+// the window modally and on OK reads the boxes (the password from PasswordEd) and
+// CategoryCode back. OK needs the site, the user name and the password; the password is
+// edited and shown in clear in PlainTextEd, which lies over the masked PasswordEd.
+class TEditFrm : public ui::TDialogFrame {
+    Q_OBJECT
+public:
+    // categories lists the categories for the category box at every showing.
+    TEditFrm(TCategoryQMod& categories, QWidget* owner);
+
+    QLineEdit *SiteEd, *UserNameEd, *PasswordEd, *NoteEd, *URLEd, *PlainTextEd;
+    QComboBox* CategoryCb;
+    TMyLinkLabel *OKLnk, *CancelLnk, *PassGenLnk, *RevealLnk;
+
+    // On entry the category to preselect; after OK the chosen one.
+    const std::string& CategoryCode() const { return FCategoryCode; }
+    void SetCategoryCode(const std::string& code) { FCategoryCode = code; }
+    // The codes of the category box's items, in the box's order.
+    const std::vector<std::string>& CategoryCodes() const { return FCategoryCodes; }
+    bool DataChanged() const { return FDataChanged; }
+
+    // The category picker: when set, opening the category box runs it instead of the box's
+    // own list; it chooses by calling SelectCategory.
+    std::function<void(TEditFrm&)> PickCategory;
+    // Selects the box's item of code (a choice of the user's); false when no item has it.
+    bool SelectCategory(const std::string& code);
+
+    void OKLnkClick();
+    void PassGenLnkClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void LoadCategories();
+    void BoxChange();
+    void UpdateOKLnk();
+    void RevealLnkMouseDown();
+    void RevealLnkMouseUp();
+
+    TCategoryQMod& categories_;
+    std::string FCategoryCode;
+    std::vector<std::string> FCategoryCodes;
+    bool FDataChanged = false;
+};
+
+} // namespace korvane
