@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace korvane::bench {
 
 // Every fsync of the program, counted; a program that uses this links with
@@ -12,10 +10,5 @@ struct SyncCounts {
 };
 SyncCounts syncCounts();
 void resetSyncCounts();
-
-// The median time of one durable commit of a single page, done as the engine commits:
-// rollback journal written and synced, page and header written and synced, journal
-// removed and its folder synced. Measured with plain files in folder.
-double secondsOfOneDurableCommit(const std::string& folder, int times = 31);
 
 } // namespace korvane::bench

@@ -18,15 +18,17 @@ QString CaptionLabel(const QString& Caption) {
 
 TCategoryTabSheet::TCategoryTabSheet(int Number, const std::string& Code,
                                      const std::string& CategoryName,
-                                     const std::string& databaseName, QWidget* parent)
-    : QWidget(parent), FCode(Code), FCategoryName(CategoryName) {
+                                     const std::string& databaseName, QWidget* parent,
+                                     const TSitesByCategory* shared)
+    : QWidget(parent), FShared(shared), FCode(Code), FCategoryName(CategoryName) {
     setObjectName("CategoryTabSheet" + QString::number(Number));
-    FQuery.AfterScroll = [this](db::TDataSet& dataSet) {
+    FSites.Fetch = [this] { return FetchSites(); };
+    FSites.AfterScroll = [this](db::TDataSet& dataSet) {
         if (AfterScroll)
             AfterScroll(dataSet);
     };
-    FQuery.BeforeClose = [this](db::TDataSet& dataSet) { BookMark = DSFieldStr(dataSet, "Site"); };
-    FQuery.AfterOpen = [this](db::TDataSet& dataSet) {
+    FSites.BeforeClose = [this](db::TDataSet& dataSet) { BookMark = DSFieldStr(dataSet, "Site"); };
+    FSites.AfterOpen = [this](db::TDataSet& dataSet) {
         FNumberOfRows = dataSet.RecordCount();
         SetCaption(CaptionWithCount(QString::fromStdString(FCategoryName), FNumberOfRows));
         if (!BookMark.empty())
@@ -36,26 +38,40 @@ TCategoryTabSheet::TCategoryTabSheet(int Number, const std::string& Code,
     // The code reaches the statement as a value, never as SQL text.
     FQuery.SetSQL({"Select * from Passwords where Category = :Code order by site"});
     FQuery.ParamByName("Code").SetAsString(Code);
-    FDataSource.SetDataSet(&FQuery);
-    FQuery.Open();
+    FDataSource.SetDataSet(&FSites);
+    FSites.Open();
     FInUse = true;
+}
+
+TSiteRows TCategoryTabSheet::FetchSites() {
+    if (FShared && FShared->Ready())
+        return FShared->RowsOf(FCode);
+    FQuery.Open();
+    try {
+        TSiteRows sites = ReadSiteRows(FQuery);
+        FQuery.Close();
+        return sites;
+    } catch (...) {
+        FQuery.Close();
+        throw;
+    }
 }
 
 void TCategoryTabSheet::Refresh(const std::string& Site) {
     std::string site = Site;
-    if (FQuery.Active() && FQuery.RecordCount() > 0) {
-        FQuery.Refresh();
-        if (FQuery.RecordCount() == 0)
+    if (FSites.Active() && FSites.RecordCount() > 0) {
+        FSites.Refresh();
+        if (FSites.RecordCount() == 0)
             site.clear();
         else if (site.empty())
-            site = DSFieldStr(FQuery, "Site");
-        FQuery.Close();
-    } else if (FQuery.Active()) {
-        FQuery.Close();
+            site = DSFieldStr(FSites, "Site");
+        FSites.Close();
+    } else if (FSites.Active()) {
+        FSites.Close();
     }
-    FQuery.Open();
-    if (!site.empty() && !LocateSite(FQuery, site))
-        FQuery.First();
+    FSites.Open();
+    if (!site.empty() && !LocateSite(FSites, site))
+        FSites.First();
     FInUse = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/api/ABSQuery.h"
+#include "korvane/CategorySites.h"
 #include "platform/db/DataSource.h"
 
 #include <QString>
@@ -20,12 +21,15 @@ QString CaptionLabel(const QString& Caption);
 class TCategoryTabSheet : public QWidget {
     Q_OBJECT
 public:
-    // Number makes the component name unique within the window. The query runs on the
-    // database of the alias databaseName and opens at once.
+    // Number makes the component name unique within the window. The sites open at once:
+    // from shared while it is ready, else through the tab's own query on the database of
+    // the alias databaseName.
     TCategoryTabSheet(int Number, const std::string& Code, const std::string& CategoryName,
-                      const std::string& databaseName, QWidget* parent = nullptr);
+                      const std::string& databaseName, QWidget* parent = nullptr,
+                      const TSitesByCategory* shared = nullptr);
 
-    engine::TABSQuery& Query() { return FQuery; }
+    // The sites the tab lists.
+    db::TDataSet& Query() { return FSites; }
     db::TDataSource& DataSource() { return FDataSource; }
     const std::string& Code() const { return FCode; }
     bool InUse() const { return FInUse; }
@@ -48,8 +52,11 @@ public:
 private:
     void SetCaption(const QString& caption);
     QTabWidget* pageControl() const;
+    TSiteRows FetchSites();
 
     engine::TABSQuery FQuery;
+    TCategorySites FSites;
+    const TSitesByCategory* FShared;
     db::TDataSource FDataSource;
     std::string FCode;
     bool FInUse = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvane/CategorySites.h"
 #include "korvane/NameValuePairs.h"
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
@@ -326,6 +327,10 @@ private:
     // The window is being hidden or shown by its own code: its state changes are not the
     // user's minimise or restore.
     bool changingVisibility_ = false;
+
+    // Category tabs' rows: while the site lists are refreshed, the tabs take their sites
+    // from the all-sites rows read once, instead of each querying the whole file.
+    TSitesByCategory FSitesByCategory;
 };
 
 // "Ver " + the file version + " abs32".

@@ -94,6 +94,7 @@ void TMainFrm::RefreshSiteLists() {
 
     {
         FlagScope rebuilding(rebuildingTabs_);
+        TSitesByCategory::Scope oneRead(FSitesByCategory, allSites.DataSet());
         RefreshCategoryTabs();
         SitePageControl->setCurrentWidget(shown ? shown.data() : DefaultTabSheet);
     }
@@ -157,8 +158,9 @@ void TMainFrm::LoadCategories() {
 }
 
 void TMainFrm::AddCategoryTab(const std::string& Code, const std::string& Label) {
-    auto* tab = new TCategoryTabSheet(++categoryTabsMade_, Code, Label,
-                                      modules_.DataMod.DatabaseName(), SitePageControl);
+    auto* tab =
+        new TCategoryTabSheet(++categoryTabsMade_, Code, Label, modules_.DataMod.DatabaseName(),
+                              SitePageControl, &FSitesByCategory);
     SitePageControl->addTab(tab, LiteralCaption(tab->Caption()));
     tab->AfterScroll = [this](db::TDataSet& dataSet) { QueryAfterScroll(dataSet); };
     SitePageControl->setCurrentWidget(tab);

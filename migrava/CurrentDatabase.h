@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace korvane::migrava {
@@ -19,6 +20,11 @@ public:
     // UTF-8 text into the field at that position of the row being inserted.
     virtual void SetFieldAsString(int position, const std::string& text) = 0;
     virtual void Post() = 0;
+    // Leaves the row being inserted unposted.
+    virtual void Cancel() = 0;
+    // True when error, raised by Post, refused the row before anything of it was written
+    // (a duplicate key): the rows posted before it in the transaction are whole.
+    virtual bool Refused(const std::exception& error) const = 0;
 };
 
 // The new database file: exclusive, single user, silent (a wrong password makes Open fail).
@@ -35,6 +41,10 @@ public:
     virtual void CreateDatabase() = 0;
     // Rebuilds the closed file under the password with the database's cipher setting.
     virtual void ChangePassword(const std::string& password) = 0;
+    // Changes between these are written to the file in one durable commit.
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
 
     // Columns Site, UserName, Note, URL, Password, Category.
     virtual TCurrentTable& PasswordTbl() = 0;

@@ -339,19 +339,61 @@ void TDataMod::CopyRows() {
 
 void TDataMod::CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& copied, int total) {
     to.Open();
-    for (from.First(); !from.Eof(); from.Next()) {
-        to.Insert();
-        for (int i = 0; i < from.FieldCount(); ++i) {
-            to.SetFieldAsString(i, from.Fields(i).AsString());
+    // One durable commit for the table instead of one per row.
+    ABSDatabase1->StartTransaction();
+    int done = 0;
+    try {
+        for (from.First(); !from.Eof(); from.Next()) {
+            CopyRow(from, to);
+            ++done;
+            ++copied;
+            if (OnProgress) {
+                OnProgress(copied * 100 / total);
+            }
         }
-        to.Post();
-        ++copied;
-        if (OnProgress) {
-            OnProgress(copied * 100 / total);
-        }
+        ABSDatabase1->Commit();
+    } catch (const std::exception& error) {
+        KeepRowsBefore(from, to, done, error);
+        throw;
     }
     to.Close();
     from.Close();
+}
+
+void TDataMod::CopyRow(legacy::TLegacyTable& from, TCurrentTable& to) {
+    to.Insert();
+    for (int i = 0; i < from.FieldCount(); ++i) {
+        to.SetFieldAsString(i, from.Fields(i).AsString());
+    }
+    to.Post();
+}
+
+void TDataMod::KeepRowsBefore(legacy::TLegacyTable& from, TCurrentTable& to, int done,
+                              const std::exception& error) {
+    // Whatever happens here, the first error is the one the user sees.
+    try {
+        to.Cancel();
+        if (to.Refused(error)) {
+            // Nothing of the refused row was written: the transaction holds the earlier rows.
+            ABSDatabase1->Commit();
+            return;
+        }
+        // Any other failure may have left its row half-written: drop the transaction and
+        // copy the earlier rows again.
+        ABSDatabase1->Rollback();
+        ABSDatabase1->StartTransaction();
+        from.First();
+        for (int i = 0; i < done && !from.Eof(); ++i, from.Next()) {
+            CopyRow(from, to);
+        }
+        ABSDatabase1->Commit();
+    } catch (const std::exception&) {
+        try {
+            ABSDatabase1->Rollback();
+        } catch (const std::exception&) {
+            // Closing the database drops the transaction anyway.
+        }
+    }
 }
 
 } // namespace korvane::migrava

@@ -9,6 +9,7 @@
 #include "migrava/LegacyFileStore.h"
 #include "platform/os/PrivateCopy.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,11 @@ private:
     void CreateNewDatabase();
     void CopyRows();
     void CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& copied, int total);
+    void CopyRow(legacy::TLegacyTable& from, TCurrentTable& to);
+    // After an error in a table's copy: commits the rows copied before it, never a part of
+    // the row that failed.
+    void KeepRowsBefore(legacy::TLegacyTable& from, TCurrentTable& to, int done,
+                        const std::exception& error);
 
     std::unique_ptr<TCurrentDatabase> ABSDatabase1;
     std::shared_ptr<TLegacyFileStore> legacyFiles_;

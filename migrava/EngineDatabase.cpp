@@ -1,5 +1,6 @@
 #include "migrava/EngineDatabase.h"
 
+#include "engine/api/ABSEngineError.h"
 #include "platform/db/Field.h"
 #include "platform/os/Exception.h"
 
@@ -28,6 +29,12 @@ void TEngineTable::AddIndex(const std::string& name, const std::string& fields, 
         options.Include(db::TIndexOption::ixPrimary);
     }
     Table.AddIndex(name, fields, options);
+}
+
+bool TEngineTable::Refused(const std::exception& error) const {
+    // The table wraps its key and not-null checks so; they run before the row is written.
+    const auto* engineError = dynamic_cast<const engine::EABSEngineError*>(&error);
+    return engineError && engineError->ErrorCode() == engine::engineError::Wrapped;
 }
 
 TEngineDatabase::TEngineDatabase()

@@ -27,6 +27,8 @@ public:
         Table.Fields()[position].SetAsString(text);
     }
     void Post() override { Table.Post(); }
+    void Cancel() override { Table.Cancel(); }
+    bool Refused(const std::exception& error) const override;
 
     engine::TABSTable Table;
 };
@@ -44,6 +46,9 @@ public:
     void Close() override { Database.Close(); }
     void CreateDatabase() override { Database.CreateDatabase(); }
     void ChangePassword(const std::string& password) override;
+    void StartTransaction() override { Database.StartTransaction(); }
+    void Commit() override { Database.Commit(); }
+    void Rollback() override { Database.Rollback(); }
     TCurrentTable& PasswordTbl() override { return ABSPasswordTbl; }
     TCurrentTable& CategoryTbl() override { return ABSCategoryTbl; }
 

@@ -33,6 +33,20 @@ void TMemDataSet::addStoredRecord(RecordBuffer values) {
     records_.push_back({nextId_++, std::move(values)});
 }
 
+void TMemDataSet::replaceStoredRecords(std::vector<RecordBuffer> records) {
+    records_.clear();
+    records_.reserve(records.size());
+    nextId_ = 1;
+    for (RecordBuffer& values : records) {
+        values.resize(static_cast<size_t>(FieldDefs().Count()));
+        records_.push_back({nextId_++, std::move(values)});
+    }
+    if (position_ > records_.size())
+        position_ = records_.size();
+    onRecord_ = onRecord_ && position_ < records_.size();
+    visibleValid_ = false;
+}
+
 void TMemDataSet::cursorOpen() {
     for (Record& record : records_)
         record.values.resize(static_cast<size_t>(FieldDefs().Count()));

@@ -24,6 +24,10 @@ public:
     void addStoredRecord(RecordBuffer values);
 
 protected:
+    // Replaces every record, also while open; they are numbered afresh, so a bookmark taken
+    // before names the record at the same position after (as in a re-run query).
+    void replaceStoredRecords(std::vector<RecordBuffer> records);
+
     void cursorOpen() override;
     void cursorClose() override {}
     bool cursorFetch(FetchMode mode, RecordBuffer& buffer) override;

@@ -152,6 +152,51 @@ TEST_F(SiteListTest, CategoriesBecomeTabsSortedWithoutCaseWithTheirCounts) {
     }
 }
 
+TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShownTab) {
+    auto window = openWith({{"cat", "u1", "", "", "02"},
+                            {"Atlas", "u2", "", "", "02"},
+                            {"bank", "u3", "", "", "02"},
+                            {"Mail", "u4", "", "", "01"},
+                            {"Zed"}},
+                           {{"01", "work"}, {"02", "Banking"}});
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  5", "Banking  3", "work  1"}));
+    clickTab(*window, "work");
+    EXPECT_EQ(window->ADSFieldStr("UserName"), "u4");
+    clickTab(*window, "Banking");
+    ASSERT_NE(window->ActiveDataSet, nullptr);
+    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 3);
+    EXPECT_EQ((std::vector<int>{gridRow(*window, "Atlas"), gridRow(*window, "bank"),
+                                gridRow(*window, "cat")}),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window->ADSFieldStr("UserName"), "u2");
+
+    // Tabs made while the all-sites rows are shared take their sites from them: this one
+    // names no database it could query.
+    TSitesByCategory shared;
+    {
+        TSitesByCategory::Scope oneRead(shared, modules.AllSitesMod.DataSet());
+        ASSERT_TRUE(shared.Ready());
+        TCategoryTabSheet tab(99, "02", "Banking", "NoSuchDatabase", nullptr, &shared);
+        EXPECT_EQ(tab.NumberOfRows(), 3);
+        EXPECT_EQ(DSFieldStr(tab.Query(), "Site"), "Atlas");
+    }
+    EXPECT_FALSE(shared.Ready());
+
+    // A site posted afterwards reaches the shown tab through its own read of the file.
+    TPasswordMod& passwords = modules.PasswordMod;
+    passwords.Insert();
+    passwords.SetSite("Bond");
+    passwords.SetUserName("u5");
+    passwords.SetCategory("02");
+    passwords.Post();
+    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 4);
+    EXPECT_EQ(gridRow(*window, "Bond"), 2);
+    window->RefreshSiteLists();
+    EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  6", "Banking  4", "work  1"}));
+    ASSERT_TRUE(LocateSite(*window->ActiveDataSet, "Bond"));
+    EXPECT_EQ(window->ADSFieldStr("UserName"), "u5");
+}
+
 TEST_F(SiteListTest, TwoBlanksInALabelEndTheCurrentCategoryLabel) {
     auto window = openWith({{"Vault", "", "", "", "07"}}, {{"07", "My  Bank"}});
     EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  1", "My  Bank  1"}));

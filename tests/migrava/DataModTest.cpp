@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 
 namespace korvane::migrava {
 namespace {
@@ -354,10 +355,13 @@ TEST_F(DataModTest, WrongPasswordForTheExistingNewFileStopsBeforeAnythingMoves) 
     EXPECT_FALSE(fileExists(asidePath));
 }
 
-TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
-    makeLegacyTable("Passwords", kLastSiteFields,
-                    {{"same", "a", "", "", "1", "00"}, {"same", "b", "", "", "2", "00"}},
-                    std::uint8_t{0});
+TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorAndTheRowsBeforeItStayWhole) {
+    const Rows sites = {{"alpha", "a", "n", "u", "1", "00"},
+                        {"beta", "b", "", "", "2", "01"},
+                        {"same", "c", "", "", "3", "00"},
+                        {"same", "d", "", "", "4", "00"},
+                        {"zulu", "e", "", "", "5", "00"}};
+    makeLegacyTable("Passwords", kLastSiteFields, sites, std::uint8_t{0});
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
     mod->Convert();
     EXPECT_EQ(mod->State(), dmsSysError);
@@ -367,9 +371,72 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorWithTheEngineMessage) {
         << ui.messages[0].text.toStdString();
     EXPECT_TRUE(ui.messages[0].text.contains("Duplicate found"))
         << ui.messages[0].text.toStdString();
-    // What was copied before the error stays.
+    // The refused row came in the middle of the table's one transaction: the rows before it
+    // are committed whole and nothing of it or after it is in the file (readNew checks the
+    // records, counters and indexes agree).
     NewFile file = readNew(absPath);
-    EXPECT_EQ(file.sites.size(), 1u);
+    EXPECT_EQ(file.sites, (Rows{sites[0], sites[1], sites[2]}));
+    EXPECT_TRUE(file.categories.empty());
+}
+
+// The engine's database, whose site table fails after the given post has written its row,
+// as a failing disk may leave a row half-written.
+class PostFailingDatabase : public TEngineDatabase {
+public:
+    explicit PostFailingDatabase(int failingPost) : sites_(ABSPasswordTbl, failingPost) {}
+    TCurrentTable& PasswordTbl() override { return sites_; }
+
+private:
+    class Table : public TCurrentTable {
+    public:
+        Table(TCurrentTable& table, int failingPost) : table_(table), failingPost_(failingPost) {}
+        void CreateTable() override { table_.CreateTable(); }
+        void AddIndex(const std::string& name, const std::string& fields, bool primary) override {
+            table_.AddIndex(name, fields, primary);
+        }
+        void SetIndexFieldNames(const std::string& names) override {
+            table_.SetIndexFieldNames(names);
+        }
+        void Open() override { table_.Open(); }
+        void Close() override { table_.Close(); }
+        void Insert() override { table_.Insert(); }
+        void SetFieldAsString(int position, const std::string& text) override {
+            table_.SetFieldAsString(position, text);
+        }
+        void Post() override {
+            table_.Post();
+            if (++posts_ == failingPost_) {
+                throw std::runtime_error("Write error on the disk");
+            }
+        }
+        void Cancel() override { table_.Cancel(); }
+        bool Refused(const std::exception& error) const override { return table_.Refused(error); }
+
+    private:
+        TCurrentTable& table_;
+        int failingPost_;
+        int posts_ = 0;
+    };
+    Table sites_;
+};
+
+TEST_F(DataModTest, FailureInsideAPostKeepsOnlyTheWholeRowsBeforeIt) {
+    const Rows sites = {{"alpha", "a", "", "", "1", "00"},
+                        {"beta", "b", "", "", "2", "00"},
+                        {"gamma", "c", "", "", "3", "00"},
+                        {"zulu", "e", "", "", "5", "00"}};
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    mod = std::make_unique<TDataMod>(std::make_unique<PostFailingDatabase>(3));
+    mod->SetDatabaseName(legacyPath);
+    mod->SetPassword("Master pw");
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsSysError);
+    EXPECT_EQ(ui.messages, (std::vector<ScriptedUiServices::Message>{
+                               {ui::MessageKind::Error, "Write error on the disk"}}));
+    // The failing post's row does not stay; the rows before it do.
+    NewFile file = readNew(absPath);
+    EXPECT_EQ(file.sites, (Rows{sites[0], sites[1]}));
     EXPECT_TRUE(file.categories.empty());
 }
 

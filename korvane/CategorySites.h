@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/db/MemDataSet.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// Rows of sites with the definitions of their columns.
+struct TSiteRows {
+    std::vector<db::TFieldDef> Defs;
+    std::vector<db::RecordBuffer> Rows;
+};
+
+// Every visible row of an open dataset, read without moving it, in its FieldDefs' order.
+TSiteRows ReadSiteRows(db::TDataSet& dataSet);
+
+// The sites of one category as its tab lists them: read-only, fetched again on every open
+// and refresh.
+class TCategorySites : public db::TMemDataSet {
+public:
+    TCategorySites() { SetReadOnly(true); }
+    ~TCategorySites() override;
+
+    std::function<TSiteRows()> Fetch;
+
+protected:
+    void cursorOpen() override;
+    void cursorRefresh() override;
+};
+
+// The sites of every category, grouped from one read of the all-sites rows, so that the
+// category tabs refreshed together do not each query the whole file.
+class TSitesByCategory {
+public:
+    // While a Scope lives, the sites of the open, Site-ordered allSites are at hand.
+    class Scope {
+    public:
+        Scope(TSitesByCategory& sites, db::TDataSet& allSites);
+        ~Scope() { sites_.clear(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TSitesByCategory& sites_;
+    };
+
+    bool Ready() const { return ready_; }
+    // The sites whose Category is Code, in the order of the all-sites rows.
+    TSiteRows RowsOf(const std::string& Code) const;
+
+private:
+    void clear();
+
+    bool ready_ = false;
+    std::vector<db::TFieldDef> defs_;
+    std::map<std::string, std::vector<db::RecordBuffer>> rows_;
+};
+
+} // namespace korvane
