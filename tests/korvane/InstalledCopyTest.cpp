@@ -31,7 +31,9 @@ TEST_F(InstalledCopyTest, VaultAndSettingsLiveInTheOwnerOnlyDataFolder) {
 
     logIn(*window, "secret");
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder + "Data.abs"));
+    struct stat vault {};
+    ASSERT_EQ(::stat((dataFolder + "Data.abs").c_str(), &vault), 0);
+    EXPECT_EQ(vault.st_mode & 07777, 0600u);
     window->Copylocation1->trigger();
     EXPECT_EQ(scripted.clipboard.toStdString(), dataFolder + "Data.abs");
     window->ExitAc->trigger();
