@@ -12,8 +12,9 @@
 #include "platform/os/Secret.h"
 #include "tools/kvsql/PasswordInput.h"
 #include "tools/kvsql/ResultPrinter.h"
+#include "tools/kvsql/StatementSplitter.h"
 
-#include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace korvane::kvsql {
@@ -105,17 +106,58 @@ void printResult(const engine::sql::SqlResult& result, bool csv, std::ostream& o
 }
 
 // Runs the commands of the text one after another, printing each SELECT's rows.
-void runStatements(TABSDatabase& database, const std::string& text, bool csv, std::ostream& out) {
-    engine::TABSDatabaseCatalog catalog(database);
-    std::vector<engine::sql::TSQLCommand> commands = engine::sql::tokenize(text, {});
-    if (commands.empty())
-        return;
-    for (auto& command : commands) {
+void runStatements(engine::TABSDatabaseCatalog& catalog, const std::string& text, bool csv,
+                   std::ostream& out) {
+    for (auto& command : engine::sql::tokenize(text, {})) {
         engine::sql::Statement statement = engine::sql::parseStatement(command);
         engine::sql::StatementOutcome outcome = engine::sql::executeStatement(catalog, statement);
         if (outcome.result)
             printResult(*outcome.result, csv, out);
     }
+}
+
+// Runs one statement of the input; on an error, says where the statement began, since the
+// engine counts lines and columns within the statement.
+bool runInputStatement(engine::TABSDatabaseCatalog& catalog, const InputStatement& statement,
+                       bool csv, ShellIO& io) {
+    try {
+        runStatements(catalog, statement.text, csv, io.out);
+        io.out.flush();
+        return true;
+    } catch (const std::exception& error) {
+        io.out.flush();
+        io.err << error.what() << '\n';
+        if (statement.line != 1 || statement.column != 1)
+            io.err << "(in the statement that begins at line " << statement.line << ", column "
+                   << statement.column << " of the input)\n";
+        return false;
+    }
+}
+
+// Reads statements line by line and runs each as soon as its ";" has been read, so that a long
+// script shows its progress and what ran stays committed if the shell is stopped. A script
+// stops at its first error; at a prompt the error is shown and the next statement is read.
+int runInput(TABSDatabase& database, bool csv, ShellIO& io) {
+    engine::TABSDatabaseCatalog catalog(database);
+    StatementSplitter splitter;
+    std::string line;
+    for (;;) {
+        if (io.prompt)
+            io.out << (splitter.empty() ? "kvsql> " : "   ...> ") << std::flush;
+        if (!std::getline(io.in, line))
+            break;
+        splitter.add(line + '\n');
+        while (std::optional<InputStatement> statement = splitter.next()) {
+            if (!runInputStatement(catalog, *statement, csv, io) && !io.prompt)
+                return 1;
+        }
+    }
+    if (io.prompt)
+        io.out << '\n';
+    std::optional<InputStatement> last = splitter.rest();
+    if (last && !runInputStatement(catalog, *last, csv, io) && !io.prompt)
+        return 1;
+    return 0;
 }
 
 int runOnOpenDatabase(const Arguments& args, TABSDatabase& database, ShellIO& io) {
@@ -144,10 +186,10 @@ int runOnOpenDatabase(const Arguments& args, TABSDatabase& database, ShellIO& io
         engine::RebuildTextIndexes(database);
         return 0;
     default: {
-        std::string text = args.sql ? *args.sql
-                                    : std::string(std::istreambuf_iterator<char>(io.in),
-                                                  std::istreambuf_iterator<char>());
-        runStatements(database, text, args.csv, io.out);
+        if (!args.sql)
+            return runInput(database, args.csv, io);
+        engine::TABSDatabaseCatalog catalog(database);
+        runStatements(catalog, *args.sql, args.csv, io.out);
         return 0;
     }
     }

@@ -16,6 +16,8 @@ struct ShellIO {
     std::ostream& err;
     std::function<std::string()> password;
     std::function<std::string()> newPassword;
+    // On a terminal: prompt for each statement and go on after an error.
+    bool prompt = false;
 };
 
 // Does what the arguments ask on the database and returns the exit status: 0 on success, 1 on

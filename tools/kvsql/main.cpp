@@ -3,6 +3,7 @@
 #include "tools/kvsql/Shell.h"
 
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     using namespace korvane::kvsql;
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
         std::cerr << error.Message() << "\n\n" << usageText();
         return 2;
     }
-    ShellIO io{std::cin, std::cout, std::cerr,
+    ShellIO io{std::cin,
+               std::cout,
+               std::cerr,
                [] { return readPassword("KORVANE_PASSWORD", "Password: "); },
-               [] { return readPassword("KORVANE_NEW_PASSWORD", "New password: "); }};
+               [] { return readPassword("KORVANE_NEW_PASSWORD", "New password: "); },
+               isatty(STDIN_FILENO) != 0};
     return runShell(args, io);
 }
