@@ -309,7 +309,6 @@ private:
     void SortCategoryTabs();
     TCategoryTabSheet* categoryTab(int index) const;
     TCategoryTabSheet* currentCategoryTab() const;
-    void setSiteCommandsFromRow(db::TDataSet& DataSet);
     void createTray();
     void createNavigator();
     void hookApplicationEvents();
