@@ -11,12 +11,6 @@ namespace {
 
 class SiteListTest : public test::SitesFixture {
 protected:
-    static QStringList tabTexts(const TMainFrm& window) {
-        QStringList texts;
-        for (int i = 0; i < window.SitePageControl->count(); ++i)
-            texts << window.SitePageControl->tabText(i);
-        return texts;
-    }
     // The grid row showing site, or -1.
     static int gridRow(TMainFrm& window, const std::string& site) {
         const auto& model = window.SiteDBGrid->model();

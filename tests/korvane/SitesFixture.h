@@ -33,8 +33,11 @@ protected:
         auto window = start();
         logIn(*window, QString::fromStdString(password));
         EXPECT_TRUE(modules.DataMod.Connected());
+        // One transaction: a long list is written in one commit.
+        modules.DataMod.StartTransaction();
         addSites(sites);
         addCategories(categories);
+        modules.DataMod.Commit();
         window->RefreshSiteLists();
         return window;
     }
@@ -71,6 +74,12 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         window.SiteDBGrid->setFocus();
         QTest::keyClick(window.SiteDBGrid, key, Qt::ControlModifier);
+    }
+    static QStringList tabTexts(const TMainFrm& window) {
+        QStringList texts;
+        for (int i = 0; i < window.SitePageControl->count(); ++i)
+            texts << window.SitePageControl->tabText(i);
+        return texts;
     }
     static void clickTab(TMainFrm& window, const QString& name) {
         for (int i = 0; i < window.SitePageControl->count(); ++i)
