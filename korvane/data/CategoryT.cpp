@@ -1,8 +1,10 @@
 #include "korvane/data/CategoryT.h"
 
+#include "engine/storage/ABSException.h"
+#include "engine/storage/RecordErrors.h"
 #include "korvane/data/TableModule.h"
 
-#include <exception>
+#include <cstdint>
 
 namespace korvane {
 
@@ -28,7 +30,13 @@ void TCategoryTMod::AddIndex(const std::string& name, const std::string& fields,
                              db::TIndexOptions options) {
     try {
         ABSCategoryTbl.AddIndex(name, fields, options);
-    } catch (const std::exception&) {
+    } catch (const engine::EABSException& error) {
+        // An index that is there already, or labels that already repeat, leave the table as
+        // it is and the login goes on; anything else (a damaged or unwritable file) is
+        // reported.
+        const uint32_t code = error.NativeError();
+        if (code != engine::kErrIndexExists && code != engine::kErrUnique)
+            throw;
     }
 }
 

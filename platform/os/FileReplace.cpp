@@ -105,12 +105,12 @@ std::string folderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
-void replaceFileWith(const std::string& target, std::string_view bytes, bool readOnly,
+void replaceFileWith(const std::string& target, std::string_view bytes, unsigned mode,
                      FileReplaceOps& ops) {
     const std::string temporary = target + ".part";
     try {
         {
-            auto writer = ops.create(temporary, readOnly ? 0400 : 0600);
+            auto writer = ops.create(temporary, mode);
             for (size_t at = 0; at < bytes.size(); at += kWriteChunk)
                 writer->write(bytes.substr(at, kWriteChunk));
             writer->sync();
@@ -130,7 +130,7 @@ void replaceFileWith(const std::string& target, std::string_view bytes, bool rea
 void replaceFileWithCopy(const std::string& source, const std::string& target,
                          FileReplaceOps& ops) {
     const std::string bytes = ops.readAll(source);
-    replaceFileWith(target, bytes, ops.isReadOnly(source), ops);
+    replaceFileWith(target, bytes, ops.isReadOnly(source) ? 0400 : 0600, ops);
 }
 
 } // namespace korvane

@@ -37,10 +37,10 @@ public:
 FileReplaceOps& osFileReplaceOps();
 
 // Replaces target by bytes: they are written to a temporary file beside target (target's
-// name + ".part", owner-only), synced, renamed over target, and the folder is synced. A
-// crash at any point leaves target as it was or with all of bytes, never part of them. A
-// failure removes the temporary file and passes the error on; target is untouched.
-void replaceFileWith(const std::string& target, std::string_view bytes, bool readOnly = false,
+// name + ".part", created with mode), synced, renamed over target, and the folder is
+// synced. A crash at any point leaves target as it was or with all of bytes, never part of
+// them. A failure removes the temporary file and passes the error on; target is untouched.
+void replaceFileWith(const std::string& target, std::string_view bytes, unsigned mode = 0600,
                      FileReplaceOps& ops = osFileReplaceOps());
 
 // The same with a copy of source, which keeps the source's read-only attribute.

@@ -2,13 +2,14 @@
 
 #include "Collation.h"
 #include "Exception.h"
+#include "FileReplace.h"
 #include "Files.h"
-#include "ReplaceFile.h"
 
 #include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,7 +173,15 @@ void ProfileFile::writeStrings(const std::string& section, const Entries& entrie
     std::ostringstream text;
     for (const std::string& line : lines)
         text << line << "\r\n";
-    replaceFileContents(path_, text.str());
+    // A replaced file keeps its permission bits; a new one is the owner's alone.
+    struct stat old {};
+    const unsigned mode = ::stat(path_.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600;
+    try {
+        replaceFileWith(path_, text.str(), mode);
+    } catch (const EOSError& error) {
+        throw EOSError("Unable to write to " + path_ + ": " + systemErrorMessage(error.ErrorCode()),
+                       error.ErrorCode());
+    }
 }
 
 void ProfileFile::writeInteger(const std::string& section, const std::string& key, int value) {

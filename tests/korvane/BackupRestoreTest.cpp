@@ -1,7 +1,7 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/storage/RollbackJournal.h"
-#include "tests/korvane/VaultFixture.h"
+#include "tests/korvane/SitesFixture.h"
 
 #include <filesystem>
 
@@ -12,7 +12,7 @@ const QString restoreQuestion = "Restore will replace all your current passwords
                                 "with the passwords and settings in your backup folder.  Do you "
                                 "want to go ahead?";
 
-class BackupRestoreTest : public test::VaultFixture {
+class BackupRestoreTest : public test::SitesFixture {
 protected:
     std::string backupFile(const char* name) const { return backups.file(name); }
     QString backupFolder() const { return QString::fromStdString(backups.path()) + "/"; }
@@ -37,8 +37,8 @@ protected:
 
     test::UmaskScope umask{022};
     test::TempDir backups;
-    const std::vector<test::SiteRow> sites = {{"Bank", "me", "", "https://bank", "b4nk"},
-                                              {"Mail", "me@x", "", std::nullopt, "m41l"}};
+    const std::vector<test::SiteRow> sites = {{"Bank", "me", "b4nk", "https://bank"},
+                                              {"Mail", "me@x", "m41l", std::nullopt}};
 };
 
 TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPrivateModes) {
@@ -65,7 +65,7 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     EXPECT_EQ(scripted.fileDialogs[0].filters[0].pattern, "*.abs");
 
     // Changes after the backup are undone by the restore.
-    addSites({{"Shop", "", "", "https://shop", "s"}});
+    addSites({{"Shop", "", "s", "https://shop"}});
     writeFile("kv.ini", "[Main]\nNavTop=99\n");
     window->RefreshSiteLists();
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail", "Shop"}));
@@ -84,7 +84,7 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     EXPECT_FALSE(window->Backup);
     EXPECT_FALSE(window->AModalFormVisible);
     EXPECT_FALSE(std::filesystem::exists(file("Data.abs.part")));
-    addSites({{"After restore", "", "", std::nullopt, "a"}});
+    addSites({{"After restore", "", "a", std::nullopt}});
     window->RefreshSiteLists();
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"After restore", "Bank", "Mail"}));
 }
@@ -187,7 +187,7 @@ TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsNeverAppliedToTheRestoredOn
     auto window = openWith(sites);
     writeFile("kv.ini", "[Main]\n");
     backUp(*window);
-    addSites({{"Shop", "", "", std::nullopt, "s"}});
+    addSites({{"Shop", "", "s", std::nullopt}});
     // Left by a change of the old vault that never finished: applied to the restored
     // vault, it would write the old vault's pages into it.
     writeJournalBackTo(file("Data.abs"), bytesOf(file("Data.abs")));

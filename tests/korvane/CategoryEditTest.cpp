@@ -20,11 +20,6 @@ protected:
         editor.LabelEd->selectAll();
         editor.LabelEd->insert(text);
     }
-    static void clickTab(TMainFrm& window, const QString& name) {
-        for (int i = 0; i < window.SitePageControl->count(); ++i)
-            if (CaptionLabel(window.SitePageControl->tabText(i)) == name)
-                window.SitePageControl->setCurrentIndex(i);
-    }
 };
 
 TEST_F(CategoryEditTest, AddRenameAndDeleteAreFollowedByTheTabsAndCounts) {

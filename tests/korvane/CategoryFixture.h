@@ -1,10 +1,8 @@
 #pragma once
 
-#include "korvane/CatTab.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/dialogs/LinkLbl.h"
-#include "platform/os/Collation.h"
-#include "tests/korvane/MainFrmFixture.h"
+#include "tests/korvane/SitesFixture.h"
 
 #include <QTabWidget>
 #include <map>
@@ -13,44 +11,21 @@ namespace korvane::test {
 
 // The main window logged in on a real Data.abs with sites and categories, and ways to read
 // back what the file holds.
-class CategoryFixture : public MainFrmFixture {
+class CategoryFixture : public SitesFixture {
 protected:
     struct Site {
         std::string site, category = "00";
     };
 
-    CategoryFixture() { setCollationLocale("en_US"); }
-
-    // Logged in on a new database holding sites and categories (code, label) besides "None".
+    // Logged in on a new database holding sites (each with a user name and a password) and
+    // categories (code, label) besides "None".
     std::unique_ptr<TMainFrm>
     openWith(const std::vector<Site>& sites,
              const std::vector<std::pair<std::string, std::string>>& categories = {}) {
-        makeDatabase("pw");
-        auto window = start();
-        logIn(*window, "pw");
-        EXPECT_TRUE(modules.DataMod.Connected());
-        modules.DataMod.StartTransaction();
-        TPasswordMod& passwords = modules.PasswordMod;
-        for (const Site& row : sites) {
-            passwords.Insert();
-            passwords.SetSite(row.site);
-            passwords.SetUserName("user");
-            passwords.SetPassword("secret");
-            passwords.SetCategory(row.category);
-            passwords.Post();
-        }
-        TCategoryTMod& table = modules.CategoryTMod;
-        table.Open();
-        for (const auto& [code, label] : categories) {
-            table.Insert();
-            table.SetCode(code);
-            table.SetLabelTxt(label);
-            table.Post();
-        }
-        table.Close();
-        modules.DataMod.Commit();
-        window->RefreshSiteLists();
-        return window;
+        std::vector<SiteRow> rows;
+        for (const Site& row : sites)
+            rows.push_back({row.site, "user", "secret", std::nullopt, row.category});
+        return SitesFixture::openWith(rows, categories);
     }
 
     // Rows of a statement through the run-time query, each as its fields' texts.
@@ -80,12 +55,6 @@ protected:
             select("Select Site from Passwords where Category = '" + code + "'").size());
     }
 
-    static QStringList tabTexts(const TMainFrm& window) {
-        QStringList texts;
-        for (int i = 0; i < window.SitePageControl->count(); ++i)
-            texts << window.SitePageControl->tabText(i);
-        return texts;
-    }
     static void click(TMyLinkLabel* link) {
         ASSERT_TRUE(link->isEnabled()) << link->objectName().toStdString();
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());

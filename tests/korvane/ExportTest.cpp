@@ -1,13 +1,13 @@
 #include "korvane/dialogs/ExptDlg.h"
-#include "tests/korvane/VaultFixture.h"
+#include "tests/korvane/SitesFixture.h"
 
 namespace korvane {
 namespace {
 
 const std::vector<test::SiteRow> sites = {
-    {"Bank", "O'Brien", "\"big\"", std::nullopt, "p,w;1"},
-    {"Café", "me", "a|b", "https://café.example", "€uro", "1"},
-    {"Tabs", "t", "x\ty", "u", ""},
+    {"Bank", "O'Brien", "p,w;1", std::nullopt, "00", "\"big\""},
+    {"Café", "me", "€uro", "https://café.example", "1", "a|b"},
+    {"Tabs", "t", "", "u", "00", "x\ty"},
 };
 
 std::string expected(const std::string& name) {
@@ -28,7 +28,7 @@ struct ExportCase {
     bool withSites;
 };
 
-class ExportTest : public test::VaultFixture, public testing::WithParamInterface<ExportCase> {
+class ExportTest : public test::SitesFixture, public testing::WithParamInterface<ExportCase> {
 protected:
     // On its round mark: an option button takes clicks on its mark and caption only.
     static void clickOption(QRadioButton* button) {
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-class ExportCommandTest : public test::VaultFixture {};
+class ExportCommandTest : public test::SitesFixture {};
 
 TEST_F(ExportCommandTest, TheCommandExportsEverySiteAndClosesItsQuery) {
     auto window = openWith(sites);

@@ -1,13 +1,13 @@
 #include "engine/api/DatabaseCheck.h"
 #include "korvane/dialogs/Pwd.h"
-#include "tests/korvane/VaultFixture.h"
+#include "tests/korvane/SitesFixture.h"
 
 #include <filesystem>
 
 namespace korvane {
 namespace {
 
-class PasswordChangeTest : public test::VaultFixture {
+class PasswordChangeTest : public test::SitesFixture {
 protected:
     // Answers the password window with the two entries, then clicks "Change Password".
     void answerPasswordFrm(const QString& newPassword, const QString& confirmation) {
@@ -28,12 +28,12 @@ protected:
             return false;
         }
     }
-    const std::vector<test::SiteRow> sites = {{"Bank", "me", "", "https://bank", "b4nk"},
-                                              {"Mail", "me@x", "note", std::nullopt, "m41l"}};
+    const std::vector<test::SiteRow> sites = {{"Bank", "me", "b4nk", "https://bank"},
+                                              {"Mail", "me@x", "m41l", std::nullopt, "00", "note"}};
 };
 
 TEST_F(PasswordChangeTest, TheNewPasswordOpensTheVaultWithEverySiteAndTheOldOneNoLonger) {
-    auto window = openWith(sites, "old pw");
+    auto window = openWith(sites, {}, "old pw");
     answerPasswordFrm("new pw", "new pw");
     window->Change1->trigger();
 
@@ -55,7 +55,7 @@ TEST_F(PasswordChangeTest, TheNewPasswordOpensTheVaultWithEverySiteAndTheOldOneN
 }
 
 TEST_F(PasswordChangeTest, AFailedChangeSaysSoAndLogsInAgainWithTheOldPasswordWithoutAStrike) {
-    auto window = openWith(sites, "old pw");
+    auto window = openWith(sites, {}, "old pw");
     // The copy under the new password cannot be made where it must go.
     std::filesystem::create_directory(file("Data.abs.tmp"));
     answerPasswordFrm("new pw", "new pw");
@@ -74,7 +74,7 @@ TEST_F(PasswordChangeTest, AFailedChangeSaysSoAndLogsInAgainWithTheOldPasswordWi
 }
 
 TEST_F(PasswordChangeTest, APasswordTheCodePageCannotHoldIsRefusedInTheDialog) {
-    auto window = openWith(sites, "old pw");
+    auto window = openWith(sites, {}, "old pw");
     answerPasswordFrm("пароль", "пароль");
     window->Change1->trigger();
 
@@ -89,7 +89,7 @@ TEST_F(PasswordChangeTest, APasswordTheCodePageCannotHoldIsRefusedInTheDialog) {
 }
 
 TEST_F(PasswordChangeTest, WesternEuropeanPasswordsAreAccepted) {
-    auto window = openWith(sites, "old pw");
+    auto window = openWith(sites, {}, "old pw");
     answerPasswordFrm("Café €5 ß", "Café €5 ß");
     window->Change1->trigger();
     EXPECT_TRUE(scripted.messages.empty()) << messages().join("\n").toStdString();
@@ -126,7 +126,7 @@ TEST_F(PasswordChangeTest, ChangeIsEnabledExactlyWhenBothEntriesAreTheSameAndNot
 }
 
 TEST_F(PasswordChangeTest, CancelChangesNothing) {
-    auto window = openWith(sites, "old pw");
+    auto window = openWith(sites, {}, "old pw");
     scripted.answerModal([](QDialog& form) {
         auto& passwordFrm = dynamic_cast<TPasswordFrm&>(form);
         passwordFrm.NewPasswordEd->setText("new");

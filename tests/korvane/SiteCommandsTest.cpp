@@ -9,7 +9,7 @@
 namespace korvane {
 namespace {
 
-using test::SiteFields;
+using test::SiteRow;
 
 class SiteCommandsTest : public test::SitesFixture {};
 
@@ -214,7 +214,7 @@ TEST_F(SiteCommandsTest, GoToOpensOnlyWebAddressesAndHidesTheWindowAfter) {
         {"C", "/usr/bin/xterm", nullptr},
         {"D", "file:///etc/passwd", nullptr},
     };
-    std::vector<SiteFields> sites;
+    std::vector<SiteRow> sites;
     for (const auto& row : cases)
         sites.push_back({row.site, "me", "pw", row.url});
     auto window = openWith(sites);

@@ -1,7 +1,6 @@
 #include "korvane/CatTab.h"
 #include "korvane/SiteLocate.h"
-#include "platform/os/Collation.h"
-#include "tests/korvane/MainFrmFixture.h"
+#include "tests/korvane/SitesFixture.h"
 
 #include <QMenu>
 #include <QTabWidget>
@@ -10,59 +9,8 @@
 namespace korvane {
 namespace {
 
-struct Site {
-    std::string site, userName = "", password = "", url = "", category = "00";
-};
-
-class SiteListTest : public test::MainFrmFixture {
+class SiteListTest : public test::SitesFixture {
 protected:
-    SiteListTest() { setCollationLocale("en_US"); }
-
-    // Logged in on a new database holding sites and categories (code, label) besides "None".
-    std::unique_ptr<TMainFrm>
-    openWith(const std::vector<Site>& sites,
-             const std::vector<std::pair<std::string, std::string>>& categories = {}) {
-        makeDatabase("pw");
-        auto window = start();
-        logIn(*window, "pw");
-        EXPECT_TRUE(modules.DataMod.Connected());
-        TPasswordMod& passwords = modules.PasswordMod;
-        for (const Site& row : sites) {
-            passwords.Insert();
-            passwords.SetSite(row.site);
-            passwords.SetUserName(row.userName);
-            passwords.SetPassword(row.password);
-            passwords.SetURL(row.url);
-            passwords.SetCategory(row.category);
-            passwords.Post();
-        }
-        addCategories(categories);
-        window->RefreshSiteLists();
-        return window;
-    }
-    void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
-        TCategoryTMod& table = modules.CategoryTMod;
-        table.Open();
-        for (const auto& [code, label] : categories) {
-            table.Insert();
-            table.SetCode(code);
-            table.SetLabelTxt(label);
-            table.Post();
-        }
-        table.Close();
-    }
-    static QStringList tabTexts(const TMainFrm& window) {
-        QStringList texts;
-        for (int i = 0; i < window.SitePageControl->count(); ++i)
-            texts << window.SitePageControl->tabText(i);
-        return texts;
-    }
-    // Clicks the tab whose caption begins with name.
-    static void clickTab(TMainFrm& window, const QString& name) {
-        for (int i = 0; i < window.SitePageControl->count(); ++i)
-            if (CaptionLabel(window.SitePageControl->tabText(i)) == name)
-                window.SitePageControl->setCurrentIndex(i);
-    }
     // The grid row showing site, or -1.
     static int gridRow(TMainFrm& window, const std::string& site) {
         const auto& model = window.SiteDBGrid->model();

@@ -6,36 +6,58 @@
 #include "tests/korvane/MainFrmFixture.h"
 
 #include <QTabWidget>
+#include <QTest>
+#include <fstream>
+#include <optional>
+#include <sys/stat.h>
 
 namespace korvane::test {
 
-struct SiteFields {
-    std::string site, userName = "", password = "", url = "", category = "00", note = "";
+struct SiteRow {
+    std::string site, userName = "", password = "";
+    std::optional<std::string> url = ""; // none: the field stays null
+    std::string category = "00", note = "";
 };
 
-// The main window logged in on a real Data.abs that holds the given sites and categories.
+// The main window logged in on a real Data.abs that holds the given sites and categories
+// (code, label) besides "None", and helpers to drive it and read files and lists back.
 class SitesFixture : public MainFrmFixture {
 protected:
     SitesFixture() { setCollationLocale("en_US"); }
 
     std::unique_ptr<TMainFrm>
-    openWith(const std::vector<SiteFields>& sites,
-             const std::vector<std::pair<std::string, std::string>>& categories = {}) {
-        makeDatabase("pw");
+    openWith(const std::vector<SiteRow>& sites,
+             const std::vector<std::pair<std::string, std::string>>& categories = {},
+             const std::string& password = "pw") {
+        makeDatabase(password);
         auto window = start();
-        logIn(*window, "pw");
+        logIn(*window, QString::fromStdString(password));
         EXPECT_TRUE(modules.DataMod.Connected());
+        // One transaction: a long list is written in one commit.
+        modules.DataMod.StartTransaction();
+        addSites(sites);
+        addCategories(categories);
+        modules.DataMod.Commit();
+        window->RefreshSiteLists();
+        return window;
+    }
+    void addSites(const std::vector<SiteRow>& sites) {
         TPasswordMod& passwords = modules.PasswordMod;
-        for (const SiteFields& row : sites) {
+        if (!passwords.Active())
+            passwords.Open();
+        for (const SiteRow& row : sites) {
             passwords.Insert();
             passwords.SetSite(row.site);
             passwords.SetUserName(row.userName);
             passwords.SetPassword(row.password);
-            passwords.SetURL(row.url);
+            if (row.url)
+                passwords.SetURL(*row.url);
             passwords.SetNote(row.note);
             passwords.SetCategory(row.category);
             passwords.Post();
         }
+    }
+    void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
         TCategoryTMod& table = modules.CategoryTMod;
         table.Open();
         for (const auto& [code, label] : categories) {
@@ -45,8 +67,6 @@ protected:
             table.Post();
         }
         table.Close();
-        window->RefreshSiteLists();
-        return window;
     }
     // Ctrl+key as the user presses it in the active window, on the grid.
     static void pressCtrl(TMainFrm& window, Qt::Key key) {
@@ -54,6 +74,12 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         window.SiteDBGrid->setFocus();
         QTest::keyClick(window.SiteDBGrid, key, Qt::ControlModifier);
+    }
+    static QStringList tabTexts(const TMainFrm& window) {
+        QStringList texts;
+        for (int i = 0; i < window.SitePageControl->count(); ++i)
+            texts << window.SitePageControl->tabText(i);
+        return texts;
     }
     static void clickTab(TMainFrm& window, const QString& name) {
         for (int i = 0; i < window.SitePageControl->count(); ++i)
@@ -81,18 +107,53 @@ protected:
         return rows;
     }
     // Fills the editor as a user would and confirms it.
-    static ScriptedUiServices::FormAnswer fillEditor(const SiteFields& row) {
+    static ScriptedUiServices::FormAnswer fillEditor(const SiteRow& row) {
         return [row](QDialog& form) {
             auto& editor = dynamic_cast<TEditFrm&>(form);
             editor.SiteEd->setText(QString::fromStdString(row.site));
             editor.UserNameEd->setText(QString::fromStdString(row.userName));
             editor.PasswordEd->setText(QString::fromStdString(row.password));
-            editor.URLEd->setText(QString::fromStdString(row.url));
+            editor.URLEd->setText(QString::fromStdString(row.url.value_or("")));
             editor.NoteEd->setText(QString::fromStdString(row.note));
             EXPECT_TRUE(editor.SelectCategory(row.category)) << row.category;
             editor.OKLnkClick();
         };
     }
+    // The sites of the all-sites list, in its order.
+    std::vector<std::string> shownSites() {
+        std::vector<std::string> sites;
+        TAllSitesMod& all = modules.AllSitesMod;
+        if (!all.Active())
+            return sites;
+        all.First();
+        while (!all.DataSet().Eof()) {
+            sites.push_back(all.Site());
+            all.DataSet().Next();
+        }
+        return sites;
+    }
+    static std::string bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static unsigned modeOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    }
+    static void click(QWidget* link) { QTest::mouseClick(link, Qt::LeftButton); }
+};
+
+// Sets the umask for a test and restores the one before.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t previous_;
 };
 
 } // namespace korvane::test

@@ -5,7 +5,6 @@
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -254,12 +253,9 @@ TEST_F(MainFrmTest, CommandLineSuccessStartsKorvaneOneSecondLaterUnlessToldNot) 
         EXPECT_EQ(frm->CloseTmr->interval(), 1000);
         EXPECT_TRUE(frm->CloseTmr->isActive());
         EXPECT_TRUE(ui.started.empty());
-        QElapsedTimer waited;
-        waited.start();
-        while (frm->isVisible() && waited.elapsed() < 3000) {
-            QTest::qWait(50);
-        }
-        EXPECT_GE(waited.elapsed(), 900);
+        EXPECT_TRUE(frm->isVisible());
+        // The tick, through the timer's own connection, without waiting a second for it.
+        ASSERT_TRUE(QMetaObject::invokeMethod(frm->CloseTmr, "timeout", Qt::DirectConnection));
         EXPECT_FALSE(frm->isVisible());
         if (c.starts) {
             EXPECT_EQ(ui.started, (std::vector<ScriptedUiServices::Start>{

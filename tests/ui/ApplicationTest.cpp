@@ -56,7 +56,8 @@ TEST_F(ApplicationTest, AnExceptionFromASlotEndsInTheErrorBox) {
     QMetaObject::invokeMethod(
         &target, [] { throw Exception("Can't backup /x/Data.abs"); }, Qt::QueuedConnection);
     QTimer::singleShot(0, &target, [] { throw std::runtime_error("from a timer"); });
-    QTest::qWait(20);
+    // Both are already queued: the loop runs until they are delivered, not for a fixed time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return errorTexts().size() == 2; }));
     bool stillDelivered = false;
     QMetaObject::invokeMethod(
         &target, [&] { stillDelivered = true; }, Qt::QueuedConnection);
