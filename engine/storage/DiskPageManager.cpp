@@ -1,9 +1,9 @@
 #include "engine/storage/DiskPageManager.h"
 
 #include "engine/crypto/ControlBlock.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/Exception.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
+#include "engine/errors/ABSException.h"
 #include "engine/index/RecordPageIndex.h"
 #include "engine/index/TemporaryPageStore.h"
-#include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
 #include "engine/storage/RecordLayout.h"
 
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 #include "engine/storage/RecordPage.h"
 
 #include <cstring>
