@@ -3,7 +3,7 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
-#include "engine/storage/DefinitionsCheck.h"
+#include "engine/records/DefinitionsCheck.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/Collation.h"
 

@@ -3,7 +3,7 @@
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
-#include "engine/storage/RecordManager.h"
+#include "engine/records/RecordManager.h"
 
 #include <cstring>
 #include <set>

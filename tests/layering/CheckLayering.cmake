@@ -36,12 +36,6 @@ find_includes(engine/btree "engine/(records|index|sql|api)/" "the B+-tree knows 
 find_includes(engine/records "engine/(index|sql|api)/" "records sit below the indexes")
 find_includes(engine/index "engine/(sql|api)/" "indexes sit below the query layers")
 
-# Known exceptions, to be removed as the layers are mended.
-set(known_exceptions
-    "engine/storage/RecordManager.h: #include \"engine/index/RecordPageIndex.h\" (storage knows pages and files only)"
-    "engine/storage/TableDefinitions.h: #include \"engine/index/IndexDef.h\" (storage knows pages and files only)")
-list(REMOVE_ITEM violations ${known_exceptions})
-
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Layering broken:\n  ${text}")

@@ -1,4 +1,4 @@
-#include "engine/storage/RecordManager.h"
+#include "engine/records/RecordManager.h"
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"

@@ -1,4 +1,4 @@
-#include "engine/index/TemporaryPageStore.h"
+#include "engine/btree/TemporaryPageStore.h"
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"

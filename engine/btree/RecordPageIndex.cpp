@@ -1,4 +1,4 @@
-#include "engine/index/RecordPageIndex.h"
+#include "engine/btree/RecordPageIndex.h"
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"

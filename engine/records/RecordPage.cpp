@@ -1,4 +1,4 @@
-#include "engine/storage/RecordPage.h"
+#include "engine/records/RecordPage.h"
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"

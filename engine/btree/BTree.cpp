@@ -1,4 +1,4 @@
-#include "engine/index/BTree.h"
+#include "engine/btree/BTree.h"
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"
