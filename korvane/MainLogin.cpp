@@ -1,5 +1,5 @@
 // The login panel: create, log in, log out, the three-failure rule, Disconnect and ReConnect.
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
 #include "korvane/data/DataModules.h"

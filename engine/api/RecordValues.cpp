@@ -1,7 +1,7 @@
 #include "engine/api/RecordValues.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/AnsiText.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/CodePage.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/records/RecordLayout.h"
 #include "engine/storage/FieldTypes.h"
-#include "engine/storage/RecordLayout.h"
 #include "platform/db/FieldTypes.h"
 
 #include <cstdint>

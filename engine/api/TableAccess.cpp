@@ -1,9 +1,9 @@
 #include "engine/api/TableAccess.h"
 
 #include "engine/api/ABSEngineError.h"
-#include "engine/storage/DefinitionsCheck.h"
-#include "engine/storage/RecordErrors.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/RecordErrors.h"
+#include "engine/errors/StorageErrors.h"
+#include "engine/records/DefinitionsCheck.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/Collation.h"
 

@@ -28,9 +28,9 @@
 // before the database closes.
 
 #include "engine/index/TableIndexes.h"
+#include "engine/records/RecordLayout.h"
+#include "engine/records/RecordManager.h"
 #include "engine/storage/DatabaseFile.h"
-#include "engine/storage/RecordLayout.h"
-#include "engine/storage/RecordManager.h"
 #include "engine/storage/StorageSession.h"
 #include "engine/storage/TableDefinitions.h"
 #include "engine/storage/TableListFile.h"

@@ -1,7 +1,7 @@
 #include "engine/api/TableStructure.h"
 
 #include "engine/api/RecordValues.h"
-#include "engine/index/BTree.h"
+#include "engine/btree/BTree.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"

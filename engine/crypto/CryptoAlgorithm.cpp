@@ -1,6 +1,6 @@
 #include "engine/crypto/CryptoAlgorithm.h"
 
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 #include "platform/os/Collation.h"
 
 #include <array>

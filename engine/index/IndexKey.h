@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/index/IndexDef.h"
-#include "engine/storage/RecordLayout.h"
+#include "engine/records/RecordLayout.h"
+#include "engine/storage/IndexDef.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "engine/index/RecordIndex.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
-#include "engine/storage/RecordManager.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
+#include "engine/errors/StorageErrors.h"
+#include "engine/records/RecordManager.h"
 
 #include <cstring>
 #include <set>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/index/BTree.h"
+#include "engine/btree/BTree.h"
+#include "engine/btree/TemporaryPageStore.h"
 #include "engine/index/IndexKey.h"
-#include "engine/index/TemporaryPageStore.h"
 #include "engine/storage/PageItemID.h"
 
 #include <functional>

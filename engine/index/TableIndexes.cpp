@@ -1,7 +1,7 @@
 #include "engine/index/TableIndexes.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
 #include "platform/os/Collation.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/index/RecordIndex.h"
-#include "engine/storage/RecordManager.h"
+#include "engine/records/RecordManager.h"
 
 #include <memory>
 #include <string>

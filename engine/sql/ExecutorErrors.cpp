@@ -1,6 +1,6 @@
 #include "engine/sql/ExecutorErrors.h"
 
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 
 namespace korvane::engine::sql {
 

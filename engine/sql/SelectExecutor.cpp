@@ -1,10 +1,10 @@
+#include "engine/errors/ABSException.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/sql/Evaluator.h"
 #include "engine/sql/Executor.h"
 #include "engine/sql/ExecutorErrors.h"
 #include "engine/sql/TableRows.h"
 #include "engine/sql/ValueCompare.h"
-#include "engine/storage/ABSException.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/CodePage.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "engine/storage/DatabaseFile.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/InternalFile.h"
-#include "engine/storage/StorageErrors.h"
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
 

@@ -1,7 +1,7 @@
 #include "engine/storage/FreeSpaceMap.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
-#include "engine/storage/StorageErrors.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,8 +1,8 @@
 #include "engine/storage/IntegrityCheck.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/PageHeader.h"
-#include "engine/storage/StorageErrors.h"
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
 

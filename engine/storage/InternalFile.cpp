@@ -1,6 +1,6 @@
 #include "engine/storage/InternalFile.h"
 
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/storage/PageCodec.h"
 
 #include "engine/crypto/Checksum.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
-#include "engine/storage/StorageErrors.h"
 
 namespace korvane::engine {
 

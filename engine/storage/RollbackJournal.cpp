@@ -1,7 +1,7 @@
 #include "engine/storage/RollbackJournal.h"
 
 #include "engine/crypto/Checksum.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>

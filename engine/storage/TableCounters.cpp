@@ -1,6 +1,6 @@
 #include "engine/storage/TableCounters.h"
 
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 namespace korvane::engine {

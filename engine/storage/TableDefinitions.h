@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/index/IndexDef.h"
 #include "engine/storage/FieldTypes.h"
+#include "engine/storage/IndexDef.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "engine/storage/TableFiles.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/InternalFile.h"
-#include "engine/storage/StorageErrors.h"
 
 namespace korvane::engine {
 namespace {

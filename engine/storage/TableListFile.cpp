@@ -1,7 +1,7 @@
 #include "engine/storage/TableListFile.h"
 
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/InternalFile.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/Files.h"
 #include "tests/korvane/MainFrmFixture.h"
 

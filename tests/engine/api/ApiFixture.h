@@ -2,7 +2,7 @@
 
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/ABSTable.h"
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 #include "platform/db/Field.h"
 #include "tests/support/TempDir.h"
 

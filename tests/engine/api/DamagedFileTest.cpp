@@ -1,6 +1,6 @@
 #include "ApiFixture.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/index/IndexNode.h"
+#include "engine/btree/IndexNode.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"

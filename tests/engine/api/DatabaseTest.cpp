@@ -1,7 +1,7 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSSession.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/Files.h"
 

@@ -3,7 +3,7 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/storage/RecordErrors.h"
+#include "engine/errors/RecordErrors.h"
 #include "platform/os/Collation.h"
 
 namespace korvane::engine::test {

@@ -1,6 +1,6 @@
 #include "ApiFixture.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "platform/os/Files.h"
 
 #include <sys/stat.h>

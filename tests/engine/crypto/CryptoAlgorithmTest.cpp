@@ -1,7 +1,7 @@
 #include "engine/crypto/CryptoAlgorithm.h"
 
 #include "Printers.h"
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/index/RecordPageIndex.h"
-#include "engine/index/TemporaryPageStore.h"
-#include "engine/storage/ABSException.h"
+#include "engine/btree/RecordPageIndex.h"
+#include "engine/btree/TemporaryPageStore.h"
+#include "engine/errors/ABSException.h"
 
 #include <gtest/gtest.h>
 #include <map>

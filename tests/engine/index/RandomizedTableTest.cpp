@@ -1,5 +1,5 @@
 #include "TableFixture.h"
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "engine/storage/RecordLayout.h"
+#include "engine/records/RecordLayout.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordPage.h"
+#include "engine/errors/ABSException.h"
+#include "engine/records/RecordPage.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

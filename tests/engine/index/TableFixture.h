@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/btree/TemporaryPageStore.h"
 #include "engine/index/TableIndexes.h"
-#include "engine/index/TemporaryPageStore.h"
 #include "platform/os/Collation.h"
 
 #include <memory>

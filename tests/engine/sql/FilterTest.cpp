@@ -1,7 +1,7 @@
 #include "PrintSql.h"
+#include "engine/errors/ABSException.h"
 #include "engine/sql/AstPrinter.h"
 #include "engine/sql/Parser.h"
-#include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/errors/ABSException.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/sql/SqlTable.h"
-#include "engine/storage/ABSException.h"
 
 #include <map>
 #include <memory>

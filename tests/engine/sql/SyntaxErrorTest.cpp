@@ -1,6 +1,6 @@
 #include "PrintSql.h"
+#include "engine/errors/ABSException.h"
 #include "engine/sql/Parser.h"
-#include "engine/storage/ABSException.h"
 
 #include <gtest/gtest.h>
 

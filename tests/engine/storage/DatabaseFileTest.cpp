@@ -1,8 +1,8 @@
 #include "engine/storage/DatabaseFile.h"
 
 #include "MemoryFileSystem.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <cstring>

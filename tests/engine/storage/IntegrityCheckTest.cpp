@@ -2,7 +2,7 @@
 
 #include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 
 #include <gtest/gtest.h>

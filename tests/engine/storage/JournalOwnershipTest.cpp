@@ -1,9 +1,9 @@
 #include "MemoryFileSystem.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/RollbackJournal.h"
-#include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableListFile.h"
 
 #include <gtest/gtest.h>

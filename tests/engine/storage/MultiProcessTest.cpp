@@ -1,6 +1,6 @@
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
-#include "engine/storage/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 #include "tests/support/TempDir.h"
 

@@ -1,9 +1,9 @@
 #include "MemoryFileSystem.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageHeader.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/Exception.h"
 
 #include <gtest/gtest.h>

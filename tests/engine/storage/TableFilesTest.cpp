@@ -1,9 +1,9 @@
 #include "engine/storage/TableFiles.h"
 
 #include "MemoryFileSystem.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
-#include "engine/storage/StorageErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/index/RecordPageIndex.h"
+#include "engine/btree/RecordPageIndex.h"
+#include "engine/records/RecordLayout.h"
+#include "engine/records/RecordPage.h"
 #include "engine/storage/PageItemID.h"
-#include "engine/storage/RecordLayout.h"
-#include "engine/storage/RecordPage.h"
 #include "engine/storage/TableCounters.h"
 
 #include <cstdint>

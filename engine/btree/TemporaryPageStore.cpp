@@ -1,7 +1,7 @@
-#include "engine/index/TemporaryPageStore.h"
+#include "engine/btree/TemporaryPageStore.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
 
 #include <string>
 

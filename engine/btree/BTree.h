@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/index/IndexNode.h"
+#include "engine/btree/IndexNode.h"
 #include "engine/storage/Page.h"
 
 #include <cstdint>

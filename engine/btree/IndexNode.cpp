@@ -1,4 +1,4 @@
-#include "engine/index/IndexNode.h"
+#include "engine/btree/IndexNode.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/index/BTree.h"
+#include "engine/btree/BTree.h"
 
 #include <cstdint>
 #include <optional>

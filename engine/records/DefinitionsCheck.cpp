@@ -1,8 +1,8 @@
-#include "engine/storage/DefinitionsCheck.h"
+#include "engine/records/DefinitionsCheck.h"
 
+#include "engine/errors/StorageErrors.h"
+#include "engine/records/RecordPage.h"
 #include "engine/storage/FieldTypes.h"
-#include "engine/storage/RecordPage.h"
-#include "engine/storage/StorageErrors.h"
 #include "platform/os/Collation.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "engine/index/RecordPageIndex.h"
+#include "engine/btree/RecordPageIndex.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
-#include "engine/storage/StorageErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
+#include "engine/errors/StorageErrors.h"
 
 namespace korvane::engine {
 

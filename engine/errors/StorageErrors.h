@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/ABSException.h"
+#include "engine/errors/ABSException.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "engine/storage/RecordLayout.h"
+#include "engine/records/RecordLayout.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
-#include "engine/storage/RecordPage.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
+#include "engine/records/RecordPage.h"
 #include "platform/os/Collation.h"
 
 #include <algorithm>

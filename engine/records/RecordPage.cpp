@@ -1,7 +1,7 @@
-#include "engine/storage/RecordPage.h"
+#include "engine/records/RecordPage.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
 
 #include <cstring>
 

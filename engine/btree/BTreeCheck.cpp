@@ -1,4 +1,4 @@
-#include "engine/index/BTree.h"
+#include "engine/btree/BTree.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,43 @@
+# Fails when a layer includes a layer above it, or when a layer below the windows includes Qt.
+# Run as: cmake -DSOURCE_DIR=<checkout> -P CheckLayering.cmake
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+
+set(violations "")
+
+# Collects every include line in the C++ files under `folder` whose target matches `pattern`.
+function(find_includes folder pattern reason)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${pattern})")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+      string(STRIP "${line}" line)
+      list(APPEND violations "${relative}: ${line} (${reason})")
+    endforeach()
+  endforeach()
+  set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
+# Qt stays above these layers, so the command-line tools and the engine build without it.
+set(qt_pattern "Q[A-Za-z]+>|Qt[A-Za-z]*/|qt[a-z]*/")
+foreach(folder engine legacy platform/os platform/db)
+  find_includes(${folder} "${qt_pattern}" "Qt above the windows only")
+endforeach()
+
+# The engine's layers from the bottom up; each may include only the layers below it.
+find_includes(engine/errors "engine/(crypto|storage|btree|records|index|sql|api)/"
+              "errors is the bottom layer")
+find_includes(engine/storage "engine/(btree|records|index|sql|api)/"
+              "storage knows pages and files only")
+find_includes(engine/btree "engine/(records|index|sql|api)/" "the B+-tree knows pages only")
+find_includes(engine/records "engine/(index|sql|api)/" "records sit below the indexes")
+find_includes(engine/index "engine/(sql|api)/" "indexes sit below the query layers")
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Layering broken:\n  ${text}")
+endif()
+message(STATUS "Layering holds")
