@@ -1,7 +1,7 @@
 #include "korvane/data/CategoryT.h"
 
-#include "engine/storage/ABSException.h"
-#include "engine/storage/RecordErrors.h"
+#include "engine/errors/ABSException.h"
+#include "engine/errors/RecordErrors.h"
 #include "korvane/data/TableModule.h"
 
 #include <cstdint>
