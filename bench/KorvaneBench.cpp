@@ -2,6 +2,7 @@
 // in the find box, switching to a category tab of about 500 sites; each beside the time to
 // read and decrypt every page of the file (the floor), and the peak memory of the process.
 #include "bench/BenchFolder.h"
+#include "bench/KorvaneVault.h"
 #include "bench/Workload.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/StorageSession.h"
@@ -40,36 +41,7 @@ const std::vector<SiteRow>& sites() {
 // change), with the sites and a category for every code "01" to "20".
 void makeDatabase() {
     TDataModules modules;
-    modules.DataMod.SetDatabaseFileName(folder().file("Data.abs"));
-    modules.DataMod.CreateDatabase();
-    modules.DataMod.ChangePassword(kPassword);
-    modules.DataMod.SetPassword(kPassword);
-    modules.DataMod.Open();
-    modules.SetUpSchema();
-    modules.DataMod.ABSDatabase.StartTransaction();
-    TPasswordMod& table = modules.PasswordMod;
-    for (const SiteRow& row : sites()) {
-        table.Insert();
-        table.SetSite(row.Site);
-        table.SetUserName(row.UserName);
-        table.SetNote(row.Note);
-        table.SetURL(row.URL);
-        table.SetPassword(row.Password);
-        table.SetCategory(row.Category);
-        table.Post();
-    }
-    table.Close();
-    modules.DataMod.ABSDatabase.Commit();
-    TCategoryTMod& categories = modules.CategoryTMod;
-    categories.Open();
-    for (int code = 1; code <= 20; ++code) {
-        categories.Insert();
-        categories.SetCode(
-            std::string{static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10)});
-        categories.SetLabelTxt("Category " + std::to_string(code));
-        categories.Post();
-    }
-    categories.Close();
+    makeKorvaneVault(modules, folder().file("Data.abs"), kPassword, sites());
     modules.DataMod.Close();
 }
 

@@ -3,6 +3,7 @@
 // not counted), beside the smallest durable change of the same file: one category's label
 // edited and posted.
 #include "bench/BenchFolder.h"
+#include "bench/KorvaneVault.h"
 #include "bench/Workload.h"
 #include "korvane/data/DataModules.h"
 #include "platform/os/Collation.h"
@@ -22,40 +23,8 @@ constexpr std::uint64_t kSeed = 20261214;
 constexpr const char* kPassword = "Correct horse 42";
 constexpr std::size_t kSites = 10000;
 
-// Data.abs as Korvane makes it (created, then encrypted by a password change), with the sites
-// and a category for every code "01" to "20"; left open, as after a login.
 void makeVault(TDataModules& modules) {
-    modules.DataMod.SetDatabaseFileName(folder().freshFile("Data.abs"));
-    modules.DataMod.CreateDatabase();
-    modules.DataMod.ChangePassword(kPassword);
-    modules.DataMod.SetPassword(kPassword);
-    modules.DataMod.Open();
-    modules.SetUpSchema();
-    modules.DataMod.ABSDatabase.StartTransaction();
-    TPasswordMod& table = modules.PasswordMod;
-    table.Open();
-    for (const SiteRow& row : makeSites(kSites, kSeed)) {
-        table.Insert();
-        table.SetSite(row.Site);
-        table.SetUserName(row.UserName);
-        table.SetNote(row.Note);
-        table.SetURL(row.URL);
-        table.SetPassword(row.Password);
-        table.SetCategory(row.Category);
-        table.Post();
-    }
-    table.Close();
-    modules.DataMod.ABSDatabase.Commit();
-    TCategoryTMod& categories = modules.CategoryTMod;
-    categories.Open();
-    for (int code = 1; code <= 20; ++code) {
-        categories.Insert();
-        categories.SetCode(
-            std::string{static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10)});
-        categories.SetLabelTxt("Category " + std::to_string(code));
-        categories.Post();
-    }
-    categories.Close();
+    makeKorvaneVault(modules, folder().freshFile("Data.abs"), kPassword, makeSites(kSites, kSeed));
 }
 
 // The row of the editor, as the site commands post it.

@@ -27,4 +27,12 @@ bool runEntry(const std::string& target, const uint8_t* data, size_t size);
 
 inline constexpr char kDatabasePassword[] = "fuzz";
 
+// The programs' two tables, as every database of the fuzz targets is made.
+inline constexpr const char* kSchemaStatements[] = {
+    "create table Passwords (Site varchar(255) not null primary key, UserName varchar(40), Note "
+    "varchar(255), URL varchar(255), Password varchar(40), Category varchar(2))",
+    "create table Categories (Label varchar(25), Code varchar(2))",
+    "create unique index Code_ndx on Categories (Code)",
+};
+
 } // namespace korvane::fuzz

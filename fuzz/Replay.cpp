@@ -73,20 +73,19 @@ std::vector<uint8_t> databaseSeed(bool encrypted) {
             database.SetPassword(fuzz::kDatabasePassword);
         database.CreateDatabase();
         database.Open();
-        for (const char* sql :
-             {"create table Passwords (Site varchar(255) not null primary key, UserName "
-              "varchar(40), Note varchar(255), URL varchar(255), Password varchar(40), Category "
-              "varchar(2))",
-              "create table Categories (Label varchar(25), Code varchar(2))",
-              "create unique index Code_ndx on Categories (Code)",
-              "insert into Categories (Code, Label) values ('00', 'None')",
-              "insert into Passwords (Site, UserName, Category) values ('mail', 'ann', '00')",
-              "insert into Passwords (Site, Note, Category) values ('bank', 'pin', '00')"}) {
+        auto run = [](const char* sql) {
             TABSQuery query;
             query.SetDatabaseName("Seed");
             query.SetSQLText(sql);
             query.ExecSQL();
-        }
+        };
+        for (const char* sql : fuzz::kSchemaStatements)
+            run(sql);
+        for (const char* sql :
+             {"insert into Categories (Code, Label) values ('00', 'None')",
+              "insert into Passwords (Site, UserName, Category) values ('mail', 'ann', '00')",
+              "insert into Passwords (Site, Note, Category) values ('bank', 'pin', '00')"})
+            run(sql);
         database.Close();
     }
     std::vector<uint8_t> bytes = readFile(path);

@@ -44,13 +44,10 @@ const std::vector<uint8_t>& pristineDatabase(const std::string& path) {
         database.SetSilentMode(true);
         database.CreateDatabase();
         database.Open();
+        for (const char* sql : kSchemaStatements)
+            run(sql);
         for (const char* sql :
-             {"create table Passwords (Site varchar(255) not null primary key, UserName "
-              "varchar(40), Note varchar(255), URL varchar(255), Password varchar(40), Category "
-              "varchar(2))",
-              "create table Categories (Label varchar(25), Code varchar(2))",
-              "create unique index Code_ndx on Categories (Code)",
-              "insert into Categories (Code, Label) values ('00', 'None')",
+             {"insert into Categories (Code, Label) values ('00', 'None')",
               "insert into Categories (Code, Label) values ('01', 'Work')",
               "insert into Passwords (Site, UserName, Category) values ('mail', 'ann', '00')",
               "insert into Passwords (Site, Note, Category) values ('bank', 'pin', '01')"})

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bench/Workload.h"
+#include "korvane/data/DataModules.h"
+
+#include <string>
+#include <vector>
+
+namespace korvane::bench {
+
+// Data.abs at path as Korvane makes it (created, then encrypted by a password change), with
+// the sites in one transaction and a category for every code "01" to "20"; left open, as after
+// a login.
+void makeKorvaneVault(TDataModules& modules, const std::string& path, const std::string& password,
+                      const std::vector<SiteRow>& sites);
+
+} // namespace korvane::bench
