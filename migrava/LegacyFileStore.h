@@ -1,7 +1,7 @@
 #pragma once
 
 #include "legacy/tables/ContainerFiles.h"
-#include "legacy/tables/InnerFiles.h"
+#include "legacy/tables/ReadOnlyContainerStore.h"
 
 #include <string>
 
@@ -11,14 +11,11 @@ namespace korvane::migrava {
 // opened for reading: it may be the only copy of the old data, and a conversion must leave
 // it exactly as it was. The one file opened for writing is the working copy that the module
 // made for an upgrade of an older layout.
-class TLegacyFileStore : public legacy::ContainerStore {
+class TLegacyFileStore : public legacy::ReadOnlyContainerStore {
 public:
     // The file that may be opened for writing from now on; empty for none.
     void SetWritableFile(const std::string& fileName) { writableFile_ = fileName; }
 
-    bool exists(const std::string& fileName) override;
-    // Throws when the file is missing, rather than creating an empty container in its place.
-    // Legacy files are always on disk here.
     legacy::OpenedContainer open(const std::string& fileName, const std::string& password,
                                  bool inMemory) override;
 

@@ -1,10 +1,10 @@
 #include "tools/edbdump/EdbDump.h"
 
+#include "legacy/tables/ReadOnlyContainerStore.h"
 #include "legacy/tables/TLegacyDatabase.h"
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Secret.h"
-#include "tools/edbdump/ReadOnlyContainerStore.h"
 
 #include <algorithm>
 #include <exception>
@@ -77,7 +77,7 @@ int runEdbDump(const std::vector<std::string>& arguments,
         err << "usage: edbdump FILE.edb [TABLE]\n";
         return 2;
     }
-    legacy::TLegacyDatabase database(std::make_shared<ReadOnlyContainerStore>());
+    legacy::TLegacyDatabase database(std::make_shared<legacy::ReadOnlyContainerStore>());
     database.SetDatabaseName(kDatabaseName);
     database.SetDatabaseFileName(arguments[0]);
     if (!database.Exists()) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "legacy/tables/InnerFiles.h"
+
+#include <string>
+
+namespace korvane::legacy {
+
+// Container files on disk, opened only for reading: a dump or a conversion must leave the
+// user's file exactly as it was (no index file written back, no table brought to a newer
+// version).
+class ReadOnlyContainerStore : public ContainerStore {
+public:
+    bool exists(const std::string& fileName) override;
+    // Throws when the file is missing instead of creating an empty container.
+    OpenedContainer open(const std::string& fileName, const std::string& password,
+                         bool inMemory) override;
+};
+
+} // namespace korvane::legacy
