@@ -1,7 +1,5 @@
 // Backup and restore: Data.abs and kv.ini copied to and from a folder the user picks, with
 // the database closed around the copy.
-#include "engine/api/DatabaseCheck.h"
-#include "engine/storage/RollbackJournal.h"
 #include "korvane/Main.h"
 #include "korvane/ModalFormScope.h"
 #include "korvane/data/DataModules.h"
@@ -39,8 +37,7 @@ QString refusalOfBackup(const QString& path, const std::string& password) {
         return "there is no \"" + QFileInfo(path).fileName() + "\" in " +
                QFileInfo(path).absolutePath();
     try {
-        const std::vector<std::string> problems =
-            engine::CheckDatabaseFile(path.toStdString(), password);
+        const std::vector<std::string> problems = TDataMod::CheckFile(path.toStdString(), password);
         if (!problems.empty())
             return "the backup \"" + path +
                    "\" is damaged: " + QString::fromStdString(problems.front());
@@ -55,7 +52,7 @@ QString refusalOfBackup(const QString& path, const std::string& password) {
 // write old pages into it. Once the vault is closed, any journal left beside it is moved
 // out of the engine's way before another file takes the vault's name.
 void setAsideJournal(const std::string& vault) {
-    const std::string journal = engine::RollbackJournal::pathFor(vault);
+    const std::string journal = TDataMod::JournalFileName(vault);
     if (!fileExists(journal))
         return;
     osFileReplaceOps().rename(journal, journal + ".set-aside");

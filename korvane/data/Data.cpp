@@ -1,5 +1,8 @@
 #include "korvane/data/Data.h"
 
+#include "engine/api/DatabaseCheck.h"
+#include "engine/storage/RollbackJournal.h"
+
 #include <exception>
 
 namespace korvane {
@@ -26,6 +29,15 @@ void TDataMod::Close() {
 
 bool TDataMod::ChangePassword(const std::string& newPassword) {
     return ABSDatabase.ChangePassword(newPassword).empty();
+}
+
+std::vector<std::string> TDataMod::CheckFile(const std::string& fileName,
+                                             const std::string& password) {
+    return engine::CheckDatabaseFile(fileName, password);
+}
+
+std::string TDataMod::JournalFileName(const std::string& vaultFileName) {
+    return engine::RollbackJournal::pathFor(vaultFileName);
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "engine/api/ABSDatabase.h"
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -41,6 +42,13 @@ public:
     void StartTransaction() { ABSDatabase.StartTransaction(); }
     void Commit() { ABSDatabase.Commit(); }
     void Rollback() { ABSDatabase.Rollback(); }
+
+    // The problems the integrity check finds in another vault file, opened read-only under
+    // password; a wrong password or a file that is no database raises.
+    static std::vector<std::string> CheckFile(const std::string& fileName,
+                                              const std::string& password);
+    // The rollback journal the engine keeps beside a vault file while it commits.
+    static std::string JournalFileName(const std::string& vaultFileName);
 };
 
 } // namespace korvane
