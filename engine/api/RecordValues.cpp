@@ -1,7 +1,7 @@
 #include "engine/api/RecordValues.h"
 
+#include "engine/errors/AnsiText.h"
 #include "engine/errors/StorageErrors.h"
-#include "engine/storage/AnsiText.h"
 #include "platform/os/CodePage.h"
 
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "engine/api/SqlRowValues.h"
 
 #include "engine/api/RecordValues.h"
+#include "engine/errors/AnsiText.h"
 #include "engine/sql/ValueCompare.h"
-#include "engine/storage/AnsiText.h"
 #include "platform/os/CodePage.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/sql/Executor.h"
 
+#include "engine/errors/AnsiText.h"
 #include "engine/sql/Lexer.h"
 #include "engine/sql/SqlError.h"
 #include "engine/sql/StatementParser.h"
-#include "engine/storage/AnsiText.h"
 
 namespace korvane::engine::sql {
 

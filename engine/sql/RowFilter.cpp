@@ -1,7 +1,7 @@
 #include "engine/sql/RowFilter.h"
 
+#include "engine/errors/AnsiText.h"
 #include "engine/sql/Parser.h"
-#include "engine/storage/AnsiText.h"
 
 namespace korvane::engine::sql {
 
