@@ -58,16 +58,6 @@ bool applies(TABSDataOperator op, int order) {
     }
 }
 
-bool isNumber(const Value& value) {
-    return std::holds_alternative<int64_t>(value) || std::holds_alternative<double>(value);
-}
-
-double asDouble(const Value& value) {
-    if (const auto* integer = std::get_if<int64_t>(&value))
-        return static_cast<double>(*integer);
-    return std::get<double>(value);
-}
-
 Value arithmetic(TABSDataOperator op, const Value& a, const Value& b) {
     if (isNull(a) || isNull(b))
         return {};

@@ -16,6 +16,17 @@ inline bool isNull(const Value& value) {
     return std::holds_alternative<std::monostate>(value);
 }
 
+inline bool isNumber(const Value& value) {
+    return std::holds_alternative<int64_t>(value) || std::holds_alternative<double>(value);
+}
+
+// A number's value as a float; the value must be a number.
+inline double asDouble(const Value& value) {
+    if (const auto* integer = std::get_if<int64_t>(&value))
+        return static_cast<double>(*integer);
+    return std::get<double>(value);
+}
+
 // A query parameter handed to the SQL processor: its name (matched without case) and its
 // value. An untyped parameter of the query arrives as a null value.
 struct Param {

@@ -9,16 +9,6 @@ namespace korvane::engine::sql {
 
 namespace {
 
-bool isNumber(const Value& value) {
-    return std::holds_alternative<int64_t>(value) || std::holds_alternative<double>(value);
-}
-
-double asDouble(const Value& value) {
-    if (const auto* integer = std::get_if<int64_t>(&value))
-        return static_cast<double>(*integer);
-    return std::get<double>(value);
-}
-
 template <typename T> int threeWay(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
