@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cryptopp/misc.h>
+#include <stdexcept>
 
 namespace korvane::engine {
 
@@ -26,7 +27,11 @@ PageCipher::PageCipher(TABSCryptoAlgorithm algorithm, std::string_view ansiPassw
         const CryptoPP::SecByteBlock key = derivePageKey(algorithm, ansiPassword);
         primitives_ = makeBlockPrimitives(algorithm, key.data(), key.size());
         blockSize_ = cipherBlockSize(algorithm);
-    } catch (...) {
+    } catch (const std::invalid_argument&) {
+        // An algorithm outside the enum leaves the cipher unset; other errors (memory) pass.
+        primitives_ = {};
+    } catch (const CryptoPP::InvalidArgument&) {
+        // So does a key length the primitive refuses.
         primitives_ = {};
     }
 }
@@ -36,43 +41,35 @@ PageCipher::~PageCipher() = default;
 bool PageCipher::encipher(uint8_t* data, size_t size) const {
     if (!primitives_.encryption)
         return false;
-    try {
-        const size_t b = blockSize_;
-        uint8_t chain[kMaxBlockSize];
-        uint8_t block[kMaxBlockSize];
-        loadInitialChain(chain, b);
-        size_t pos = 0;
-        for (; size - pos >= b; pos += b) {
-            CryptoPP::xorbuf(block, data + pos, chain, b);
-            primitives_.encryption->ProcessBlock(block, data + pos);
-            CryptoPP::xorbuf(chain, data + pos, b);
-        }
-        xorTail(data + pos, size - pos, chain);
-        return true;
-    } catch (...) {
-        return false;
+    const size_t b = blockSize_;
+    uint8_t chain[kMaxBlockSize];
+    uint8_t block[kMaxBlockSize];
+    loadInitialChain(chain, b);
+    size_t pos = 0;
+    for (; size - pos >= b; pos += b) {
+        CryptoPP::xorbuf(block, data + pos, chain, b);
+        primitives_.encryption->ProcessBlock(block, data + pos);
+        CryptoPP::xorbuf(chain, data + pos, b);
     }
+    xorTail(data + pos, size - pos, chain);
+    return true;
 }
 
 bool PageCipher::decipher(uint8_t* data, size_t size) const {
     if (!primitives_.decryption)
         return false;
-    try {
-        const size_t b = blockSize_;
-        uint8_t chain[kMaxBlockSize];
-        uint8_t cipherBlock[kMaxBlockSize];
-        loadInitialChain(chain, b);
-        size_t pos = 0;
-        for (; size - pos >= b; pos += b) {
-            std::copy(data + pos, data + pos + b, cipherBlock);
-            primitives_.decryption->ProcessAndXorBlock(cipherBlock, chain, data + pos);
-            CryptoPP::xorbuf(chain, cipherBlock, b);
-        }
-        xorTail(data + pos, size - pos, chain);
-        return true;
-    } catch (...) {
-        return false;
+    const size_t b = blockSize_;
+    uint8_t chain[kMaxBlockSize];
+    uint8_t cipherBlock[kMaxBlockSize];
+    loadInitialChain(chain, b);
+    size_t pos = 0;
+    for (; size - pos >= b; pos += b) {
+        std::copy(data + pos, data + pos + b, cipherBlock);
+        primitives_.decryption->ProcessAndXorBlock(cipherBlock, chain, data + pos);
+        CryptoPP::xorbuf(chain, cipherBlock, b);
     }
+    xorTail(data + pos, size - pos, chain);
+    return true;
 }
 
 void PageCipher::xorTail(uint8_t* tail, size_t size, const uint8_t* chain) const {

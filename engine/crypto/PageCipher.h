@@ -26,9 +26,10 @@ constexpr std::array<uint8_t, 16> kInitialChain16 = {'K', 'o', 'r', 'v', 'a', 'n
 // chain, so equal plain pages give equal enciphered pages.
 //
 // The key is derived once here (see derivePageKey); the Crypto++ key schedules it holds are
-// wiped when the object is destroyed. Set-up and cipher failures never throw: encipher and
-// decipher answer false instead. One object must not be used by two threads at once (the
-// Crypto++ primitives keep scratch space).
+// wiped when the object is destroyed. A cipher that cannot be set up (an algorithm outside
+// the enum, a key its primitive refuses) does not throw: encipher and decipher answer false.
+// Once set up, the block primitives do not fail. One object must not be used by two threads
+// at once (the Crypto++ primitives keep scratch space).
 class PageCipher {
 public:
     PageCipher(TABSCryptoAlgorithm algorithm, std::string_view ansiPassword);

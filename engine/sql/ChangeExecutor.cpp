@@ -3,6 +3,7 @@
 #include "engine/sql/Executor.h"
 #include "engine/sql/ExecutorErrors.h"
 #include "engine/sql/TableRows.h"
+#include "platform/os/Exception.h"
 
 #include <functional>
 #include <thread>
@@ -33,9 +34,9 @@ void lockTable(SqlTable& table, const ExecutorOptions& options) {
     }
 }
 
-// Applies `change` to every found row as one batch under the table lock. When a row fails,
-// the batch is cancelled, the lock released and the batch run again; after the last attempt
-// the error propagates.
+// Applies `change` to every found row as one batch under the table lock. When a row fails
+// with an engine or system error, the batch is cancelled, the lock released and the batch
+// run again; after the last attempt the error propagates. Any other failure propagates at once.
 int64_t changeRows(SqlTable& table, const std::vector<FoundRow>& rows,
                    const std::function<void(const FoundRow&)>& change,
                    const ExecutorOptions& options) {
@@ -46,12 +47,17 @@ int64_t changeRows(SqlTable& table, const std::vector<FoundRow>& rows,
             for (const FoundRow& row : rows)
                 change(row);
             table.commitBatch();
-        } catch (...) {
+        } catch (const Exception&) {
+            // A row the engine refused: the batch is run again until the last attempt.
             table.cancelBatch();
             table.unlock();
             if (attempt >= options.batchAttempts)
                 throw;
             continue;
+        } catch (...) {
+            table.cancelBatch();
+            table.unlock();
+            throw;
         }
         table.unlock();
         return static_cast<int64_t>(rows.size());

@@ -201,6 +201,15 @@ TEST_F(SiteCatalog, FailedBatchIsCancelledRetriedAndThenRaised) {
     EXPECT_EQ(render(*run("select Label from Categories").result), "None\nWork\nBank\n");
 }
 
+TEST_F(SiteCatalog, FailureOutsideTheEngineIsNotRetried) {
+    fill();
+    auto& table = catalog.table("Categories");
+    table.updatesRunOutOfMemory = true;
+    EXPECT_THROW(run("update Categories set Label = 'Same'"), std::bad_alloc);
+    EXPECT_EQ(table.batchesStarted, 1);
+    EXPECT_FALSE(table.locked);
+}
+
 TEST_F(SiteCatalog, TextCompareUsesTheCollationNotNumbers) {
     struct Case {
         std::vector<const char*> codes;

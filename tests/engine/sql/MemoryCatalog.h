@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 namespace korvane::engine::sql::test {
 
 // Tables held in memory behind the executor's interface, with what the tests watch: which
-// columns have an index, how often one was used, unique columns, a lock held by "another user".
+// columns have an index, how often one was used, unique columns, a lock held by "another user",
+// updates that run out of memory.
 struct MemoryTableData {
     std::string name;
     std::vector<SqlColumn> columns;
@@ -25,6 +27,7 @@ struct MemoryTableData {
     bool locked = false;
     int indexLookups = 0;
     int batchesStarted = 0;
+    bool updatesRunOutOfMemory = false;
 };
 
 class MemoryTable : public SqlTable {
@@ -68,6 +71,8 @@ public:
         data_.rows[data_.nextId++] = row;
     }
     void updateRow(RowId id, const SqlRow& row) override {
+        if (data_.updatesRunOutOfMemory)
+            throw std::bad_alloc();
         checkUnique(row, id);
         data_.rows.at(id) = row;
     }
