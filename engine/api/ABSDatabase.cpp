@@ -10,12 +10,12 @@
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Exception.h"
 #include "platform/os/File.h"
 #include "platform/os/Files.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace korvane::engine {
 namespace {
@@ -39,7 +39,7 @@ struct FlagRestorer {
 
 } // namespace
 
-TABSDatabase::TABSDatabase() {
+TABSDatabase::TABSDatabase(DiskFileSystem& fs) : fs_(fs) {
     register_();
 }
 
@@ -99,7 +99,7 @@ void TABSDatabase::SetConnected(bool connected) {
 }
 
 bool TABSDatabase::Exists() const {
-    return !databaseFileName_.empty() && fileExists(databaseFileName_);
+    return !databaseFileName_.empty() && fs_.exists(databaseFileName_);
 }
 
 void TABSDatabase::requireClosed() const {
@@ -128,7 +128,7 @@ void TABSDatabase::connect() {
                 raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
             SecretText password{utf8ToAnsi(password_)};
             request.password = password.text;
-            auto file = TABSDatabaseFile::OpenShared(request);
+            auto file = TABSDatabaseFile::OpenShared(request, fs_);
             wipeSecret(request.password);
             auto storage = file->Connect(multiUser_);
             file_ = std::move(file);
@@ -293,14 +293,18 @@ void TABSDatabase::CreateDatabase() {
     request.cryptoAlgorithm = static_cast<uint8_t>(cryptoAlgorithm_);
     request.pageSize = pageSize_;
     request.pageCountInExtent = pageCountInExtent_;
-    if (fileExists(databaseFileName_) && !deleteFile(databaseFileName_))
-        db::raiseDatabaseError(db::errors::kCannotCreateDatabase);
     try {
-        TABSDatabaseFile::CreateDatabase(request, maxConnections_);
+        if (fs_.exists(databaseFileName_))
+            fs_.remove(databaseFileName_);
+    } catch (const EOSError&) {
+        db::raiseDatabaseError(db::errors::kCannotCreateDatabase);
+    }
+    try {
+        TABSDatabaseFile::CreateDatabase(request, maxConnections_, fs_);
     } catch (...) {
         wipeSecret(request.password);
         // Half a database is no database: nothing is left behind to be opened later.
-        deleteFile(databaseFileName_);
+        removeLeftover(databaseFileName_);
         throw;
     }
     wipeSecret(request.password);
@@ -323,18 +327,29 @@ std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
     return {};
 }
 
+void TABSDatabase::requireRoomForCopy(const std::string& copyName) {
+    if (fs_.exists(databaseFileName_) &&
+        fs_.freeSpaceBeside(copyName) < fs_.fileSize(databaseFileName_))
+        raise(kErrNotEnoughSpace, "There is not enough free space on drive to perform required "
+                                  "operation with the database file.");
+}
+
+// Removes a file a failed operation leaves behind. The error that made it fail is the one
+// to report, so a failing removal is not.
+void TABSDatabase::removeLeftover(const std::string& fileName) {
+    try {
+        fs_.remove(fileName);
+    } catch (const EOSError&) {
+    }
+}
+
 std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
     requireClosed();
     requireCodablePassword(newPassword);
     const std::string tempFileName = databaseFileName_ + ".tmp";
-    std::filesystem::path folder = std::filesystem::path(tempFileName).parent_path();
-    if (fileExists(databaseFileName_) &&
-        freeSpace(folder.empty() ? std::string(".") : folder.string()) <
-            fileSize(databaseFileName_))
-        raise(kErrNotEnoughSpace, "There is not enough free space on drive to perform required "
-                                  "operation with the database file.");
+    requireRoomForCopy(tempFileName);
 
-    TABSDatabase temp;
+    TABSDatabase temp(fs_);
     temp.SetSessionName(sessionName_);
     temp.SetDatabaseName("TempDatabase" + newGuidText());
     temp.SetDatabaseFileName(tempFileName);
@@ -364,25 +379,29 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
             temp.TruncateDatabase();
             // The copy is on disk before it replaces the old file in one rename, so a
             // crash leaves either database whole.
-            korvane::File::open(tempFileName, FileAccess::ReadWrite, FileShare::Exclusive).sync();
-            copyFileMode(databaseFileName_, tempFileName);
-            if (!moveFile(tempFileName, databaseFileName_))
-                log = "Cannot replace the database file with its copy\r\n";
-            else {
-                // The new file is in place: a failing folder sync must not leave the old
-                // password here.
-                SetPassword(newPassword);
-                syncFolderOf(databaseFileName_);
+            fs_.open(tempFileName, FileAccess::ReadWrite, FileShare::Exclusive)->sync();
+            fs_.copyMode(databaseFileName_, tempFileName);
+            try {
+                fs_.rename(tempFileName, databaseFileName_);
+            } catch (const EOSError&) {
+                if (fs_.exists(tempFileName))
+                    log = "Cannot replace the database file with its copy\r\n";
+                else {
+                    // Renamed, but the folder not synced: the new file is in place all the
+                    // same, so the old password must not stay here.
+                    SetPassword(newPassword);
+                    throw;
+                }
             }
         }
     } catch (...) {
         Close();
         temp.Close();
-        deleteFile(tempFileName);
+        removeLeftover(tempFileName);
         throw;
     }
     if (!log.empty()) {
-        deleteFile(tempFileName);
+        removeLeftover(tempFileName);
         return log;
     }
     SetPassword(newPassword);

@@ -19,12 +19,14 @@ class TABSSession;
 // A database file as the programs see it: its properties, open and close, and the
 // operations on the whole file. Text properties are UTF-8; the password reaches the file
 // in the ANSI code page. The engine shows nothing: a wrong password goes to OnPassword
-// or raises, whatever SilentMode says.
+// or raises, whatever SilentMode says. Opening, creating and the password change reach the
+// files through the file system it is given: the machine's, unless a test puts one that
+// fails or crashes underneath.
 class TABSDatabase {
 public:
     using PasswordEvent = std::function<void(TABSDatabase& sender, bool& retry)>;
 
-    TABSDatabase();
+    explicit TABSDatabase(DiskFileSystem& fs = osFileSystem());
     ~TABSDatabase();
     TABSDatabase(const TABSDatabase&) = delete;
     TABSDatabase& operator=(const TABSDatabase&) = delete;
@@ -137,7 +139,10 @@ private:
     void register_();
     void unregister();
     std::string copyTablesInto(TABSDatabase& target);
+    void requireRoomForCopy(const std::string& copyName);
+    void removeLeftover(const std::string& fileName);
 
+    DiskFileSystem& fs_;
     std::string databaseName_;
     std::string databaseFileName_;
     std::string password_;

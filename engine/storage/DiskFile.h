@@ -57,6 +57,13 @@ public:
     virtual void rename(const std::string& from, const std::string& to) = 0;
     // Makes the names in the folder holding path durable (files created there).
     virtual void syncFolderOf(const std::string& path) = 0;
+
+    // What replacing a whole file by a copy needs besides: the size of the file, the room
+    // left beside it, and the copy taking the file's access mode. The defaults ask the
+    // machine.
+    virtual uint64_t fileSize(const std::string& path);
+    virtual uint64_t freeSpaceBeside(const std::string& path);
+    virtual void copyMode(const std::string& from, const std::string& to);
 };
 
 // The real file system of the machine.

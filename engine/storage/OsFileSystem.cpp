@@ -87,6 +87,19 @@ public:
 
 } // namespace
 
+uint64_t DiskFileSystem::fileSize(const std::string& path) {
+    return korvane::fileSize(path);
+}
+
+uint64_t DiskFileSystem::freeSpaceBeside(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return freeSpace(folder.empty() ? std::string(".") : folder.string());
+}
+
+void DiskFileSystem::copyMode(const std::string& from, const std::string& to) {
+    copyFileMode(from, to);
+}
+
 DiskFileSystem& osFileSystem() {
     static OsFileSystem instance;
     return instance;

@@ -170,4 +170,17 @@ void MemoryFileSystem::syncFolderOf(const std::string& path) {
             durableNames_[name] = node;
 }
 
+uint64_t MemoryFileSystem::fileSize(const std::string& path) {
+    auto it = files_.find(path);
+    if (it == files_.end())
+        throw EOSError("No such file '" + path + "'", ENOENT);
+    return it->second->current.size();
+}
+
+void MemoryFileSystem::copyMode(const std::string& from, const std::string& to) {
+    if (!beginMutation())
+        return;
+    files_.at(to)->readOnly = files_.at(from)->readOnly;
+}
+
 } // namespace korvane::engine::test

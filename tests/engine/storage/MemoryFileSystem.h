@@ -15,11 +15,11 @@ namespace korvane::engine::test {
 struct SimulatedCrash {};
 
 // A file system in memory that knows which bytes and which names have been synced. A test
-// can make the k-th mutating call (write, resize, sync, create, remove, rename or folder sync)
-// fail with an I/O error or cut the power there, optionally after writing only half of that
-// call's bytes (a torn write). After a crash every further change is ignored until reboot(),
-// which brings back the synced state of each file or keeps what was written to it, as the
-// test asks; a file created since its folder was last synced is gone.
+// can make the k-th mutating call (write, resize, sync, create, remove, rename, mode copy or
+// folder sync) fail with an I/O error or cut the power there, optionally after writing only
+// half of that call's bytes (a torn write). After a crash every further change is ignored
+// until reboot(), which brings back the synced state of each file or keeps what was written
+// to it, as the test asks; a file created since its folder was last synced is gone.
 class MemoryFileSystem : public DiskFileSystem {
 public:
     enum class Fault { Fail, Crash, TornCrash };
@@ -42,6 +42,11 @@ public:
     void remove(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;
     void syncFolderOf(const std::string& path) override;
+    uint64_t fileSize(const std::string& path) override;
+    // Room enough for anything.
+    uint64_t freeSpaceBeside(const std::string&) override { return UINT64_MAX; }
+    // The read-only attribute is the only mode a file here has.
+    void copyMode(const std::string& from, const std::string& to) override;
 
     struct Node {
         std::vector<uint8_t> current;

@@ -1,0 +1,182 @@
+// A password change cut short at any write, sync, mode copy, rename or removal leaves the
+// vault whole: it opens under the old password or the new one, with every row, and passes
+// the check.
+#include "engine/api/ABSDatabase.h"
+#include "engine/api/ABSTable.h"
+#include "engine/api/DatabaseCheck.h"
+#include "engine/errors/StorageErrors.h"
+#include "platform/db/Field.h"
+#include "tests/engine/storage/MemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace korvane::engine::test {
+namespace {
+
+constexpr char kPath[] = "/vault/Data.abs";
+constexpr char kOld[] = "old secret";
+constexpr char kNew[] = "new secret";
+
+std::vector<std::string> expectedSites() {
+    std::vector<std::string> sites;
+    for (int i = 10; i < 50; ++i)
+        sites.push_back("site " + std::to_string(i));
+    return sites;
+}
+
+// The database "Vault" on fs, as the programs set it up.
+void setUp(TABSDatabase& database, const std::string& password) {
+    database.SetDatabaseName("Vault");
+    database.SetDatabaseFileName(kPath);
+    database.SetSilentMode(true);
+    database.SetPassword(password);
+}
+
+std::unique_ptr<TABSTable> sitesTable() {
+    auto table = std::make_unique<TABSTable>();
+    table->SetDatabaseName("Vault");
+    table->SetTableName("Sites");
+    table->Fields().Add(std::make_unique<db::TStringField>("Site", 40));
+    return table;
+}
+
+// A vault under the old password: a table with a primary index and rows over a few pages.
+std::vector<uint8_t> makeVault() {
+    MemoryFileSystem fs;
+    {
+        TABSDatabase database(fs);
+        setUp(database, kOld);
+        database.CreateDatabase();
+        auto sites = sitesTable();
+        sites->CreateTable();
+        sites->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
+        sites->Open();
+        for (const std::string& site : expectedSites()) {
+            sites->Insert();
+            sites->FieldByName("Site").SetAsString(site);
+            sites->Post();
+        }
+    }
+    return fs.contents(kPath);
+}
+
+// The vault on disk, synced, in a file system of its own.
+void putVault(MemoryFileSystem& fs, const std::vector<uint8_t>& vault) {
+    auto file = fs.create(kPath, FileShare::Exclusive);
+    file->writeAt(vault.data(), vault.size(), 0);
+    file->sync();
+    fs.syncFolderOf(kPath);
+}
+
+// The password the file opens with, or nothing when it opens with neither.
+std::optional<std::string> passwordOfFile(MemoryFileSystem& fs) {
+    for (const char* password : {kOld, kNew}) {
+        TABSDatabase database(fs);
+        setUp(database, password);
+        try {
+            database.Open();
+            return password;
+        } catch (const EABSException& e) {
+            if (e.NativeError() != nativeError::IncorrectPassword)
+                throw;
+        }
+    }
+    return std::nullopt;
+}
+
+// The sites in index order, and the problems the whole check finds.
+std::pair<std::vector<std::string>, std::vector<std::string>>
+contents(MemoryFileSystem& fs, const std::string& password) {
+    TABSDatabase database(fs);
+    setUp(database, password);
+    database.Open();
+    std::vector<std::string> sites;
+    {
+        auto table = sitesTable();
+        table->SetIndexFieldNames("Site");
+        table->Open();
+        for (table->First(); !table->Eof(); table->Next())
+            sites.push_back(table->FieldByName("Site").AsString());
+    }
+    return {sites, CheckDatabase(database)};
+}
+
+struct CutCase {
+    MemoryFileSystem::Fault fault;
+    bool unsyncedSurvive;
+    // Whether a change tried again afterwards must go through.
+    bool changeAgain;
+    const char* name;
+};
+
+TEST(PasswordChangeCrashTest, EveryCutLeavesTheOldOrTheNewVaultWhole) {
+    const std::vector<uint8_t> vault = makeVault();
+    int callsPerChange = 0;
+    {
+        MemoryFileSystem fs;
+        putVault(fs, vault);
+        int before = fs.mutatingCalls();
+        TABSDatabase database(fs);
+        setUp(database, kOld);
+        ASSERT_EQ(database.ChangePassword(kNew), "");
+        callsPerChange = fs.mutatingCalls() - before;
+        EXPECT_EQ(passwordOfFile(fs), kNew);
+        EXPECT_FALSE(fs.exists(std::string(kPath) + ".tmp"));
+    }
+    ASSERT_GT(callsPerChange, 20);
+
+    // A torn crash is a plain one except at a write, where half of it stays.
+    const CutCase cases[] = {
+        {MemoryFileSystem::Fault::Fail, true, false, "I/O error"},
+        {MemoryFileSystem::Fault::Crash, false, false, "crash, unsynced writes lost"},
+        {MemoryFileSystem::Fault::TornCrash, true, true, "crash, unsynced and torn writes kept"},
+    };
+    for (const CutCase& c : cases) {
+        for (int k = 1; k <= callsPerChange; ++k) {
+            SCOPED_TRACE(std::string(c.name) + " at call " + std::to_string(k));
+            MemoryFileSystem fs;
+            putVault(fs, vault);
+            fs.injectFault(c.fault, k);
+            std::string passwordHeld;
+            {
+                TABSDatabase database(fs);
+                setUp(database, kOld);
+                try {
+                    // An I/O error may come back as the log of what went wrong; after a
+                    // crash nothing may carry on.
+                    database.ChangePassword(kNew);
+                    EXPECT_FALSE(fs.crashed()) << "the change carried on after a crash";
+                } catch (const SimulatedCrash&) {
+                    EXPECT_TRUE(fs.crashed());
+                } catch (const Exception& e) {
+                    EXPECT_EQ(c.fault, MemoryFileSystem::Fault::Fail) << e.Message();
+                }
+                passwordHeld = database.Password();
+            }
+            fs.reboot([&](const std::string&) { return c.unsyncedSurvive; });
+
+            std::optional<std::string> password = passwordOfFile(fs);
+            ASSERT_TRUE(password.has_value());
+            // A process that lives on must know which password its file now has.
+            if (c.fault == MemoryFileSystem::Fault::Fail)
+                EXPECT_EQ(*password, passwordHeld);
+            auto [sites, problems] = contents(fs, *password);
+            EXPECT_EQ(sites, expectedSites());
+            EXPECT_TRUE(problems.empty()) << problems.front();
+
+            // What the cut left behind does not stand in the way of the next change.
+            if (c.changeAgain) {
+                TABSDatabase again(fs);
+                setUp(again, *password);
+                EXPECT_EQ(again.ChangePassword(kNew), "");
+                EXPECT_EQ(passwordOfFile(fs), kNew);
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
+} // namespace korvane::engine::test
