@@ -27,14 +27,32 @@ foreach(folder engine legacy platform/os platform/db)
   find_includes(${folder} "${qt_pattern}" "Qt above the windows only")
 endforeach()
 
-# The engine's layers from the bottom up; each may include only the layers below it.
+# The engine's layers from the bottom up; each may include only the layers below it:
+#   errors < crypto < storage < btree < records < index < api
+# and sql beside the storage stack, on errors alone. Only api uses the dataset framework.
 find_includes(engine/errors "engine/(crypto|storage|btree|records|index|sql|api)/"
               "errors is the bottom layer")
+find_includes(engine/crypto "engine/(storage|btree|records|index|sql|api)/"
+              "crypto knows ciphers, keys and checksums only")
 find_includes(engine/storage "engine/(btree|records|index|sql|api)/"
               "storage knows pages and files only")
 find_includes(engine/btree "engine/(records|index|sql|api)/" "the B+-tree knows pages only")
 find_includes(engine/records "engine/(index|sql|api)/" "records sit below the indexes")
 find_includes(engine/index "engine/(sql|api)/" "indexes sit below the query layers")
+find_includes(engine/sql "engine/(crypto|storage|btree|records|index|api)/"
+              "sql works on its own table interface")
+foreach(folder errors crypto storage btree records index sql)
+  find_includes(engine/${folder} "platform/db/" "only api uses the dataset framework")
+endforeach()
+
+# Below the programs: the engine, the legacy layer and the platform's dataset and OS layers
+# include neither the windows nor the programs, nor a layer above their own.
+set(programs "platform/ui/|korvane/|migrava/|tools/")
+find_includes(engine "(${programs}|legacy/)" "the engine sits below the programs")
+find_includes(legacy "(${programs}|engine/)" "the legacy layer sits below the programs")
+find_includes(platform/db "(${programs}|engine/|legacy/)" "datasets sit below the engines")
+find_includes(platform/os "(${programs}|platform/db/|engine/|legacy/)"
+              "the OS layer is the bottom")
 
 if(violations)
   list(JOIN violations "\n  " text)
