@@ -44,32 +44,40 @@ public:
     TMainFrm(const QString& programFolder, TDataModules& modules, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
-    // Fields the other windows and commands share.
-    bool FirstTime = true;
-    int SavedClientHeight = 380;
-    int SavedClientWidth = 511;
-    bool OpenMode = false;
-    bool SessionEnding = false;
-    bool Backup = false;
-    bool TemporaryShutdown = false;
-    QString BackupDir;
-    QString AllSitesQryBookMark;
-    int LoginTries = 0;
-    bool OutsideSender = false;
-    QString IniFileName;
-    QString CurrentSiteEdited;
-    bool WindowsEnding = false;
-    int NavTop = 0;
-    int NavLeft = 0;
-    bool NavFind = true;
-    bool NavStayOnTop = true;
-    bool AppReady = true;
-    bool AModalFormVisible = false;
-    bool ViewFormVisible = false;
-    std::unique_ptr<TActionLabelLinks> ActionLabelLinks;
+    // The window's state, as others may see it.
+    // False when the start was handed to the converter: the program ends at once.
+    bool appReady() const { return AppReady; }
+    int loginTries() const { return LoginTries; }
+    int savedClientHeight() const { return SavedClientHeight; }
+    bool sessionEnding() const { return SessionEnding; }
+    // The vault is closed while a backup or restore copies it.
+    bool closedForCopy() const { return Backup; }
+    // Disconnected by the user (Disconnect1); reconnecting ends it.
+    bool temporaryShutdown() const { return TemporaryShutdown; }
+    bool modalFormVisible() const { return AModalFormVisible; }
+    bool viewFormVisible() const { return ViewFormVisible; }
+    // The folder of the last backup or restore.
+    const QString& backupDir() const { return BackupDir; }
+    // The site last added or edited, selected when the lists are refreshed; empty after.
+    const QString& currentSiteEdited() const { return CurrentSiteEdited; }
+    // The navigator's settings, saved on exit.
+    int navTop() const { return NavTop; }
+    int navLeft() const { return NavLeft; }
+    bool navFind() const { return NavFind; }
+    bool navStayOnTop() const { return NavStayOnTop; }
     // What the grid shows: the all-sites query on the All Sites tab, else the tab's query.
     // Null until the first SitePageControlChange after login.
-    db::TDataSet* ActiveDataSet = nullptr;
+    db::TDataSet* activeDataSet() const { return ActiveDataSet; }
+
+    // For tests: settings as a user left them, a site just edited, a dialog held up.
+    void setBackupDir(const QString& folder) { BackupDir = folder; }
+    void setNavPosition(int left, int top) {
+        NavLeft = left;
+        NavTop = top;
+    }
+    void setNavStayOnTop(bool onTop) { NavStayOnTop = onTop; }
+    void setCurrentSiteEdited(const QString& site) { CurrentSiteEdited = site; }
+    void setModalFormVisible(bool visible) { AModalFormVisible = visible; }
 
     // Components, each with the same objectName.
     QWidget *TopPnl, *BottomPnl, *LeftPnl, *RightPnl;
@@ -262,6 +270,34 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sees every input event of the application (MainTray.cpp).
+    class ApplicationMessages;
+
+    // Fields the window's commands share.
+    bool FirstTime = true;
+    int SavedClientHeight = 380;
+    int SavedClientWidth = 511;
+    bool OpenMode = false;
+    bool SessionEnding = false;
+    bool Backup = false;
+    bool TemporaryShutdown = false;
+    QString BackupDir;
+    QString AllSitesQryBookMark;
+    int LoginTries = 0;
+    bool OutsideSender = false;
+    QString IniFileName;
+    QString CurrentSiteEdited;
+    bool WindowsEnding = false;
+    int NavTop = 0;
+    int NavLeft = 0;
+    bool NavFind = true;
+    bool NavStayOnTop = true;
+    bool AppReady = true;
+    bool AModalFormVisible = false;
+    bool ViewFormVisible = false;
+    std::unique_ptr<TActionLabelLinks> ActionLabelLinks;
+    db::TDataSet* ActiveDataSet = nullptr;
+
     // Window sizes: the saved size made usable, the window moved onto the screen, and the
     // full window's smallest size.
     void keepSavedSizeUsable();

@@ -77,7 +77,7 @@ void prepareCopyDialog(ui::FileDialogRequest& dialog, TMainFrm& window, const QS
         BusyCursor busy;
         window.FindEd->clear();
         dialog.initialFolder =
-            directoryExists(window.BackupDir.toStdString()) ? window.BackupDir : QString();
+            directoryExists(window.backupDir().toStdString()) ? window.backupDir() : QString();
     }
     dialog.fileName = vaultName;
     dialog.filters = {{"Passwords", "*." + QFileInfo(vaultName).suffix()}};

@@ -33,10 +33,12 @@ QIcon korvaneIcon() {
     return QIcon(image);
 }
 
+} // namespace
+
 // Sets OutsideSender from every input and close event the window system delivers: whether
 // it went to a window other than the main window (the tray menu, the navigator). The
 // session manager's request to quit, once the session is ending, ends it.
-class ApplicationMessages : public QObject {
+class TMainFrm::ApplicationMessages : public QObject {
 public:
     explicit ApplicationMessages(TMainFrm& window) : QObject(&window), window_(window) {}
 
@@ -63,8 +65,6 @@ protected:
 private:
     TMainFrm& window_;
 };
-
-} // namespace
 
 void TMainFrm::createTray() {
     PopupMenu1 = new QMenu(this);

@@ -18,7 +18,7 @@ int runKorvane(const QString& programFolder) {
     TDataModules modules;
     TMainFrm mainFrm(programFolder, modules);
     // The start was handed to the converter.
-    if (!mainFrm.AppReady)
+    if (!mainFrm.appReady())
         return 0;
     // The window hidden to the tray, a message box closing must not end the program: it
     // ends when the main window closes.

@@ -52,10 +52,10 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     EXPECT_FALSE(std::filesystem::exists(backupFile("typed name.abs")));
     EXPECT_EQ(modeOf(backupFile("Data.abs")), 0600u);
     EXPECT_EQ(modeOf(backupFile("kv.ini")), 0600u);
-    EXPECT_EQ(window->BackupDir, backupFolder());
+    EXPECT_EQ(window->backupDir(), backupFolder());
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_FALSE(window->Backup);
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->closedForCopy());
+    EXPECT_FALSE(window->modalFormVisible());
     ASSERT_EQ(scripted.fileDialogs.size(), 1u);
     EXPECT_EQ(scripted.fileDialogs[0].title, "Backup Passwords");
     EXPECT_EQ(scripted.fileDialogs[0].fileName, "Data.abs");
@@ -81,8 +81,8 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     EXPECT_EQ(modeOf(file("Data.abs")), 0600u);
     EXPECT_EQ(scripted.fileDialogs[1].title, "Restore Passwords");
     EXPECT_EQ(scripted.fileDialogs[1].initialFolder, backupFolder());
-    EXPECT_FALSE(window->Backup);
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->closedForCopy());
+    EXPECT_FALSE(window->modalFormVisible());
     EXPECT_FALSE(std::filesystem::exists(file("Data.abs.part")));
     addSites({{"After restore", "", "a", std::nullopt}});
     window->RefreshSiteLists();
@@ -106,7 +106,7 @@ TEST_F(BackupRestoreTest, AMissingSettingsFileIsReportedAndTheVaultIsStillBacked
     EXPECT_EQ(messages(), QStringList{"Can't backup " + QString::fromStdString(file("kv.ini"))});
     EXPECT_EQ(bytesOf(backupFile("Data.abs")), bytesOf(file("Data.abs")));
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_EQ(window->BackupDir, backupFolder());
+    EXPECT_EQ(window->backupDir(), backupFolder());
 }
 
 TEST_F(BackupRestoreTest, NoToTheRestoreQuestionChangesNothing) {
@@ -116,7 +116,7 @@ TEST_F(BackupRestoreTest, NoToTheRestoreQuestionChangesNothing) {
     EXPECT_EQ(messages(), QStringList{restoreQuestion});
     EXPECT_TRUE(scripted.fileDialogs.empty());
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
 }
 
 // A backup that is not a sound vault under the current password replaces nothing: the
@@ -159,8 +159,8 @@ TEST_F(BackupRestoreTest, ABackupThatIsNotASoundVaultUnderThePasswordIsRefused) 
         EXPECT_EQ(readFile("kv.ini"), "[Main]\nNavTop=1\n");
         EXPECT_TRUE(modules.DataMod.Connected());
         EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail"}));
-        EXPECT_TRUE(window->BackupDir.isEmpty());
-        EXPECT_FALSE(window->AModalFormVisible);
+        EXPECT_TRUE(window->backupDir().isEmpty());
+        EXPECT_FALSE(window->modalFormVisible());
     }
 }
 
@@ -203,12 +203,12 @@ TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsNeverAppliedToTheRestoredOn
 
 TEST_F(BackupRestoreTest, ARememberedFolderThatIsGoneGivesTheDialogNoInitialFolder) {
     auto window = openWith(sites);
-    window->BackupDir = QString::fromStdString(file("gone")) + "/";
+    window->setBackupDir(QString::fromStdString(file("gone")) + "/");
     scripted.answerFileDialog({});
     window->Backup1->trigger();
     ASSERT_EQ(scripted.fileDialogs.size(), 1u);
     EXPECT_TRUE(scripted.fileDialogs[0].initialFolder.isEmpty());
-    EXPECT_EQ(window->BackupDir, QString::fromStdString(file("gone")) + "/");
+    EXPECT_EQ(window->backupDir(), QString::fromStdString(file("gone")) + "/");
     EXPECT_TRUE(modules.DataMod.Connected());
 }
 

@@ -69,7 +69,7 @@ TEST_F(CategoryEditTest, AddRenameAndDeleteAreFollowedByTheTabsAndCounts) {
                                       {"None", "00"}, {"Travel", "3"}, {"money", "1"}}));
     EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  3", "money  2", "Travel  0"}));
     EXPECT_EQ(window->CurrentCategoryCode(), "00");
-    EXPECT_EQ(window->ActiveDataSet, &modules.AllSitesMod.DataSet());
+    EXPECT_EQ(window->activeDataSet(), &modules.AllSitesMod.DataSet());
 }
 
 TEST_F(CategoryEditTest, NewCodesCountOnFromTheLargestAndEndAfter99) {

@@ -135,7 +135,7 @@ TEST_F(ExportCommandTest, TheCommandExportsEverySiteAndClosesItsQuery) {
     EXPECT_TRUE(warned);
     EXPECT_EQ(bytesOf(target), expected("csv.txt"));
     EXPECT_FALSE(modules.ExportMod.ABSExportQry.Active());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
     ASSERT_EQ(scripted.fileDialogs.size(), 1u);
     const ui::FileDialogRequest& request = scripted.fileDialogs[0];
     EXPECT_EQ(request.kind, ui::FileDialogKind::Save);

@@ -47,7 +47,7 @@ TEST_F(InstalledCopyTest, LegacyFileInTheDataFolderStartsTheConverterBesideThePr
     std::ofstream(dataFolder + "Data.edb") << "old";
     scripted.answerConfirmation(true);
     auto window = startInstalled();
-    EXPECT_FALSE(window->AppReady);
+    EXPECT_FALSE(window->appReady());
     ASSERT_EQ(scripted.started.size(), 1u);
     EXPECT_EQ(scripted.started[0].program, "/usr/bin/Migrava");
     EXPECT_EQ(scripted.started[0].arguments, QStringList{"-r"});

@@ -29,7 +29,7 @@ TEST_F(MainFrmExitTest, AltXRunsTheExitOfTheMenuBar) {
         }
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
                         Qt::Key_X, Qt::AltModifier);
-        EXPECT_TRUE(window->SessionEnding) << "logged in: " << loggedIn;
+        EXPECT_TRUE(window->sessionEnding()) << "logged in: " << loggedIn;
         EXPECT_FALSE(window->isVisible()) << "logged in: " << loggedIn;
     }
     EXPECT_TRUE(scripted.messages.empty());
@@ -46,7 +46,7 @@ TEST_F(MainFrmExitTest, UnwritableIniIsToldAndTheProgramStillEnds) {
     const std::vector<test::ScriptedUiServices::Message> expected = {
         {MessageKind::Information, "Can't write to ini file because it's a readonly file."}};
     EXPECT_EQ(scripted.messages, expected);
-    EXPECT_TRUE(window->SessionEnding);
+    EXPECT_TRUE(window->sessionEnding());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(std::filesystem::is_empty(file("kv.ini")));
 }
@@ -58,7 +58,7 @@ TEST_F(MainFrmExitTest, ExitReplacesTheIniWholeKeepingOtherLines) {
     const std::string before = readFile("kv.ini");
     std::ifstream heldOpen(file("kv.ini"), std::ios::binary);
     auto window = start();
-    window->NavTop = 9;
+    window->setNavPosition(window->navLeft(), 9);
     window->ExitExecute();
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(heldOpen), {}), before);
     const ProfileFile ini(file("kv.ini"));

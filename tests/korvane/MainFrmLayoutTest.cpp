@@ -85,7 +85,7 @@ TEST_F(MainFrmLayoutTest, EachStateShowsAllItsControlsAtItsSmallestSize) {
 
     // Disconnected: every menu on the bar, none behind a chevron.
     window->Disconnect1->trigger();
-    ASSERT_TRUE(window->TemporaryShutdown);
+    ASSERT_TRUE(window->temporaryShutdown());
     EXPECT_GE(window->ClientWidth(), 294);
     EXPECT_EQ(window->ClientHeight(), 52);
     auto* chevron = window->MainMenu1->findChild<QToolButton*>();

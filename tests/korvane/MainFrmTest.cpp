@@ -121,7 +121,7 @@ TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
     window->LoginBtn->click(); // a success in between does not reset the count
     // Enter in an empty box still tries, and fails.
     QTest::keyClick(window->LoginEd, Qt::Key_Return);
-    EXPECT_EQ(window->LoginTries, 2);
+    EXPECT_EQ(window->loginTries(), 2);
     EXPECT_FALSE(fileExists(file("kv.ini")));
 
     bool closedByItsTimer = false;
@@ -136,7 +136,7 @@ TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
     });
     logIn(*window, "again wrong");
     EXPECT_TRUE(closedByItsTimer);
-    EXPECT_TRUE(window->SessionEnding);
+    EXPECT_TRUE(window->sessionEnding());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(fileExists(file("kv.ini")));
     EXPECT_EQ(scripted.modalForms, QStringList{"TimedExitFrm"});
@@ -153,7 +153,7 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     EXPECT_EQ(window->Disconnect1->text(), "Disconnect");
     window->Disconnect1->trigger();
     EXPECT_FALSE(modules.DataMod.Connected());
-    EXPECT_TRUE(window->TemporaryShutdown && window->AModalFormVisible);
+    EXPECT_TRUE(window->temporaryShutdown() && window->modalFormVisible());
     // 294 wide, or wider where the menu bar needs it.
     EXPECT_EQ(window->ClientWidth(), window->DisconnectedClientWidth());
     EXPECT_GE(window->ClientWidth(), 294);
@@ -169,7 +169,7 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_FALSE(window->SiteDBGrid->isHidden());
     EXPECT_TRUE(window->Categories1->isEnabled());
-    EXPECT_FALSE(window->TemporaryShutdown || window->AModalFormVisible);
+    EXPECT_FALSE(window->temporaryShutdown() || window->modalFormVisible());
     EXPECT_TRUE(window->Panel2->isHidden());
     EXPECT_EQ(window->ClientWidth(), 600);
     EXPECT_EQ(window->ClientHeight(), 400);
@@ -178,7 +178,7 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
 
 TEST_F(MainFrmTest, ExitWithoutIniWritesAllTenKeysInOrder) {
     auto window = start();
-    EXPECT_EQ(window->SavedClientHeight, 380);
+    EXPECT_EQ(window->savedClientHeight(), 380);
     EXPECT_TRUE(window->Loc1->isChecked());
     window->ExitAc->trigger();
     const std::string written = readFile("kv.ini");
@@ -207,11 +207,11 @@ TEST_F(MainFrmTest, SettingsAreReadAtCreationAndWrittenBackAtExit) {
                         "BackupDir=/backups/\nNavFind=x\nLocationVisible=1\n");
     makeDatabase("pw");
     auto window = start();
-    EXPECT_FALSE(window->NavStayOnTop);
-    EXPECT_EQ(window->NavTop, 7);
-    EXPECT_EQ(window->SavedClientHeight, 410);
-    EXPECT_EQ(window->BackupDir, "/backups/");
-    EXPECT_TRUE(window->NavFind); // not a number: the default
+    EXPECT_FALSE(window->navStayOnTop());
+    EXPECT_EQ(window->navTop(), 7);
+    EXPECT_EQ(window->savedClientHeight(), 410);
+    EXPECT_EQ(window->backupDir(), "/backups/");
+    EXPECT_TRUE(window->navFind()); // not a number: the default
     EXPECT_EQ(window->pos(), QPoint(44, 33));
     logIn(*window, "pw");
     EXPECT_FALSE(window->LocationPnl->isHidden());
@@ -240,7 +240,7 @@ TEST_F(MainFrmTest, ReadOnlyIniIsMadeWritableOrLeftAloneWithAMessage) {
     writeFile("kv.ini", "[Main]\nNavTop=5\n");
     setReadOnly(file("kv.ini"), true);
     auto window = start();
-    window->NavTop = 9;
+    window->setNavPosition(window->navLeft(), 9);
     window->ExitExecute();
     EXPECT_FALSE(isReadOnly(file("kv.ini")));
     EXPECT_EQ(ProfileFile(file("kv.ini")).readInteger("Main", "NavTop", 0), 9);
@@ -251,14 +251,14 @@ TEST_F(MainFrmTest, ReadOnlyIniIsMadeWritableOrLeftAloneWithAMessage) {
     if (!setImmutable(file("kv.ini"), true))
         GTEST_SKIP() << "cannot make a file immutable here";
     window = start();
-    window->NavTop = 11;
+    window->setNavPosition(window->navLeft(), 11);
     window->ExitExecute();
     setImmutable(file("kv.ini"), false);
     const std::vector<test::ScriptedUiServices::Message> expected = {
         {MessageKind::Information, "Can't write to ini file because it's a readonly file."}};
     EXPECT_EQ(scripted.messages, expected);
     EXPECT_EQ(ProfileFile(file("kv.ini")).readInteger("Main", "NavTop", 0), 9);
-    EXPECT_TRUE(window->SessionEnding);
+    EXPECT_TRUE(window->sessionEnding());
 }
 
 TEST_F(MainFrmTest, LegacyFileAloneAsksToConvertAndStartsMigrava) {
@@ -266,7 +266,7 @@ TEST_F(MainFrmTest, LegacyFileAloneAsksToConvertAndStartsMigrava) {
     for (bool yes : {true, false}) {
         scripted.answerConfirmation(yes);
         auto window = start();
-        EXPECT_FALSE(window->AppReady);
+        EXPECT_FALSE(window->appReady());
     }
     ASSERT_EQ(scripted.messages.size(), 2u);
     EXPECT_EQ(scripted.messages[0].kind, MessageKind::Confirmation);
@@ -279,7 +279,7 @@ TEST_F(MainFrmTest, LegacyFileAloneAsksToConvertAndStartsMigrava) {
     // With Data.abs beside it the legacy file is ignored.
     makeDatabase("pw");
     auto window = start();
-    EXPECT_TRUE(window->AppReady);
+    EXPECT_TRUE(window->appReady());
     EXPECT_EQ(scripted.messages.size(), 2u);
 }
 

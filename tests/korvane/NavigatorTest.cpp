@@ -29,8 +29,7 @@ TEST_F(NavigatorTest, OpensFromTheTrayOnTheCurrentSiteAndClosesWhenTheWindowShow
     auto window = openWith({{"Alpha"}, {"A very long site description indeed", "ann", "pw"}},
                            {{"01", "Home"}});
     selectSite(*window, "A very long site description indeed");
-    window->NavTop = 40;
-    window->NavLeft = 30;
+    window->setNavPosition(30, 40);
     TNavFrm& nav = openNavigator(*window);
     EXPECT_EQ(nav.pos(), QPoint(30, 40));
     EXPECT_EQ(nav.size(), QSize(93, 92));
@@ -52,8 +51,8 @@ TEST_F(NavigatorTest, OpensFromTheTrayOnTheCurrentSiteAndClosesWhenTheWindowShow
 
     window->HideShowExecute();
     EXPECT_FALSE(nav.isVisible());
-    EXPECT_EQ(window->NavTop, 40);
-    EXPECT_EQ(window->NavLeft, 30);
+    EXPECT_EQ(window->navTop(), 40);
+    EXPECT_EQ(window->navLeft(), 30);
 }
 
 TEST_F(NavigatorTest, FindBoxFindsByPrefixAndItsShortcutsComeFirst) {
@@ -136,13 +135,13 @@ TEST_F(NavigatorTest, FindControlAndStayOnTopAreSwitchedFromTheMenuAndKept) {
     EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(nav.size(), QSize(93, 67));
     EXPECT_FALSE(nav.FindEd->isEnabled());
-    EXPECT_FALSE(window->NavFind);
+    EXPECT_FALSE(window->navFind());
 
     nav.MenuLnkClick();
     EXPECT_FALSE(menu.Find1->isChecked());
     menu.StayOnTop1->click();
     EXPECT_FALSE(menu.isVisible());
-    EXPECT_FALSE(window->NavStayOnTop);
+    EXPECT_FALSE(window->navStayOnTop());
     EXPECT_TRUE(nav.isVisible());
     EXPECT_FALSE(nav.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
@@ -152,7 +151,7 @@ TEST_F(NavigatorTest, FindControlAndStayOnTopAreSwitchedFromTheMenuAndKept) {
     EXPECT_TRUE(nav.FindEd->isEnabled());
     // The caret goes into the box as soon as the navigator is the active window.
     EXPECT_EQ(nav.focusWidget(), nav.FindEd);
-    EXPECT_TRUE(window->NavFind);
+    EXPECT_TRUE(window->navFind());
 
     nav.MenuLnkClick();
     menu.CloseNavigatorLnk->OnClick(menu.CloseNavigatorLnk);

@@ -40,7 +40,7 @@ TEST_F(PasswordChangeTest, TheNewPasswordOpensTheVaultWithEverySiteAndTheOldOneN
     EXPECT_TRUE(scripted.messages.empty()) << messages().join("\n").toStdString();
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail"}));
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
 
     window->LoginBtnClick();
     logIn(*window, "old pw");
@@ -66,7 +66,7 @@ TEST_F(PasswordChangeTest, AFailedChangeSaysSoAndLogsInAgainWithTheOldPasswordWi
     EXPECT_TRUE(messages()[0].startsWith("Your master password was not changed: "));
     EXPECT_TRUE(messages()[0].endsWith("Your vault is open again with your old master password."));
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_EQ(window->LoginTries, 0);
+    EXPECT_EQ(window->loginTries(), 0);
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail"}));
     window->LoginBtnClick();
     EXPECT_TRUE(opensWith("old pw"));
@@ -135,7 +135,7 @@ TEST_F(PasswordChangeTest, CancelChangesNothing) {
     });
     window->Change1->trigger();
     EXPECT_TRUE(modules.DataMod.Connected());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
     window->LoginBtnClick();
     EXPECT_TRUE(opensWith("old pw"));
 }

@@ -35,10 +35,10 @@ TEST_F(SiteCommandsTest, AddingOnACategoryTabPreselectsItsCategoryAndSelectsTheN
     EXPECT_EQ(window->ADSFieldStr("Site"), "Bank C");
     EXPECT_EQ(window->ADSFieldStr("Password"), "secret");
     EXPECT_EQ(window->SitePageControl->tabText(0), "All Sites  3");
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
 
     // Added to another category: the selection stays on the site selected before.
-    ASSERT_TRUE(LocateSite(*window->ActiveDataSet, "Bank A"));
+    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bank A"));
     scripted.answerModal(fillEditor({"Shop", "me", "pw", "", "00"}));
     window->AddAc->trigger();
     EXPECT_EQ(window->ADSFieldStr("Site"), "Bank A");
@@ -69,7 +69,7 @@ TEST_F(SiteCommandsTest, ADuplicateSiteShowsTheEnginesMessageAndChangesNothing) 
     ASSERT_EQ(scripted.messages.size(), 1u);
     EXPECT_EQ(scripted.messages[0].kind, ui::MessageKind::Error);
     EXPECT_FALSE(scripted.messages[0].text.isEmpty());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
     EXPECT_EQ(modules.PasswordMod.ABSPasswordTbl.State(), db::TDataSetState::dsBrowse);
     EXPECT_EQ(gridSites(*window), QStringList{"Mail"});
     EXPECT_EQ(window->ADSFieldStr("Password"), "old");
@@ -83,13 +83,13 @@ TEST_F(SiteCommandsTest, ADuplicateSiteShowsTheEnginesMessageAndChangesNothing) 
               (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
 
     // Renaming a site to one that exists is refused the same way.
-    ASSERT_TRUE(LocateSite(*window->ActiveDataSet, "Shop"));
+    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Shop"));
     scripted.answerModal(fillEditor({"Mail", "me", "pw", "", "00"}));
     window->ModAc->trigger();
     EXPECT_EQ(scripted.messages.size(), 2u);
     EXPECT_EQ(modules.PasswordMod.ABSPasswordTbl.State(), db::TDataSetState::dsBrowse);
-    EXPECT_TRUE(window->CurrentSiteEdited.isEmpty());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_TRUE(window->currentSiteEdited().isEmpty());
+    EXPECT_FALSE(window->modalFormVisible());
     EXPECT_EQ(storedSites(),
               (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
 }
@@ -119,7 +119,7 @@ TEST_F(SiteCommandsTest, EditingASiteOutOfTheCurrentTabLeavesTheTabWithoutIt) {
               "Banking  1");
     EXPECT_EQ(storedSites(), (std::vector<std::pair<std::string, std::string>>{{"Bank A2", "00"},
                                                                                {"Bank B", "01"}}));
-    EXPECT_TRUE(window->CurrentSiteEdited.isEmpty());
+    EXPECT_TRUE(window->currentSiteEdited().isEmpty());
 }
 
 TEST_F(SiteCommandsTest, DeleteAsksAndNoChangesNothing) {
@@ -152,13 +152,13 @@ TEST_F(SiteCommandsTest, ASiteGoneFromTheTableIsPasswordTableOutOfSync) {
     EXPECT_EQ(messages(),
               (QStringList{"Password table out of sync", "Password table out of sync"}));
     EXPECT_TRUE(scripted.modalForms.isEmpty());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
 }
 
 TEST_F(SiteCommandsTest, GuardedCommandsDoNothingWhileADialogIsOpen) {
     auto window = openWith({{"Mail", "me", "pw", "https://mail.example"}});
     scripted.answerModal([&](QDialog& form) {
-        EXPECT_TRUE(window->AModalFormVisible);
+        EXPECT_TRUE(window->modalFormVisible());
         for (ui::TAction* action :
              {window->AddAc, window->ModAc, window->DelAc, window->GenPassAc, window->ViewAc})
             action->trigger();
@@ -169,7 +169,7 @@ TEST_F(SiteCommandsTest, GuardedCommandsDoNothingWhileADialogIsOpen) {
     EXPECT_EQ(scripted.modalForms, QStringList{"PassGenFrm"});
     EXPECT_TRUE(scripted.messages.empty());
     EXPECT_FALSE(window->ViewSiteFrm->isVisible());
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
     EXPECT_TRUE(scripted.clipboard.isEmpty());
 }
 
@@ -220,7 +220,7 @@ TEST_F(SiteCommandsTest, GoToOpensOnlyWebAddressesAndHidesTheWindowAfter) {
     auto window = openWith(sites);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.url);
-        ASSERT_TRUE(LocateSite(*window->ActiveDataSet, row.site));
+        ASSERT_TRUE(LocateSite(*window->activeDataSet(), row.site));
         scripted.shellOpened.clear();
         scripted.messages.clear();
         window->showNormal();
@@ -256,26 +256,26 @@ TEST_F(SiteCommandsTest, SiteInformationShowsTheSiteAndClosesBeforeTheNextComman
     QTest::mouseClick(window->ViewSiteLnk, Qt::LeftButton);
     TViewSiteFrm& view = *window->ViewSiteFrm;
     ASSERT_TRUE(view.isVisible());
-    EXPECT_TRUE(window->ViewFormVisible);
+    EXPECT_TRUE(window->viewFormVisible());
     EXPECT_FALSE(view.StayOnTop());
     EXPECT_EQ(view.SiteEd->toPlainText(), "Bank A");
     EXPECT_EQ(view.CategoryEd->toPlainText(), "Banking");
     EXPECT_EQ(view.PasswordEd->toPlainText(), "pw");
     EXPECT_EQ(view.NoteEd->toPlainText(), "a note");
-    EXPECT_FALSE(window->AModalFormVisible);
+    EXPECT_FALSE(window->modalFormVisible());
 
     // Any other guarded command closes it first.
     scripted.answerModal(ui::mrCancel);
     window->AddAc->trigger();
     EXPECT_FALSE(view.isVisible());
-    EXPECT_FALSE(window->ViewFormVisible);
+    EXPECT_FALSE(window->viewFormVisible());
 
     // From the navigator that stays on top, it stays on top too.
-    window->NavStayOnTop = true;
+    window->setNavStayOnTop(true);
     window->NavFrm->ViewSiteAc->trigger();
     EXPECT_TRUE(view.StayOnTop());
     QTest::keyClick(&view, Qt::Key_Escape);
-    EXPECT_FALSE(window->ViewFormVisible);
+    EXPECT_FALSE(window->viewFormVisible());
     window->ViewSiteInformationExecute(window->ViewSiteLnk);
     EXPECT_FALSE(view.StayOnTop());
     view.close();

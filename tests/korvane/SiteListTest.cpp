@@ -26,7 +26,7 @@ TEST_F(SiteListTest, AnEmptyDatabaseShowsAllSitesAndNoCategoryTabs) {
     EXPECT_EQ(tabTexts(*window), QStringList{"All Sites  0"});
     EXPECT_EQ(window->CategoriesNvp().Count(), 1);
     EXPECT_EQ(window->CategoriesNvp().GetValue("00"), "None");
-    EXPECT_EQ(window->ActiveDataSet, &modules.AllSitesMod.DataSet());
+    EXPECT_EQ(window->activeDataSet(), &modules.AllSitesMod.DataSet());
     const struct {
         const char* name;
         bool enabled;
@@ -71,8 +71,8 @@ TEST_F(SiteListTest, CategoriesBecomeTabsSortedWithoutCaseWithTheirCounts) {
     clickTab(*window, "Banking");
     EXPECT_EQ(window->CurrentCategoryCode(), "02");
     EXPECT_EQ(window->CurrentCategoryLabel(), "Banking");
-    ASSERT_NE(window->ActiveDataSet, nullptr);
-    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 2);
+    ASSERT_NE(window->activeDataSet(), nullptr);
+    EXPECT_EQ(window->activeDataSet()->RecordCount(), 2);
     EXPECT_EQ(window->SiteDBGrid->model().rowCount(), 2);
     EXPECT_EQ(window->ADSFieldStr("Site"), "Bank A");
 
@@ -111,8 +111,8 @@ TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShow
     clickTab(*window, "work");
     EXPECT_EQ(window->ADSFieldStr("UserName"), "u4");
     clickTab(*window, "Banking");
-    ASSERT_NE(window->ActiveDataSet, nullptr);
-    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 3);
+    ASSERT_NE(window->activeDataSet(), nullptr);
+    EXPECT_EQ(window->activeDataSet()->RecordCount(), 3);
     EXPECT_EQ((std::vector<int>{gridRow(*window, "Atlas"), gridRow(*window, "bank"),
                                 gridRow(*window, "cat")}),
               (std::vector<int>{0, 1, 2}));
@@ -137,11 +137,11 @@ TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShow
     passwords.SetUserName("u5");
     passwords.SetCategory("02");
     passwords.Post();
-    EXPECT_EQ(window->ActiveDataSet->RecordCount(), 4);
+    EXPECT_EQ(window->activeDataSet()->RecordCount(), 4);
     EXPECT_EQ(gridRow(*window, "Bond"), 2);
     window->RefreshSiteLists();
     EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  6", "Banking  4", "work  1"}));
-    ASSERT_TRUE(LocateSite(*window->ActiveDataSet, "Bond"));
+    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bond"));
     EXPECT_EQ(window->ADSFieldStr("UserName"), "u5");
 }
 
@@ -171,11 +171,11 @@ TEST_F(SiteListTest, RefreshSelectsTheEditedSiteOnTheCurrentTab) {
     };
     for (const auto& row : cases) {
         clickTab(*window, row.tab);
-        window->CurrentSiteEdited = row.edited;
+        window->setCurrentSiteEdited(row.edited);
         window->RefreshSiteLists();
         EXPECT_EQ(window->CurrentCategoryLabel(), row.tab);
         EXPECT_EQ(window->ADSFieldStr("Site"), row.selected) << row.tab << " " << row.edited;
-        EXPECT_EQ(window->CurrentSiteEdited, "");
+        EXPECT_EQ(window->currentSiteEdited(), "");
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(SiteListTest, FindBoxJumpsToTheFirstSiteWithThePrefix) {
     };
     for (const auto& row : cases) {
         window->FindEd->clear();
-        ASSERT_TRUE(LocateSite(*window->ActiveDataSet, row.from));
+        ASSERT_TRUE(LocateSite(*window->activeDataSet(), row.from));
         QTest::keyClicks(window->FindEd, row.typed);
         EXPECT_EQ(window->ADSFieldStr("Site"), row.selected) << row.typed;
         EXPECT_EQ(window->SiteDBGrid->currentIndex().row(), gridRow(*window, row.selected))
@@ -272,7 +272,7 @@ TEST_F(SiteListTest, ADeletedCategorysTabGoesAndAllSitesBecomesCurrent) {
     EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  1", "Home  0"}));
     EXPECT_EQ(window->SitePageControl->currentWidget(), window->DefaultTabSheet);
     EXPECT_EQ(window->findChild<QWidget*>(workTab), nullptr);
-    EXPECT_EQ(window->ActiveDataSet, &modules.AllSitesMod.DataSet());
+    EXPECT_EQ(window->activeDataSet(), &modules.AllSitesMod.DataSet());
     EXPECT_EQ(window->SiteDBGrid->DataSource(), &window->DataSource1);
     EXPECT_EQ(window->ADSFieldStr("Site"), "Office");
 }

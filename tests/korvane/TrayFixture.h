@@ -18,7 +18,7 @@ protected:
         window.TrayIcon1->contextMenu()->hide();
     }
     static void selectSite(TMainFrm& window, const std::string& site) {
-        ASSERT_TRUE(LocateSite(*window.ActiveDataSet, site)) << site;
+        ASSERT_TRUE(LocateSite(*window.activeDataSet(), site)) << site;
     }
 
     ui::ScopedSystemTray tray{true};

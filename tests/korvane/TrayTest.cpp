@@ -111,10 +111,10 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
     EXPECT_EQ(window->Category1->toolTip(), "Money & Co");
 
     // While a dialog owns the user's attention the window cannot be shown from the tray.
-    window->AModalFormVisible = true;
+    window->setModalFormVisible(true);
     popUpTrayMenu(*window);
     EXPECT_FALSE(window->HideShowKorvane1->isEnabled());
-    window->AModalFormVisible = false;
+    window->setModalFormVisible(false);
 
     // Logged out: nothing about a site.
     window->HideShowExecute();
@@ -145,7 +145,7 @@ TEST_F(TrayTest, WhileADialogIsOpenTheTrayCannotShowTheWindowAndItsCommandsAreDr
     window->Addanewsite2->trigger();
     EXPECT_TRUE(checked);
     EXPECT_EQ(scripted.modalForms, QStringList{"EditFrm"}) << "no second dialog";
-    EXPECT_FALSE(window->ViewFormVisible);
+    EXPECT_FALSE(window->viewFormVisible());
     EXPECT_FALSE(window->isVisible());
 
     popUpTrayMenu(*window);

@@ -43,7 +43,7 @@ TEST_F(VaultSafetyTest, FirstStartRefusesAPasswordNoVaultCanHaveAndCreatesNoFile
         EXPECT_TRUE(messages()[0].startsWith(c.message)) << messages()[0].toStdString();
         EXPECT_FALSE(fileExists(file("Data.abs")));
         EXPECT_FALSE(modules.DataMod.Connected());
-        EXPECT_EQ(window->LoginTries, 0);
+        EXPECT_EQ(window->loginTries(), 0);
         EXPECT_EQ(window->LoginAc->text(), "&Create Database");
     }
 
@@ -102,7 +102,7 @@ TEST_F(VaultSafetyTest, AnUnencryptedVaultIsReportedAndEncryptedOnceConfirmed) {
     EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_EQ(messages(), QStringList{"The database file is not encrypted. Type a master "
                                       "password and log in to encrypt it under that password."});
-    EXPECT_EQ(window->LoginTries, 0);
+    EXPECT_EQ(window->loginTries(), 0);
 
     scripted.messages.clear();
     scripted.answerConfirmation(false); // the user keeps it as it is, for now
@@ -154,7 +154,7 @@ TEST_F(VaultSafetyTest, AnUncodablePasswordAtLoginIsAWrongPassword) {
     auto window = start();
     logIn(*window, "пароль");
     EXPECT_EQ(messages(), QStringList{"Invalid Password!"});
-    EXPECT_EQ(window->LoginTries, 1);
+    EXPECT_EQ(window->loginTries(), 1);
     EXPECT_FALSE(modules.DataMod.Connected());
 }
 
@@ -180,7 +180,7 @@ TEST_F(VaultSafetyTest, ADamagedFileGetsTheEngineMessageWithoutAStrikeAndIsNotWr
         EXPECT_TRUE(messages()[0].startsWith("The database file is damaged: "))
             << messages()[0].toStdString();
         EXPECT_TRUE(messages()[0].endsWith(c.detail)) << messages()[0].toStdString();
-        EXPECT_EQ(window->LoginTries, 0);
+        EXPECT_EQ(window->loginTries(), 0);
         EXPECT_FALSE(modules.DataMod.Connected());
         EXPECT_EQ(readFile("Data.abs"), c.contents);
         EXPECT_FALSE(fileExists(file("Data.abs-journal")));
