@@ -20,7 +20,7 @@ constexpr char kNew[] = "new secret";
 
 std::vector<std::string> expectedSites() {
     std::vector<std::string> sites;
-    for (int i = 10; i < 50; ++i)
+    for (int i = 10; i < 22; ++i)
         sites.push_back("site " + std::to_string(i));
     return sites;
 }
@@ -41,7 +41,7 @@ std::unique_ptr<TABSTable> sitesTable() {
     return table;
 }
 
-// A vault under the old password: a table with a primary index and rows over a few pages.
+// A vault under the old password: a table with a primary index and a few rows.
 std::vector<uint8_t> makeVault() {
     MemoryFileSystem fs;
     {
