@@ -14,7 +14,8 @@ namespace korvane::fuzz {
 // header says the file is encrypted, enciphered under kDatabasePassword before the file is
 // opened, checked, scanned and given a row, so that mutations reach the parsers.
 void fuzzDatabase(const uint8_t* data, size_t size);
-// A legacy container file (plain): opened, its tables listed and read.
+// A legacy container file (plain): its header check value recomputed and its pages marked
+// unchecked, then opened, its tables listed and read.
 void fuzzLegacy(const uint8_t* data, size_t size);
 // SQL text run against a small database of the programs' two tables.
 void fuzzSql(const uint8_t* data, size_t size);

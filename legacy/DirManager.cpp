@@ -28,6 +28,11 @@ void TDIRManager::Load() {
     const auto& h = pages_.Header();
     const int32_t perPage = EntriesPerPage();
     std::vector<uint8_t> data(size_t(perPage) * TDirectoryElement::Size);
+    // No file inside can hold more bytes than the container's pages: a larger size is
+    // damage, and readers that size their buffers by it must never see it.
+    const int64_t pagesOnDisk = (pages_.File().logicalSize() + h.PageSize - 1) / h.PageSize;
+    const int64_t largestFile =
+        std::min<int64_t>(h.TOTALPageCount, pagesOnDisk) * pages_.DataSize();
     std::set<int32_t> seen;
     int32_t pageNo = h.DIRFirstPageNo;
     for (int32_t k = 0; k < h.DIRPageCount; ++k) {
@@ -39,6 +44,9 @@ void TDIRManager::Load() {
         for (int32_t slot = 0; slot < perPage && Count() < h.DIRElementsCount; ++slot) {
             entries_.emplace_back();
             entries_.back().Load(data.data() + size_t(slot) * TDirectoryElement::Size);
+            if (entries_.back().FileSize < 0 || entries_.back().FileSize > largestFile)
+                pageError("TDIRManager.Load - invalid file size in the directory, pageNo = ",
+                          pageNo);
         }
         pageNo = header.NextPageNo;
     }

@@ -160,3 +160,39 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ContainerDamageTest,
                          ::testing::Values(DamageCase{"EncryptedNormal", NormalShape, "pw"},
                                            DamageCase{"PlainCompact", CompactShape, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A directory entry is where readers learn how large a file is and size their buffers by it:
+// a size no page of the container could hold must stop the open, not reach them.
+TEST(ContainerDirectoryTest, FileSizesBeyondTheContainerAreRefused) {
+    korvane::test::TempDir dir;
+    const std::string path = dir.file("Data.edb");
+    {
+        TSingleFileSystem fs(path, fmCreate, "", 0, NormalShape);
+        putFile(fs, "a.dat", pattern(5000, 1));
+        putFile(fs, "b.idx", pattern(10, 2));
+    }
+    const Bytes pristine = readBytes(path);
+    const size_t header = 280;
+    const int32_t dirPage = korvane::readLE<int32_t>(pristine.data() + header + 40);
+    const int32_t entries = korvane::readLE<int32_t>(pristine.data() + header + 44);
+    const int32_t totalPages = korvane::readLE<int32_t>(pristine.data() + header + 48);
+    const int64_t capacity = int64_t(totalPages) * (NormalShape.PageSize - 32);
+    ASSERT_GE(entries, 2);
+    const size_t page = pageAt(dirPage, NormalShape.PageSize);
+    for (int32_t entry = 0; entry < entries; ++entry) {
+        for (int64_t size : {int64_t(-1), capacity + 1, int64_t(0x5d00000000000125)}) {
+            Bytes damaged = pristine;
+            korvane::writeLE(damaged.data() + page + 32 + size_t(entry) * 512 + 4, size);
+            damaged[page + 10] = 2; // the page's check value is not what is under test
+            const std::string damagedPath = dir.file("damaged.edb");
+            writeBytes(damagedPath, damaged);
+            try {
+                TSingleFileSystem fs(damagedPath, fmOpenContainerReadOnly, "");
+                ADD_FAILURE() << "entry " << entry << " with size " << size << " was accepted";
+            } catch (const ELegacyError& e) {
+                EXPECT_EQ(e.Message().rfind("TDIRManager.Load - invalid file size", 0), 0u)
+                    << e.Message();
+            }
+        }
+    }
+}
