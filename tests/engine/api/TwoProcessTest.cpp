@@ -76,6 +76,8 @@ std::filesystem::path memoryFolder() {
 
 class TwoProcessTest : public ApiFixture {
 protected:
+    korvane::test::TempDir memory{memoryFolder()};
+
     void SetUp() override {
         setCollationLocale("en_US");
         database.SetDatabaseFileName(memory.file("Data.abs"));
@@ -123,8 +125,6 @@ protected:
         }
         return {};
     }
-
-    korvane::test::TempDir memory{memoryFolder()};
 
     void writer(char me, char other, int in, int out) {
         std::string failure;
