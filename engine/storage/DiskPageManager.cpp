@@ -150,10 +150,6 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
         // Signature and sizes are never rewritten with other values, so they can be read
         // before the header lock, which needs them to be found.
         readHeader();
-        if (!header_.hasSignature())
-            raise(nativeError::InvalidFileFormat,
-                  "Invalid file format. Found signature: '%s', expected: '%s'",
-                  header_.signatureText().c_str(), kDatabaseSignature);
         readLayout();
         {
             // Rolls back a commit cut off, then reads the header and the maps.
@@ -200,10 +196,18 @@ void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offs
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
 }
 
+// Whatever a file holds, it is no database without the signature; with it, a header read
+// short means the file lost its beginning.
 void TABSDiskPageManager::readHeader() {
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    readPreamble(bytes, sizeof bytes, layout_.base);
+    const size_t got = file_->readAt(bytes, sizeof bytes, layout_.base);
     header_ = TABSDBHeader::read(bytes);
+    if (!header_.hasSignature())
+        raise(nativeError::InvalidFileFormat,
+              "Invalid file format. Found signature: '%s', expected: '%s'",
+              header_.signatureText().c_str(), kDatabaseSignature);
+    if (got != sizeof bytes)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
 }
 
 // Reads the rest of the preamble after the header and checks the sizes.
