@@ -55,7 +55,9 @@ THugeFile THugeFile::open(const std::string& path, FileAccess access, FileShare 
     if (huge.stubSize_ < 0)
         corruptedHeader(path);
     uint8_t header[PartHeaderSize];
-    huge.file_.readAt(header, sizeof header, huge.stubSize_);
+    // The stub search saw the whole header, but the file may have shrunk since.
+    if (huge.file_.readAt(header, sizeof header, uint64_t(huge.stubSize_)) != sizeof header)
+        corruptedHeader(path);
     huge.partitionSize_ = readLE<int64_t>(header + PartitionSizeOffset);
     bool lastPart = header[NextPartOffset] == 0;
     if (huge.partitionSize_ < MinPartitionSize || huge.capacity() <= 0 || !lastPart)

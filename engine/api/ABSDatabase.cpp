@@ -16,6 +16,7 @@
 #include "platform/os/Secret.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::engine {
 namespace {
@@ -152,6 +153,7 @@ void TABSDatabase::connect() {
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     }
     readOnly_ = storage_->readOnly();
+    seenState_ = manager.header().state;
     encrypted_ = manager.header().encrypted;
     cryptoAlgorithm_ = static_cast<TABSCryptoAlgorithm>(manager.cryptoHeader().cryptoAlgorithm);
     pageSize_ = manager.header().pageSize;
@@ -159,7 +161,12 @@ void TABSDatabase::connect() {
     maxConnections_ = file_->maxConnections();
     // Text indexes are trusted only in the order the collation in force gives them.
     try {
-        if (!readOnly_ && !TextIndexesInOrder(*this))
+        bool ordered = true;
+        if (!readOnly_) {
+            FileLock lock = LockForRead();
+            ordered = TextIndexesInOrder(*this);
+        }
+        if (!ordered)
             RebuildTextIndexes(*this);
     } catch (...) {
         disconnect();
@@ -177,6 +184,7 @@ void TABSDatabase::disconnect() {
         inTransaction_ = false;
         storage_->CancelChanges();
     }
+    endTransactionLock();
     tables_.clear();
     storage_.reset();
     file_.reset();
@@ -196,6 +204,7 @@ StorageSession& TABSDatabase::Session() {
 }
 
 std::shared_ptr<TABSTableData> TABSDatabase::OpenTableData(const std::string& tableName) {
+    FileLock lock = LockForRead();
     std::string key = ansiUpperCase(utf8ToAnsi(tableName));
     if (auto table = tables_[key].lock())
         return table;
@@ -217,12 +226,53 @@ void TABSDatabase::ForgetTableData(const std::string& tableName) {
     tables_.erase(ansiUpperCase(utf8ToAnsi(tableName)));
 }
 
+std::shared_ptr<TABSDatabaseFile> TABSDatabase::acquireFileLock(bool change) {
+    std::shared_ptr<TABSDatabaseFile> locked;
+    if (change || File().pageManager().othersMayWrite()) {
+        File().pageManager().lockHeader();
+        locked = file_;
+    }
+    ++fileLockDepth_;
+    if (fileLockDepth_ == 1) {
+        try {
+            catchUpTables();
+        } catch (...) {
+            releaseFileLock(locked);
+            throw;
+        }
+    }
+    return locked;
+}
+
+void TABSDatabase::releaseFileLock(const std::shared_ptr<TABSDatabaseFile>& locked) {
+    --fileLockDepth_;
+    if (locked)
+        locked->pageManager().unlockHeader();
+}
+
+// The table objects hold counters and definitions read from the file: after a commit that
+// was not this connection's they are read again.
+void TABSDatabase::catchUpTables() {
+    const int32_t state = File().pageManager().header().state;
+    if (state == seenState_)
+        return;
+    for (auto& [name, weak] : tables_)
+        if (auto table = weak.lock())
+            table->Reload();
+    seenState_ = state;
+}
+
 void TABSDatabase::finishChange() {
     for (auto& [name, weak] : tables_)
         if (auto table = weak.lock())
             table->Save();
-    if (!inTransaction_)
-        Session().ApplyChanges();
+    if (inTransaction_)
+        return;
+    TABSDiskPageManager& manager = File().pageManager();
+    const int32_t before = manager.header().state;
+    Session().ApplyChanges();
+    if (seenState_ == before)
+        seenState_ = manager.header().state;
 }
 
 void TABSDatabase::abandonChange() {
@@ -232,25 +282,47 @@ void TABSDatabase::abandonChange() {
     for (auto& [name, weak] : tables_)
         if (auto table = weak.lock())
             table->Reload();
+    seenState_ = File().pageManager().header().state;
 }
 
 void TABSDatabase::StartTransaction() {
     Session();
+    if (inTransaction_)
+        return;
+    transactionLock_ = acquireFileLock(true);
     inTransaction_ = true;
+}
+
+void TABSDatabase::endTransactionLock() {
+    if (!transactionLock_)
+        return;
+    releaseFileLock(std::exchange(transactionLock_, nullptr));
 }
 
 void TABSDatabase::Commit() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    ApplyChange([] {});
+    try {
+        ApplyChange([] {});
+    } catch (...) {
+        endTransactionLock();
+        throw;
+    }
+    endTransactionLock();
 }
 
 void TABSDatabase::Rollback() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    abandonChange();
+    try {
+        abandonChange();
+    } catch (...) {
+        endTransactionLock();
+        throw;
+    }
+    endTransactionLock();
 }
 
 void TABSDatabase::CheckNotInTransaction(const char* operation) const {
@@ -441,8 +513,12 @@ bool TABSDatabase::TableExists(const std::string& tableName) {
     bool opened = !Connected();
     Open();
     try {
-        bool exists = TABSTableListFile(Session(), File().tableListPageNo())
-                          .TableExists(utf8ToAnsi(tableName));
+        bool exists = false;
+        {
+            FileLock lock = LockForRead();
+            exists = TABSTableListFile(Session(), File().tableListPageNo())
+                         .TableExists(utf8ToAnsi(tableName));
+        }
         if (opened)
             Close();
         return exists;
@@ -457,6 +533,7 @@ void TABSDatabase::GetTablesList(std::vector<std::string>& list) {
     bool opened = !Connected();
     Open();
     try {
+        FileLock lock = LockForRead();
         list.clear();
         for (const std::string& name :
              TABSTableListFile(Session(), File().tableListPageNo()).GetTablesList())

@@ -93,9 +93,34 @@ public:
     StorageSession& Session();
     // The table's shared object; native error 10028 when the table is missing.
     std::shared_ptr<TABSTableData> OpenTableData(const std::string& tableName);
+    // Holds the file for one read or change of this connection until destroyed.
+    class FileLock {
+    public:
+        ~FileLock() { database_.releaseFileLock(locked_); }
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+
+    private:
+        friend class TABSDatabase;
+        FileLock(TABSDatabase& database, bool change)
+            : database_(database), locked_(database.acquireFileLock(change)) {}
+        TABSDatabase& database_;
+        std::shared_ptr<TABSDatabaseFile> locked_;
+    };
+    // Other processes may commit to a file opened in multi-user mode or read-only: reads of
+    // it hold its header lock, so that no commit lands in the middle of one. The outermost
+    // lock of the connection first re-reads its tables when anything was committed since
+    // it last looked (by another process or another connection of this one).
+    [[nodiscard]] FileLock LockForRead() { return FileLock(*this, false); }
+    // A change holds the header lock from before its first read until it is committed or
+    // cancelled, in every mode: it is made on the latest committed state, and no other
+    // process commits in between. A transaction holds it from start to end.
+    [[nodiscard]] FileLock LockForChange() { return FileLock(*this, true); }
+
     // Runs a change and commits it, unless a transaction is open; on error the change is
     // cancelled and the error passed on.
     template <typename Change> auto ApplyChange(Change&& change) {
+        FileLock lock = LockForChange();
         try {
             if constexpr (std::is_void_v<decltype(change())>) {
                 change();
@@ -136,6 +161,11 @@ private:
     void requireClosed() const;
     void finishChange();
     void abandonChange();
+    // The file whose header lock was taken (and must be let go), or null.
+    std::shared_ptr<TABSDatabaseFile> acquireFileLock(bool change);
+    void releaseFileLock(const std::shared_ptr<TABSDatabaseFile>& locked);
+    void catchUpTables();
+    void endTransactionLock();
     void register_();
     void unregister();
     std::string copyTablesInto(TABSDatabase& target);
@@ -163,6 +193,10 @@ private:
     std::unique_ptr<StorageSession> storage_;
     std::map<std::string, std::weak_ptr<TABSTableData>> tables_;
     bool inTransaction_ = false;
+    std::shared_ptr<TABSDatabaseFile> transactionLock_;
+    // File locks this connection holds, nested; and the header State its tables were read at.
+    int fileLockDepth_ = 0;
+    int32_t seenState_ = 0;
     std::vector<TABSDataSet*> dataSets_;
     int implicitOpens_ = 0;
 };

@@ -64,6 +64,8 @@ void TABSQuery::SetPrepared(bool prepared) {
 }
 
 sql::StatementOutcome TABSQuery::run(TABSDatabase& database) {
+    // A statement reads and changes what one committed state holds.
+    auto lock = database.LockForRead();
     TABSDatabaseCatalog catalog(database);
     if (prepared_)
         return prepared_->run(catalog, paramList(params_));

@@ -238,6 +238,7 @@ void TABSTable::readDefinitions() {
 void TABSTable::cursorOpen() {
     try {
         TABSDatabase& database = attachDatabase();
+        auto lock = database.LockForRead();
         table_ = database.OpenTableData(tableName_);
         cursor_ = std::make_unique<TABSTableCursor>(*table_);
         readDefinitions();
@@ -263,6 +264,7 @@ bool TABSTable::visible(const TABSTableCursor& cursor) {
 }
 
 bool TABSTable::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
+    auto lock = Database()->LockForRead();
     TABSTableCursor saved = *cursor_;
     bool on = false;
     bool forward = true;
@@ -300,6 +302,8 @@ bool TABSTable::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
 }
 
 void TABSTable::cursorPost(const db::RecordBuffer& buffer, PostMode mode) {
+    // Held until the cursor stands on the record stored.
+    auto lock = Database()->LockForChange();
     std::vector<uint8_t> record = table_->NewRecord();
     storeRecordValues(table_->Layout(), buffer, record.data());
     TABSPageItemID id = cursor_->RecordID();
@@ -329,17 +333,20 @@ db::TBookmark TABSTable::cursorBookmark() {
 }
 
 bool TABSTable::cursorGotoBookmark(const db::TBookmark& bookmark) {
+    auto lock = Database()->LockForRead();
     auto id = decodeBookmark(bookmark);
     return id && cursor_->GotoRecord(*id);
 }
 
 bool TABSTable::cursorBookmarkValid(const db::TBookmark& bookmark) {
+    auto lock = Database()->LockForRead();
     auto id = decodeBookmark(bookmark);
     std::vector<uint8_t> record(table_->Layout().recordSize());
     return id && table_->ReadRecord(*id, record.data());
 }
 
 int TABSTable::cursorCompareBookmarks(const db::TBookmark& a, const db::TBookmark& b) {
+    auto lock = Database()->LockForRead();
     auto first = decodeBookmark(a);
     auto second = decodeBookmark(b);
     if (!first || !second)
@@ -372,6 +379,7 @@ bool TABSTable::seekVisible(TABSTableCursor& cursor, int recNo) {
 int TABSTable::cursorRecNo() {
     if (!cursor_->OnRecord())
         return 0;
+    auto lock = Database()->LockForRead();
     if (!Filtered())
         return static_cast<int>(cursor_->RecNo());
     TABSTableCursor walker = *cursor_;
@@ -387,6 +395,7 @@ int TABSTable::cursorRecNo() {
 }
 
 bool TABSTable::cursorSeekRecNo(int recNo) {
+    auto lock = Database()->LockForRead();
     TABSTableCursor walker = *cursor_;
     if (!seekVisible(walker, recNo))
         return false;
@@ -395,6 +404,7 @@ bool TABSTable::cursorSeekRecNo(int recNo) {
 }
 
 int TABSTable::cursorRecordCount() {
+    auto lock = Database()->LockForRead();
     if (!Filtered())
         return static_cast<int>(table_->RecordCount());
     TABSTableCursor walker = *cursor_;
@@ -407,6 +417,7 @@ int TABSTable::cursorRecordCount() {
 }
 
 bool TABSTable::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
+    auto lock = Database()->LockForRead();
     TABSTableCursor walker = *cursor_;
     if (!seekVisible(walker, recNo))
         return false;
@@ -415,6 +426,7 @@ bool TABSTable::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
 }
 
 db::TBookmark TABSTable::cursorBookmarkAt(int recNo) {
+    auto lock = Database()->LockForRead();
     TABSTableCursor walker = *cursor_;
     return seekVisible(walker, recNo) ? encodeBookmark(walker.RecordID()) : db::TBookmark();
 }
@@ -466,6 +478,7 @@ void TABSTable::AddIndex(const std::string& name, const std::string& fields,
                          const std::string& descFields) {
     withDatabase([&](TABSDatabase& database) {
         database.CheckNotInTransaction("AddIndex");
+        auto lock = database.LockForChange();
         if (!Active())
             database.RequireTableNotInUse(tableName_);
         auto table = database.OpenTableData(tableName_);
@@ -485,6 +498,7 @@ void TABSTable::AddIndex(const std::string& name, const std::string& fields,
 void TABSTable::DeleteIndex(const std::string& name) {
     withDatabase([&](TABSDatabase& database) {
         database.CheckNotInTransaction("DeleteIndex");
+        auto lock = database.LockForChange();
         if (!Active())
             database.RequireTableNotInUse(tableName_);
         auto table = database.OpenTableData(tableName_);
@@ -520,8 +534,11 @@ bool TABSTable::FindKey(const std::vector<std::string>& keyValues) {
                         layout.fieldNo(index->def().columns[static_cast<size_t>(i)].fieldName),
                         keyValues[static_cast<size_t>(i)], key.data());
     TABSTableCursor walker = *cursor_;
-    if (!walker.FindKey(key.data(), parts) || !visible(walker))
-        return false;
+    {
+        auto lock = Database()->LockForRead();
+        if (!walker.FindKey(key.data(), parts) || !visible(walker))
+            return false;
+    }
     GotoBookmark(encodeBookmark(walker.RecordID()));
     return true;
 }
@@ -529,6 +546,7 @@ bool TABSTable::FindKey(const std::vector<std::string>& keyValues) {
 void TABSTable::CopyTable(const std::string& newTableName, TABSDatabase* target) {
     withDatabase([&](TABSDatabase& database) {
         TABSDatabase& into = target ? *target : database;
+        auto lock = database.LockForRead();
         auto from = database.OpenTableData(tableName_);
         createTable(into, utf8ToAnsi(newTableName), from->Definitions());
         auto to = into.OpenTableData(newTableName);

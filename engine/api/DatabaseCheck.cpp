@@ -7,6 +7,7 @@
 namespace korvane::engine {
 
 std::vector<std::string> CheckDatabase(TABSDatabase& database) {
+    auto lock = database.LockForRead();
     return CheckIntegrity(database.File(), &TABSTableData::CheckContents);
 }
 

@@ -11,6 +11,7 @@ namespace korvane::engine {
 void createTable(TABSDatabase& database, const std::string& name,
                  TABSTableDefinitions definitions) {
     database.CheckNotInTransaction("CreateTable");
+    auto lock = database.LockForChange();
     // A table whose record cannot be stored is refused before anything is written.
     checkRecordFitsPage(database.File().pageManager().pageDataSize(),
                         TABSRecordLayout(recordFields(definitions)).recordSize());
@@ -55,6 +56,7 @@ void createTable(TABSDatabase& database, const std::string& name,
 
 void dropTable(TABSDatabase& database, const std::string& name) {
     database.CheckNotInTransaction("DeleteTable");
+    auto lock = database.LockForChange();
     database.RequireTableNotInUse(ansiToUtf8(name));
     database.ForgetTableData(ansiToUtf8(name));
     DeleteTable(database.File(), database.Session(), name,
@@ -69,6 +71,7 @@ void dropTable(TABSDatabase& database, const std::string& name) {
 
 void renameTable(TABSDatabase& database, const std::string& name, const std::string& newName) {
     database.CheckNotInTransaction("RenameTable");
+    auto lock = database.LockForChange();
     database.RequireTableNotInUse(ansiToUtf8(name));
     database.ForgetTableData(ansiToUtf8(name));
     RenameTable(database.File(), database.Session(), name, newName);

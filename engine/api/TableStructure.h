@@ -1,7 +1,7 @@
 #pragma once
 
 // Creating, dropping, renaming and copying tables of a connected database. Each call
-// commits on its own and is refused inside a transaction.
+// commits on its own, holding the file for the change, and is refused inside a transaction.
 
 #include "engine/api/ABSDatabase.h"
 #include "engine/storage/TableDefinitions.h"

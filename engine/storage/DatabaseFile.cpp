@@ -143,6 +143,7 @@ std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
         return session;
     }
     singleUserHeld_ = true;
+    manager_.setSoleWriter();
     return session;
 }
 

@@ -150,19 +150,13 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
         // Signature and sizes are never rewritten with other values, so they can be read
         // before the header lock, which needs them to be found.
         readHeader();
-        if (!header_.hasSignature())
-            raise(nativeError::InvalidFileFormat,
-                  "Invalid file format. Found signature: '%s', expected: '%s'",
-                  header_.signatureText().c_str(), kDatabaseSignature);
         readLayout();
         {
+            // Rolls back a commit cut off, then reads the header and the maps.
             HeaderLockGuard lock(*this);
-            recoverFromJournal(!readOnly_);
-            readHeader();
         }
         repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
                         header_.version < kCurrentFormatVersion;
-        loadMaps();
         codec_ = makeCodec(request.password);
     } catch (...) {
         file_.reset();
@@ -202,10 +196,18 @@ void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offs
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
 }
 
+// Whatever a file holds, it is no database without the signature; with it, a header read
+// short means the file lost its beginning.
 void TABSDiskPageManager::readHeader() {
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    file_->readAt(bytes, sizeof bytes, layout_.base);
+    const size_t got = file_->readAt(bytes, sizeof bytes, layout_.base);
     header_ = TABSDBHeader::read(bytes);
+    if (!header_.hasSignature())
+        raise(nativeError::InvalidFileFormat,
+              "Invalid file format. Found signature: '%s', expected: '%s'",
+              header_.signatureText().c_str(), kDatabaseSignature);
+    if (got != sizeof bytes)
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
 }
 
 // Reads the rest of the preamble after the header and checks the sizes.
@@ -221,17 +223,21 @@ void TABSDiskPageManager::readLayout() {
     layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
     layout_.pageSize = header_.pageSize;
     uint8_t crypto[TABSCryptoHeader::kSize] = {};
-    file_->readAt(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
+    readPreamble(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
     cryptoHeader_ = TABSCryptoHeader::read(crypto);
     // The crypto header must end exactly where the locked bytes begin.
     if (cryptoHeader_.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     uint8_t locked[2] = {};
-    file_->readAt(locked, sizeof locked, layout_.lockedBytesOffset());
+    readPreamble(locked, sizeof locked, layout_.lockedBytesOffset());
     int16_t lockedByteSize = readLE<int16_t>(locked);
     if (lockedByteSize < 5)
         raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
+    // The rest of the locked bytes and the object identifier are read when used; a file
+    // that ends before them lost its beginning all the same.
+    if (file_->size() < layout_.pageOffset(0))
+        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
 }
 
 void TABSDiskPageManager::loadMaps() {
@@ -275,6 +281,7 @@ void TABSDiskPageManager::CloseDatabase() {
     cache_.clear();
     file_.reset();
     headerLockCount_ = 0;
+    othersMayWrite_ = true;
     pendingObjectId_.reset();
     state_ = CommitState::Idle;
 }
@@ -289,9 +296,20 @@ void TABSDiskPageManager::detach(SessionChanges& session) {
 void TABSDiskPageManager::lockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    if (headerLockCount_ == 0 && !file_->lockByte(layout_.headerLockPosition(), lockRetry_))
+    if (headerLockCount_ > 0) {
+        ++headerLockCount_;
+        return;
+    }
+    if (!file_->lockByte(layout_.headerLockPosition(), lockRetry_))
         raise(nativeError::DatabaseLocked, "Database is locked");
-    ++headerLockCount_;
+    headerLockCount_ = 1;
+    try {
+        catchUp();
+    } catch (...) {
+        headerLockCount_ = 0;
+        file_->unlockByte(layout_.headerLockPosition());
+        throw;
+    }
 }
 
 void TABSDiskPageManager::unlockHeader() {
@@ -520,28 +538,52 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
             freeSpace_->claim(pageNo);
 }
 
+bool TABSDiskPageManager::hasPendingChanges() const {
+    if (pendingObjectId_)
+        return true;
+    for (SessionChanges* session : sessions_) {
+        if (!session->added.empty() || !session->removed.empty())
+            return true;
+        for (const auto& [pageNo, page] : session->pages)
+            if (page->isDirty())
+                return true;
+    }
+    return false;
+}
+
+// The header lock has just been taken: nobody else commits until it is let go. The header
+// in memory is the one this process last read or wrote, so a different one on disk means
+// another process committed since, and everything read from the file before may be stale.
+void TABSDiskPageManager::catchUp() {
+    if (fs_.exists(RollbackJournal::pathFor(fileName_)))
+        recoverFromJournal(!readOnly_);
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    readPreamble(bytes, sizeof bytes, layout_.base);
+    const TABSDBHeader onDisk = TABSDBHeader::read(bytes);
+    if (freeSpace_ && onDisk.state == header_.state &&
+        onDisk.totalPageCount == header_.totalPageCount &&
+        onDisk.lastUsedPageNo == header_.lastUsedPageNo)
+        return;
+    if (freeSpace_ && hasPendingChanges())
+        raise(nativeError::ChangedByOtherProcess,
+              "Database file %s was changed by another process while changes to it were being "
+              "made; they cannot be committed.",
+              fileName_.c_str());
+    header_ = onDisk;
+    for (SessionChanges* session : sessions_)
+        session->pages.clear();
+    loadMaps();
+    ++catchUps_;
+}
+
 bool TABSDiskPageManager::Resynchronise() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    if (pendingObjectId_)
+    if (hasPendingChanges())
         return false;
-    for (SessionChanges* session : sessions_) {
-        bool pending = !session->added.empty() || !session->removed.empty();
-        for (const auto& [pageNo, page] : session->pages)
-            pending = pending || page->isDirty();
-        if (pending)
-            return false;
-    }
+    const uint64_t before = catchUps_;
     HeaderLockGuard lock(*this);
-    uint8_t bytes[TABSDBHeader::kSize] = {};
-    readPreamble(bytes, sizeof bytes, layout_.base);
-    if (TABSDBHeader::read(bytes).state == header_.state)
-        return false;
-    for (SessionChanges* session : sessions_)
-        session->pages.clear();
-    SessionChanges none;
-    forgetUncommitted(none);
-    return true;
+    return catchUps_ != before;
 }
 
 void TABSDiskPageManager::TruncateDatabase() {

@@ -104,10 +104,9 @@ public:
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
     void ApplyChanges(SessionChanges& session);
-    // Catches up with commits made by another process: when the header's State has moved
-    // on, cached pages and maps are dropped and read again. Skipped (false) while any
-    // session has uncommitted changes or an uncommitted object identifier is out; true
-    // when something was dropped.
+    // Catches up with commits made by another process (as taking the header lock does).
+    // Skipped (false) while any session has uncommitted changes or an uncommitted object
+    // identifier is out; true when something was dropped.
     bool Resynchronise();
     void CancelChanges(SessionChanges& session);
 
@@ -123,9 +122,19 @@ public:
     void UnlockByte(uint64_t position);
     bool IsByteLocked(uint64_t position);
     bool IsRegionLocked(uint64_t position, uint64_t count);
-    // Header lock, counted within the process; native error 20230 when not obtained.
+    // Header lock, counted within the process; native error 20230 when not obtained. It
+    // keeps other processes' commits out, so whoever holds it reads one committed state.
+    // Taking it first catches up with what they committed: a commit whose writer died is
+    // rolled back, and when the header differs from the one in memory, the cache and the
+    // maps are dropped and read again. Native error 30456 when that happens while changes
+    // are pending, which were made on what is gone.
     void lockHeader();
     void unlockHeader();
+    // Whether another process can commit to the file while this one has it open: then
+    // reads are made under the header lock. False once this process holds the
+    // single-user lock.
+    bool othersMayWrite() const { return othersMayWrite_; }
+    void setSoleWriter() { othersMayWrite_ = false; }
 
     int32_t GetNextObjectID();
 
@@ -154,6 +163,8 @@ private:
     void writePreamble(const TABSDBHeader& header);
     void commit(SessionChanges& session);
     void forgetUncommitted(SessionChanges& session);
+    bool hasPendingChanges() const;
+    void catchUp();
     int32_t randomPageState();
 
     DiskFileSystem& fs_;
@@ -171,6 +182,9 @@ private:
     std::set<SessionChanges*> sessions_;
     std::optional<int32_t> pendingObjectId_;
     int headerLockCount_ = 0;
+    bool othersMayWrite_ = true;
+    // Times another process's commit made memory be dropped.
+    uint64_t catchUps_ = 0;
     CommitState state_ = CommitState::Idle;
     std::mt19937 random_{std::random_device{}()};
     // Held around every header, page, map and file operation of this file.

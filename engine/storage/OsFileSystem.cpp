@@ -5,15 +5,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace korvane::engine {
 namespace {
 
-// Byte locks need write access on Linux. A file opened only for reading cannot change
-// anything another process relies on, so its "lock" only waits until nobody else holds
-// the byte; it holds nothing itself.
+// A file opened only for reading takes shared locks (File::tryLockByte): holding the
+// header lock, such a reader still keeps writers out while it reads.
 class OsDiskFile : public DiskFile {
 public:
     explicit OsDiskFile(File file) : file_(std::move(file)) {}
@@ -26,26 +24,11 @@ public:
     uint64_t size() override { return file_.size(); }
     void resize(uint64_t size) override { file_.resize(size); }
     void sync() override { file_.sync(); }
-    bool tryLockByte(uint64_t position) override {
-        if (file_.access() == FileAccess::Read)
-            return !file_.isByteLockedByOther(position);
-        return file_.tryLockByte(position);
-    }
+    bool tryLockByte(uint64_t position) override { return file_.tryLockByte(position); }
     bool lockByte(uint64_t position, const RetryPolicy& policy) override {
-        if (file_.access() != FileAccess::Read)
-            return file_.lockByte(position, policy);
-        for (int attempt = 0; attempt < policy.tries; ++attempt) {
-            if (!file_.isByteLockedByOther(position))
-                return true;
-            if (attempt + 1 < policy.tries)
-                std::this_thread::sleep_for(policy.pause);
-        }
-        return false;
+        return file_.lockByte(position, policy);
     }
-    void unlockByte(uint64_t position) override {
-        if (file_.access() != FileAccess::Read)
-            file_.unlockByte(position);
-    }
+    void unlockByte(uint64_t position) override { file_.unlockByte(position); }
     bool isByteLockedByOther(uint64_t position) override {
         return file_.isByteLockedByOther(position);
     }

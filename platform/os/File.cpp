@@ -144,7 +144,7 @@ void File::sync() {
 }
 
 bool File::tryLockByte(uint64_t position) {
-    struct flock lock = byteLock(F_WRLCK, position);
+    struct flock lock = byteLock(access_ == FileAccess::Read ? F_RDLCK : F_WRLCK, position);
     if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0)
         return true;
     if (errno == EAGAIN || errno == EACCES)

@@ -50,6 +50,8 @@ public:
     // Makes everything written so far durable.
     void sync();
 
+    // A file open for reading only takes a shared lock (the system gives it no other): it
+    // keeps others' locks out of the byte, except the shared locks of other readers.
     bool tryLockByte(uint64_t position);
     bool lockByte(uint64_t position, const RetryPolicy& policy);
     void unlockByte(uint64_t position);

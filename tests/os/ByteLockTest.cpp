@@ -12,12 +12,13 @@ namespace {
 // 'L' lock the byte, 'U' unlock it, 'Q' quit (locks die with the process).
 class LockingChild {
 public:
-    LockingChild(const std::string& path, uint64_t position) {
+    LockingChild(const std::string& path, uint64_t position,
+                 FileAccess access = FileAccess::ReadWrite) {
         if (pipe(orders_) != 0 || pipe(answers_) != 0)
             throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
-            File f = File::open(path, FileAccess::ReadWrite, FileShare::Shared);
+            File f = File::open(path, access, FileShare::Shared);
             char order;
             while (read(orders_[0], &order, 1) == 1) {
                 char answer = 'y';
@@ -110,6 +111,24 @@ TEST(ByteLock, RangeIsTakenWholeOrNotAtAll) {
     EXPECT_FALSE(holderOf7.send('L'));
     mine.unlockBytes(5, 3);
     EXPECT_TRUE(holderOf7.send('L'));
+}
+
+TEST(ByteLock, ReadersShareTheByteAndKeepWritersOut) {
+    test::TempDir dir;
+    std::string path = dir.file("db");
+    File::create(path, FileShare::Shared).writeAt("0123456789", 10, 0);
+    File reader = File::open(path, FileAccess::Read, FileShare::Shared);
+    ASSERT_TRUE(reader.tryLockByte(3));
+
+    LockingChild otherReader(path, 3, FileAccess::Read);
+    LockingChild writer(path, 3);
+    EXPECT_TRUE(otherReader.send('L'));
+    EXPECT_FALSE(writer.send('L'));
+    reader.unlockByte(3);
+    EXPECT_FALSE(writer.send('L')) << "the other reader still holds it";
+    ASSERT_TRUE(otherReader.send('U'));
+    EXPECT_TRUE(writer.send('L'));
+    EXPECT_FALSE(reader.tryLockByte(3));
 }
 
 TEST(ByteLock, SurvivesAnotherDescriptorOfTheSameFileClosing) {

@@ -5,12 +5,12 @@
 
 namespace korvane::test {
 
-// A fresh folder under the system temporary folder, removed with everything in it when
-// the object goes.
+// A fresh folder under the system temporary folder (or another), removed with everything
+// in it when the object goes.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
+        std::string pattern = (under / "korvane-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempDir() {

@@ -174,6 +174,26 @@ TEST_F(DatabaseFileTest, InconsistentHeaderSizesAreRefused) {
     EXPECT_EQ(nativeErrorOf([&] { open(); }), nativeError::InvalidDatabaseFormat);
 }
 
+TEST_F(DatabaseFileTest, FileCutShortInsideItsPreambleIsRefusedUntouched) {
+    struct Case {
+        const char* where;
+        size_t size;
+    } cases[] = {
+        {"header", 40},        {"crypto header", 200},     {"locked-bytes size", 357},
+        {"locked bytes", 370}, {"object identifier", 378},
+    };
+    for (const Case& c : cases) {
+        for (const char* password : {"", "Secret"}) {
+            SCOPED_TRACE(testing::Message() << c.where << (*password ? ", encrypted" : ""));
+            create(password);
+            bytes().resize(c.size);
+            const std::vector<uint8_t> cut = bytes();
+            EXPECT_EQ(nativeErrorOf([&] { open(password); }), nativeError::InvalidDatabaseFormat);
+            EXPECT_EQ(bytes(), cut);
+        }
+    }
+}
+
 TEST_F(DatabaseFileTest, InterruptedWriteOrOldFormatIsReportedAsNeedingRepair) {
     struct Case {
         uint8_t writeChangesState;

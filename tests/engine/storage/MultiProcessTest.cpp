@@ -236,6 +236,53 @@ TEST_F(MultiProcessTest, JournalOfALiveWriterIsLeftAlone) {
     EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
 }
 
+TEST_F(MultiProcessTest, ReaderWithReadAccessHoldsTheHeaderAgainstWriters) {
+    TABSDatabaseFile reader;
+    OpenDatabaseRequest readOnly = request();
+    readOnly.readOnly = true;
+    reader.Open(readOnly);
+    auto createInChild = [&] {
+        return inChild([&] {
+            return nativeErrorOf([&] {
+                TABSDatabaseFile writer;
+                writer.Open(request());
+                auto session = writer.Connect();
+                CreateTable(writer, *session, "T", oneField());
+            });
+        });
+    };
+    reader.pageManager().lockHeader();
+    EXPECT_EQ(createInChild(), static_cast<int>(nativeError::DatabaseLocked % 256));
+    reader.pageManager().unlockHeader();
+    EXPECT_EQ(createInChild(), 0);
+}
+
+TEST_F(MultiProcessTest, ChangesMadeAcrossAnotherProcessesCommitAreRefused) {
+    TABSDatabaseFile file;
+    file.Open(request());
+    auto session = file.Connect(true);
+    PagePtr list = session->getPage(file.tableListPageNo(), PageType::TableList);
+    list->data()[70] = 5;
+    list->markDirty();
+    ASSERT_EQ(inChild([&] {
+                  return nativeErrorOf([&] {
+                      TABSDatabaseFile other;
+                      other.Open(request());
+                      auto theirs = other.Connect(true);
+                      CreateTable(other, *theirs, "Categories", oneField());
+                  });
+              }),
+              0);
+    EXPECT_EQ(nativeErrorOf([&] { session->ApplyChanges(); }),
+              static_cast<int>(nativeError::ChangedByOtherProcess % 256));
+    session->CancelChanges();
+    EXPECT_TRUE(session->Resynchronise());
+    EXPECT_EQ(TABSTableListFile(*session, file.tableListPageNo()).GetTablesList(),
+              std::vector<std::string>{"Categories"});
+    auto problems = CheckIntegrity(file);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 TEST_F(MultiProcessTest, WriterThatDiesMidCommitIsRolledBackByTheNextOpen) {
     {
         TABSDatabaseFile file;
@@ -266,6 +313,27 @@ TEST_F(MultiProcessTest, WriterThatDiesMidCommitIsRolledBackByTheNextOpen) {
         EXPECT_TRUE(problems.empty()) << problems.front();
         EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
     }
+}
+
+TEST_F(MultiProcessTest, WriterThatDiesMidCommitIsRolledBackByAProcessThatHasTheFileOpen) {
+    TABSDatabaseFile survivor;
+    survivor.Open(request());
+    StorageSession session(survivor.pageManager());
+    ASSERT_EQ(inChild([&] {
+                  DyingFileSystem dying(path, 2);
+                  TABSDatabaseFile file(dying);
+                  file.Open(request());
+                  auto theirs = file.Connect();
+                  CreateTable(file, *theirs, "Categories", oneField());
+                  return 0;
+              }),
+              3);
+    ASSERT_TRUE(osFileSystem().exists(path + "-journal"));
+    EXPECT_FALSE(session.Resynchronise()) << "the file is back where this process saw it";
+    EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
+    EXPECT_TRUE(TABSTableListFile(session, survivor.tableListPageNo()).GetTablesList().empty());
+    auto problems = CheckIntegrity(survivor);
+    EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 } // namespace
