@@ -44,7 +44,7 @@ std::vector<uint8_t> diskImage(const uint8_t* data, size_t size) {
     const PageCodec& codec = codecFor(bytes[kEncryptedOffset] != 0, bytes[kCryptoAlgorithmOffset]);
     for (size_t at = kPagesStart; at + pageSize <= size; at += pageSize) {
         Page page(static_cast<int32_t>((at - kPagesStart) / pageSize), pageSize);
-        std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.image());
+        std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.writableImage());
         if (!PageCodec::isCoded(page.pageType()))
             continue;
         std::vector<uint8_t> image = codec.toDisk(page);

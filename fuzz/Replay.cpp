@@ -94,7 +94,7 @@ std::vector<uint8_t> databaseSeed(bool encrypted) {
     PageCodec coded(cryptoAlgorithmFromByte(bytes[78]), fuzz::kDatabasePassword);
     for (size_t at = 380; at + pageSize <= bytes.size(); at += pageSize) {
         Page page(static_cast<int32_t>((at - 380) / pageSize), pageSize);
-        std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.image());
+        std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.writableImage());
         const PageCodec& codec = encrypted ? coded : plain;
         // Freed and never written pages carry no valid checksum; they stay as they are.
         if (!PageCodec::isCoded(page.pageType()) || !codec.checksumMatches(page))

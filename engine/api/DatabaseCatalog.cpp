@@ -58,15 +58,10 @@ public:
     // Statements read every row before they change any, so the walk needs no cursor that
     // survives changes.
     void scan(const sql::RowVisitor& visit) override {
-        TABSRecordManager& records = table_->Records();
-        std::vector<uint8_t> record(table_->Layout().recordSize());
-        for (auto id = records.firstRecord(); id; id = records.nextRecord(*id)) {
-            if (!records.readRecord(*id, record.data()))
-                continue;
-            sql::SqlRow current = loadSqlRow(table_->Layout(), record.data());
-            if (!visit(toRowId(*id), current))
-                return;
-        }
+        table_->Records().forEachRecord([&](TABSPageItemID id, const uint8_t* record) {
+            sql::SqlRow current = loadSqlRow(table_->Layout(), record);
+            return visit(toRowId(id), current);
+        });
     }
 
     bool scanEqual(int column, const sql::Value& value, const sql::RowVisitor& visit) override {

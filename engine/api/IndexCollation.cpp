@@ -40,8 +40,8 @@ forEachTextIndex(TABSDatabase& database,
 
 bool TextIndexesInOrder(TABSDatabase& database) {
     bool ordered = true;
-    forEachTextIndex(database, [&](TABSTableData& table, TABSBTreeIndex& index) {
-        ordered = ordered && index.isOrdered(table.Records());
+    forEachTextIndex(database, [&](TABSTableData&, TABSBTreeIndex& index) {
+        ordered = ordered && index.isOrdered();
     });
     return ordered;
 }

@@ -173,6 +173,9 @@ public:
             pages_.insert(pageNo);
         return page;
     }
+    PagePtr editPage(int32_t pageNo, PageType expected) override {
+        return store_.editPage(pageNo, expected);
+    }
     PagePtr addPage(PageType type, int32_t objectId) override {
         return store_.addPage(type, objectId);
     }

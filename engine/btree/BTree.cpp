@@ -34,7 +34,7 @@ BTree::BTree(PageStore& store, int32_t objectId, uint16_t keySize, uint16_t leaf
 int32_t BTree::create(PageStore& store, int32_t objectId, uint16_t keySize) {
     checkKeyFits(store, keySize, 0);
     PagePtr page = store.addPage(PageType::TableIndex, objectId);
-    IndexNode(page, 0).format(true, true, keySize);
+    IndexNode(store, page, 0).format(true, true, keySize);
     return page->pageNo();
 }
 
@@ -47,7 +47,7 @@ void BTree::indexError(uint32_t code, const std::string& text) const {
 IndexNode BTree::node(int32_t pageNo) const {
     if (pageNo < 0)
         indexError(kErrIndexPageNo, "Index error: invalid page number");
-    IndexNode n(store_.getPage(pageNo, PageType::TableIndex), leafRefSize_);
+    IndexNode n(store_, store_.getPage(pageNo, PageType::TableIndex), leafRefSize_);
     const uint8_t* d = n.data();
     if (d[0] > 1 || d[1] > 1 || n.isRoot() != (pageNo == root_))
         raiseCorruption(pageNo, "index node flags");
@@ -81,7 +81,7 @@ IndexNode BTree::leftOf(const IndexNode& from) const {
 }
 
 IndexNode BTree::newNode(bool leaf) {
-    IndexNode n(store_.addPage(PageType::TableIndex, objectId_), leafRefSize_);
+    IndexNode n(store_, store_.addPage(PageType::TableIndex, objectId_), leafRefSize_);
     n.format(false, leaf, keySize_);
     return n;
 }
@@ -489,7 +489,7 @@ namespace {
 void collectTree(PageStore& store, int32_t pageNo, int depth, std::vector<int32_t>& pages) {
     if (depth > BTree::kMaxDepth)
         raiseCorruption(pageNo, "index tree too deep");
-    IndexNode n(store.getPage(pageNo, PageType::TableIndex), 0);
+    IndexNode n(store, store.getPage(pageNo, PageType::TableIndex), 0);
     if (!n.isLeaf()) {
         if (n.keySize() == 0 || n.count() > n.capacity())
             raiseCorruption(pageNo, "index entry count");

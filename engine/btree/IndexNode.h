@@ -23,7 +23,10 @@ public:
     static constexpr uint32_t kHeaderSize = 18;
     static constexpr uint32_t kChildRefSize = 4;
 
-    IndexNode(PagePtr page, uint32_t leafRefSize) : page_(std::move(page)), leafRef_(leafRefSize) {}
+    // The node reads the page as the store handed it out and takes the session's own copy
+    // from the store at its first change.
+    IndexNode(PageStore& store, PagePtr page, uint32_t leafRefSize)
+        : store_(&store), page_(std::move(page)), leafRef_(leafRefSize) {}
 
     void format(bool root, bool leaf, uint16_t keySize);
 
@@ -48,7 +51,6 @@ public:
     // Below half of the entry space: a candidate for merging.
     bool isUnderfull() const { return count() * entrySize() * 2 < page_->dataSize() - kHeaderSize; }
 
-    uint8_t* entry(uint32_t i) { return page_->data() + kHeaderSize + i * entrySize(); }
     const uint8_t* entry(uint32_t i) const { return page_->data() + kHeaderSize + i * entrySize(); }
     const uint8_t* key(uint32_t i) const { return entry(i); }
     const uint8_t* ref(uint32_t i) const { return entry(i) + keySize(); }
@@ -64,6 +66,10 @@ public:
     void appendEntries(const IndexNode& from, uint32_t first, uint32_t n);
 
 private:
+    uint8_t* writable();
+    uint8_t* writableEntry(uint32_t i) { return writable() + kHeaderSize + i * entrySize(); }
+
+    PageStore* store_;
     PagePtr page_;
     uint32_t leafRef_;
 };

@@ -18,6 +18,10 @@ public:
 
     uint32_t pageDataSize() const override { return pageDataSize_; }
     PagePtr getPage(int32_t pageNo, PageType expected) override;
+    // Its pages are its own: none is shared.
+    PagePtr editPage(int32_t pageNo, PageType expected) override {
+        return getPage(pageNo, expected);
+    }
     PagePtr addPage(PageType type, int32_t objectId) override;
     void removePage(int32_t pageNo) override;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cryptopp/misc.h>
 #include <stdexcept>
+#include <vector>
 
 namespace korvane::engine {
 
@@ -55,20 +56,25 @@ bool PageCipher::encipher(uint8_t* data, size_t size) const {
     return true;
 }
 
+// A block's chain value is the start value XORed with every cipher block before it, so it is
+// known before anything is deciphered: all blocks go through the cipher in one call, which
+// pipelines them, each XORed with its chain on the way out.
 bool PageCipher::decipher(uint8_t* data, size_t size) const {
     if (!primitives_.decryption)
         return false;
     const size_t b = blockSize_;
+    const size_t whole = size - size % b;
+    std::vector<uint8_t> chains(whole);
     uint8_t chain[kMaxBlockSize];
-    uint8_t cipherBlock[kMaxBlockSize];
     loadInitialChain(chain, b);
-    size_t pos = 0;
-    for (; size - pos >= b; pos += b) {
-        std::copy(data + pos, data + pos + b, cipherBlock);
-        primitives_.decryption->ProcessAndXorBlock(cipherBlock, chain, data + pos);
-        CryptoPP::xorbuf(chain, cipherBlock, b);
+    for (size_t pos = 0; pos < whole; pos += b) {
+        std::copy(chain, chain + b, chains.data() + pos);
+        CryptoPP::xorbuf(chain, data + pos, b);
     }
-    xorTail(data + pos, size - pos, chain);
+    if (whole > 0)
+        primitives_.decryption->AdvancedProcessBlocks(
+            data, chains.data(), data, whole, CryptoPP::BlockTransformation::BT_AllowParallel);
+    xorTail(data + whole, size - whole, chain);
     return true;
 }
 

@@ -19,6 +19,11 @@ public:
           std::optional<TABSPageItemID> address, int tieBreak)
         : index_(index), record_(record), key_(index.keys_.shortKey(record)), partCount_(partCount),
           address_(address), tieBreak_(tieBreak) {}
+    // A stored entry as the probe: its record is read only when a tie on a prefix needs it.
+    Probe(const TABSBTreeIndex& index, const uint8_t* storedKey, TABSPageItemID address)
+        : index_(index), record_(nullptr), key_(storedKey, storedKey + index.keys_.shortKeySize()),
+          partCount_(static_cast<int>(index.keys_.parts().size())), address_(address),
+          tieBreak_(0) {}
 
     const std::vector<uint8_t>& key() const { return key_; }
 
@@ -40,7 +45,7 @@ public:
                     if (ref == nullptr)
                         return 0;
                     const TABSFieldDef& field = index_.keys_.layout().field(part.fieldNo);
-                    r = TABSIndexKeyLayout::compareValues(part, record_ + field.offset,
+                    r = TABSIndexKeyLayout::compareValues(part, ownRecord() + field.offset,
                                                           entryRecord(ref) + field.offset,
                                                           field.recordSize);
                 }
@@ -60,18 +65,30 @@ public:
     }
 
 private:
+    static void read(const TABSBTreeIndex& index, TABSPageItemID id, std::vector<uint8_t>& into) {
+        into.assign(index.keys_.layout().recordSize(), 0);
+        if (!index.reader_(id, into.data())) {
+            into.clear();
+            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
+        }
+    }
+
+    const uint8_t* ownRecord() const {
+        if (record_)
+            return record_;
+        if (own_.empty())
+            read(index_, *address_, own_);
+        return own_.data();
+    }
+
     // The record an entry points to; the probe's own record when the entry is its own.
     const uint8_t* entryRecord(const uint8_t* ref) const {
         TABSPageItemID id = TABSPageItemID::load(ref);
         if (address_ && id == *address_)
-            return record_;
+            return ownRecord();
         if (!fetched_.empty() && fetchedId_ == id)
             return fetched_.data();
-        fetched_.assign(index_.keys_.layout().recordSize(), 0);
-        if (!index_.reader_(id, fetched_.data())) {
-            fetched_.clear();
-            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
-        }
+        read(index_, id, fetched_);
         fetchedId_ = id;
         return fetched_.data();
     }
@@ -84,6 +101,7 @@ private:
     int tieBreak_;
     mutable std::vector<uint8_t> fetched_;
     mutable TABSPageItemID fetchedId_;
+    mutable std::vector<uint8_t> own_;
 };
 
 std::unique_ptr<TABSBTreeIndex> TABSBTreeIndex::create(PageStore& store,
@@ -313,22 +331,24 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
                            std::to_string(records.recordCount()) + " records");
 }
 
-bool TABSBTreeIndex::isOrdered(const TABSRecordManager& records) const {
-    const int parts = static_cast<int>(keys_.parts().size());
-    std::vector<uint8_t> previous(keys_.layout().recordSize());
+// Neighbours are compared on their stored keys, as every search compares them; records are
+// read only where two prefixes tie, so the check costs a walk over the leaves.
+bool TABSBTreeIndex::isOrdered() const {
+    const uint16_t keySize = keys_.shortKeySize();
+    std::vector<uint8_t> previous;
     TABSPageItemID previousID;
-    bool first = true;
-    for (BTreePosition p = tree_.first(); p.valid(); p = tree_.next(p)) {
-        if (!first && Probe(*this, previous.data(), parts, previousID, 0)
-                              .compare(tree_.keyAt(p).data(), tree_.refAt(p).data()) >= 0)
-            return false;
-        previousID = recordAt(p);
-        // An entry whose record is gone is damage, not an order to mend by rebuilding.
-        if (!records.readRecord(previousID, previous.data()))
-            raiseCorruption(previousID.pageNo, "index entry without its record");
-        first = false;
-    }
-    return true;
+    bool ordered = true;
+    tree_.forEachLeaf([&](const IndexNode& leaf) {
+        for (uint32_t i = 0; i < leaf.count() && ordered; ++i) {
+            if (!previous.empty() &&
+                Probe(*this, previous.data(), previousID).compare(leaf.key(i), leaf.ref(i)) >= 0)
+                ordered = false;
+            previous.assign(leaf.key(i), leaf.key(i) + keySize);
+            previousID = TABSPageItemID::load(leaf.ref(i));
+        }
+        return ordered;
+    });
+    return ordered;
 }
 
 } // namespace korvane::engine

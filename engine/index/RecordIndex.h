@@ -82,7 +82,7 @@ public:
     void checkIntegrity(const TABSRecordManager& records, std::vector<std::string>& problems) const;
     // Whether the entries stand in the order the comparisons now in force give them (a text
     // index built under another collation may not).
-    bool isOrdered(const TABSRecordManager& records) const;
+    bool isOrdered() const;
 
 private:
     class Probe;

@@ -36,7 +36,7 @@ RecordPage TABSRecordManager::recordPage(int32_t pageNo) const {
     PagePtr page = store_.getPage(pageNo, PageType::TableRecord);
     if (page->objectId() != tableId_)
         raiseCorruption(pageNo, "record page of another object");
-    return RecordPage(std::move(page), slotsPerPage_, layout_.recordSize());
+    return RecordPage(store_, std::move(page), slotsPerPage_, layout_.recordSize());
 }
 
 bool TABSRecordManager::addRecord(const uint8_t* record, TABSPageItemID& recordID) {
@@ -157,6 +157,28 @@ int TABSRecordManager::lastSlotOf(int32_t pageNo, uint16_t count) const {
     if (slot < 0)
         recordNotFound(pageNo, count);
     return slot;
+}
+
+void TABSRecordManager::forEachRecord(const RecordVisitor& visit) const {
+    int32_t previous = -1;
+    bool going = true;
+    pageIndex_.tree().forEachLeaf([&](const IndexNode& leaf) {
+        for (uint32_t i = 0; i < leaf.count() && going; ++i) {
+            const int32_t pageNo = readLE<int32_t>(leaf.key(i));
+            // Entries out of order would send the walk back to pages it has read.
+            if (pageNo <= previous)
+                raiseCorruption(leaf.pageNo(), "record-page index order");
+            previous = pageNo;
+            RecordPage page = recordPage(pageNo);
+            int slot = page.firstOccupiedFrom(0);
+            if (slot < 0)
+                recordNotFound(pageNo, readLE<uint16_t>(leaf.ref(i)));
+            for (; slot >= 0 && going; slot = page.firstOccupiedFrom(slot + 1))
+                going = visit({pageNo, static_cast<uint16_t>(slot)},
+                              page.slot(static_cast<uint32_t>(slot)));
+        }
+        return going;
+    });
 }
 
 std::optional<TABSPageItemID> TABSRecordManager::firstRecord() const {

@@ -7,6 +7,7 @@
 #include "engine/storage/TableCounters.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     // Copies the record to dest; false when the slot holds no record.
     bool readRecord(TABSPageItemID recordID, uint8_t* dest) const;
     void getRecordBuffer(TABSNavigationInfo& info) const;
+
+    // Every record in natural order, handed out as its page holds it (the bytes are valid
+    // during the call only), a page at a time; stops when visit returns false.
+    using RecordVisitor = std::function<bool(TABSPageItemID, const uint8_t*)>;
+    void forEachRecord(const RecordVisitor& visit) const;
 
     std::optional<TABSPageItemID> firstRecord() const;
     std::optional<TABSPageItemID> lastRecord() const;

@@ -25,8 +25,15 @@ void checkRecordFitsPage(uint32_t pageDataSize, uint32_t recordSize) {
         recordTooLarge();
 }
 
-RecordPage::RecordPage(PagePtr page, uint32_t slotCount, uint32_t recordSize)
-    : page_(std::move(page)), slotCount_(slotCount), recordSize_(recordSize) {}
+RecordPage::RecordPage(PageStore& store, PagePtr page, uint32_t slotCount, uint32_t recordSize)
+    : store_(&store), page_(std::move(page)), slotCount_(slotCount), recordSize_(recordSize) {}
+
+uint8_t* RecordPage::writable() {
+    if (page_->isShared())
+        page_ = store_->editPage(page_->pageNo(), PageType::TableRecord);
+    page_->markDirty();
+    return page_->writableData();
+}
 
 bool RecordPage::isOccupied(uint32_t s) const {
     return (bitmap()[s / 8] >> (s % 8)) & 1;
@@ -83,14 +90,13 @@ const uint8_t* RecordPage::slot(uint32_t s) const {
 void RecordPage::store(uint32_t s, const uint8_t* record) {
     if (s >= slotCount_)
         throw EABSException(kErrPageFull, "Cannot add record to page. Page is full");
-    std::memcpy(const_cast<uint8_t*>(slot(s)), record, recordSize_);
-    bitmap()[s / 8] |= static_cast<uint8_t>(1u << (s % 8));
-    page_->markDirty();
+    uint8_t* data = writable();
+    std::memcpy(data + (slotCount_ + 7) / 8 + s * recordSize_, record, recordSize_);
+    data[s / 8] |= static_cast<uint8_t>(1u << (s % 8));
 }
 
 void RecordPage::release(uint32_t s) {
-    bitmap()[s / 8] &= static_cast<uint8_t>(~(1u << (s % 8)));
-    page_->markDirty();
+    writable()[s / 8] &= static_cast<uint8_t>(~(1u << (s % 8)));
 }
 
 } // namespace korvane::engine

@@ -23,7 +23,9 @@ constexpr uint32_t kMaxRecordSize = 65535;
 //   M x recordSize     slots
 class RecordPage {
 public:
-    RecordPage(PagePtr page, uint32_t slotCount, uint32_t recordSize);
+    // Reads the page as the store handed it out; takes the session's own copy from the store
+    // at the first change.
+    RecordPage(PageStore& store, PagePtr page, uint32_t slotCount, uint32_t recordSize);
 
     int32_t pageNo() const { return page_->pageNo(); }
     uint32_t slotCount() const { return slotCount_; }
@@ -45,9 +47,10 @@ public:
     void release(uint32_t s);
 
 private:
-    uint8_t* bitmap() { return page_->data(); }
     const uint8_t* bitmap() const { return page_->data(); }
+    uint8_t* writable();
 
+    PageStore* store_;
     PagePtr page_;
     uint32_t slotCount_;
     uint32_t recordSize_;

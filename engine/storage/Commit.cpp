@@ -199,10 +199,13 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
         page->clearDirty();
         if (freeSpace_->isPfsPage(pageNo) || freeSpace_->isEamPage(pageNo))
             continue;
-        if (pageState(*page) == kFreedPageState)
+        if (pageState(*page) == kFreedPageState) {
             cache_.erase(pageNo);
-        else
-            cache_.put(std::make_shared<Page>(*page));
+        } else {
+            auto committed = std::make_shared<Page>(*page);
+            committed->markShared();
+            cache_.put(std::move(committed));
+        }
     }
     session = SessionChanges();
 }

@@ -395,7 +395,7 @@ std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     auto page = std::make_unique<Page>(pageNo, layout_.pageSize);
-    if (file_->readAt(page->image(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
+    if (file_->readAt(page->writableImage(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
         layout_.pageSize)
         raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
               pageNo, 0);
@@ -423,12 +423,13 @@ PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
     PagePtr page = cache_.find(pageNo);
     if (!page) {
         page = std::make_shared<Page>(pageNo, layout_.pageSize);
-        if (file_->readAt(page->image(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
+        if (file_->readAt(page->writableImage(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
             layout_.pageSize)
             raise(nativeError::PageReadError,
                   "Error reading database file page. Page No: %d, type %d", pageNo,
                   static_cast<int>(expected));
         codec_->fromDisk(*page);
+        page->markShared();
         cache_.put(page);
     }
     if (expected != PageType::Unknown && page->pageType() != expected)
@@ -456,18 +457,16 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
         if (theirs != other->pages.end() && theirs->second->isDirty())
             raise(nativeError::PageUsedByOtherSession, "Page is used by other session");
     }
-    auto copy = std::make_shared<Page>(*readCommitted(pageNo, expected));
-    copy->clearDirty();
-    // Clean copies nobody holds any more are dropped so long reads stay small. What stays
-    // (dirty pages of a large transaction) is not scanned again until as many more pages
-    // have come, so a transaction's reads stay linear in its size.
-    if (session.pages.size() >= session.sweepAt) {
-        std::erase_if(session.pages, [&](const auto& entry) {
-            return entry.second.use_count() == 1 && !entry.second->isDirty() &&
-                   !session.added.count(entry.first) && !session.removed.count(entry.first);
-        });
-        session.sweepAt = std::max<size_t>(256, 2 * session.pages.size());
-    }
+    return readCommitted(pageNo, expected);
+}
+
+PagePtr TABSDiskPageManager::EditPage(SessionChanges& session, int32_t pageNo, PageType expected) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    PagePtr page = GetPage(session, pageNo, expected);
+    if (!page->isShared())
+        return page;
+    auto copy = std::make_shared<Page>(*page);
+    copy->markDirty();
     session.pages[pageNo] = copy;
     return copy;
 }

@@ -38,14 +38,13 @@ struct OpenDatabaseRequest {
     RetryPolicy lockRetry;
 };
 
-// What one session has changed and not yet committed. Pages a session fetched are its
-// own copies of the committed pages until ApplyChanges or CancelChanges.
+// What one session has changed and not yet committed: its own copies of the pages it
+// changed or added, until ApplyChanges or CancelChanges. Pages it only reads are the
+// cache's, shared.
 struct SessionChanges {
     std::map<int32_t, PagePtr> pages;
     std::set<int32_t> added;
     std::set<int32_t> removed;
-    // Size of pages at which clean copies are next dropped (see GetPage).
-    size_t sweepAt = 256;
 };
 
 // One open database file: its header, page cache, free-space maps, locks and the
@@ -99,8 +98,10 @@ public:
         sessions_.insert(&session);
     }
     void detach(SessionChanges& session);
-    // PageType::Unknown as expected type accepts any page.
+    // PageType::Unknown as expected type accepts any page. GetPage gives the session's own
+    // copy when it has one, else the shared committed page; EditPage always its own copy.
     PagePtr GetPage(SessionChanges& session, int32_t pageNo, PageType expected);
+    PagePtr EditPage(SessionChanges& session, int32_t pageNo, PageType expected);
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
     void ApplyChanges(SessionChanges& session);

@@ -56,7 +56,8 @@ void FreeSpaceMap::setBit(int32_t pageNo, bool used) {
     int32_t index = pageNo - pfs;
     Page& page = mapPage(pfs, PageType::PFS);
     uint8_t mask = static_cast<uint8_t>(1u << (index % 8));
-    page.data()[index / 8] = used ? page.data()[index / 8] | mask : page.data()[index / 8] & ~mask;
+    page.writableData()[index / 8] =
+        used ? page.data()[index / 8] | mask : page.data()[index / 8] & ~mask;
     page.markDirty();
 }
 
@@ -78,7 +79,7 @@ void FreeSpaceMap::setExtentCode(int32_t extent, uint8_t code) {
     int32_t m = extent / extentsPerEam_;
     int32_t i = extent - m * extentsPerEam_;
     Page& page = mapPage(eamPageNo(m), PageType::EAM);
-    uint8_t& byte = page.data()[i / 4];
+    uint8_t& byte = page.writableData()[i / 4];
     int shift = 2 * (i % 4);
     byte = static_cast<uint8_t>((byte & ~(3u << shift)) | (code << shift));
     page.markDirty();
@@ -135,7 +136,7 @@ void FreeSpaceMap::grow(int32_t toInclude) {
             continue;
         auto page = std::make_shared<Page>(p, pageSize_);
         initPageHeader(*page, isPfsPage(p) ? PageType::PFS : PageType::EAM, -1, 0);
-        page->data()[0] = 1;
+        page->writableData()[0] = 1;
         page->markDirty();
         pages_[p] = page;
     }

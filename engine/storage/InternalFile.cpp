@@ -13,10 +13,11 @@ namespace {
 
 void writeFileHeader(Page& first, int32_t storedSize, int32_t sizeBeforeCompression,
                      TABSCompressionAlgorithm compression) {
-    first.data()[0] = kInternalFileHeaderSize;
-    writeLE<int32_t>(first.data() + 1, storedSize);
-    writeLE<int32_t>(first.data() + 5, sizeBeforeCompression);
-    first.data()[9] = static_cast<uint8_t>(compression);
+    uint8_t* data = first.writableData();
+    data[0] = kInternalFileHeaderSize;
+    writeLE<int32_t>(data + 1, storedSize);
+    writeLE<int32_t>(data + 5, sizeBeforeCompression);
+    data[9] = static_cast<uint8_t>(compression);
     first.markDirty();
 }
 
@@ -111,7 +112,7 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
                                                int32_t sizeBeforeCompression) {
     const uint32_t dataSize = store_.pageDataSize();
     PageNumbers(); // refuses a damaged chain before anything changes
-    PagePtr page = store_.getPage(firstPageNo_, type_);
+    PagePtr page = store_.editPage(firstPageNo_, type_);
     writeFileHeader(*page, static_cast<int32_t>(content.size()), sizeBeforeCompression,
                     static_cast<TABSCompressionAlgorithm>(page->data()[9]));
     int32_t objectId = page->objectId();
@@ -121,8 +122,8 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
     for (uint32_t index = 0; index < pageCount; ++index) {
         size_t take = std::min<size_t>(dataSize - offset, content.size() - done);
         if (take > 0)
-            std::memcpy(page->data() + offset, content.data() + done, take);
-        std::memset(page->data() + offset + take, 0, dataSize - offset - take);
+            std::memcpy(page->writableData() + offset, content.data() + done, take);
+        std::memset(page->writableData() + offset + take, 0, dataSize - offset - take);
         done += take;
         offset = 0;
         page->markDirty();
@@ -133,7 +134,7 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
             page->setNextPageNo(next->pageNo());
             page = next;
         } else {
-            page = store_.getPage(page->nextPageNo(), type_);
+            page = store_.editPage(page->nextPageNo(), type_);
         }
     }
     int32_t beyond = page->nextPageNo();
@@ -184,7 +185,7 @@ int32_t TABSInternalDBDirectAccessFile::Create(PageStore& store, PageType type, 
                                                int32_t size) {
     uint32_t count = internalFilePageCount(static_cast<uint32_t>(size), store.pageDataSize());
     int32_t firstPageNo = createChain(store, type, objectId, count);
-    writeFileHeader(*store.getPage(firstPageNo, type), size, size, TABSCompressionAlgorithm::None);
+    writeFileHeader(*store.editPage(firstPageNo, type), size, size, TABSCompressionAlgorithm::None);
     return firstPageNo;
 }
 

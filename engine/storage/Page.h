@@ -2,6 +2,7 @@
 
 #include "platform/os/LittleEndian.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,34 +42,51 @@ enum class PageType : uint16_t {
 constexpr uint32_t kPageHeaderSize = 40;
 
 // One page's plain image in memory: header, then data area. Layers above storage see only
-// pages handed out by a PageStore and change them through data() plus markDirty().
+// pages handed out by a PageStore. A page the store hands out for reading may be the
+// committed page every session shares: it is changed only through PageStore::editPage, which
+// gives the session a copy of its own to write into (then markDirty()).
 class Page {
 public:
     Page(int32_t pageNo, uint32_t pageSize) : pageNo_(pageNo), image_(pageSize, 0) {}
+    // A copy is always the copier's own, clean and unshared.
+    Page(const Page& other) : pageNo_(other.pageNo_), image_(other.image_) {}
+    Page& operator=(const Page&) = delete;
 
     int32_t pageNo() const { return pageNo_; }
     uint32_t pageSize() const { return static_cast<uint32_t>(image_.size()); }
     uint32_t dataSize() const { return pageSize() - kPageHeaderSize; }
-    uint8_t* image() { return image_.data(); }
     const uint8_t* image() const { return image_.data(); }
-    uint8_t* data() { return image_.data() + kPageHeaderSize; }
     const uint8_t* data() const { return image_.data() + kPageHeaderSize; }
+    uint8_t* writableImage() {
+        assert(!shared_);
+        return image_.data();
+    }
+    uint8_t* writableData() { return writableImage() + kPageHeaderSize; }
 
     PageType pageType() const { return static_cast<PageType>(readLE<uint16_t>(image_.data() + 8)); }
-    void setPageType(PageType t) { writeLE<uint16_t>(image_.data() + 8, static_cast<uint16_t>(t)); }
+    void setPageType(PageType t) {
+        writeLE<uint16_t>(writableImage() + 8, static_cast<uint16_t>(t));
+    }
     int32_t nextPageNo() const { return readLE<int32_t>(image_.data() + 10); }
-    void setNextPageNo(int32_t n) { writeLE<int32_t>(image_.data() + 10, n); }
+    void setNextPageNo(int32_t n) { writeLE<int32_t>(writableImage() + 10, n); }
     int32_t objectId() const { return readLE<int32_t>(image_.data() + 22); }
-    void setObjectId(int32_t id) { writeLE<int32_t>(image_.data() + 22, id); }
+    void setObjectId(int32_t id) { writeLE<int32_t>(writableImage() + 22, id); }
 
-    void markDirty() { dirty_ = true; }
+    void markDirty() {
+        assert(!shared_);
+        dirty_ = true;
+    }
     bool isDirty() const { return dirty_; }
     void clearDirty() { dirty_ = false; }
+    // Held by the committed-page cache: read by every session, written by none.
+    void markShared() { shared_ = true; }
+    bool isShared() const { return shared_; }
 
 private:
     int32_t pageNo_;
     std::vector<uint8_t> image_;
     bool dirty_ = false;
+    bool shared_ = false;
 };
 
 using PagePtr = std::shared_ptr<Page>;
@@ -79,8 +97,10 @@ class PageStore {
 public:
     virtual ~PageStore() = default;
     virtual uint32_t pageDataSize() const = 0;
-    // The page, which must be of the expected type (else a native error).
+    // The page, which must be of the expected type (else a native error), for reading.
     virtual PagePtr getPage(int32_t pageNo, PageType expected) = 0;
+    // The same page for changing: a copy of the session's own, which it keeps until it commits.
+    virtual PagePtr editPage(int32_t pageNo, PageType expected) = 0;
     // A newly allocated page: "ABSP" header, the given type and owner, NextPageNo -1, data zeroed.
     virtual PagePtr addPage(PageType type, int32_t objectId) = 0;
     virtual void removePage(int32_t pageNo) = 0;

@@ -29,7 +29,7 @@ std::vector<uint8_t> PageCodec::toDisk(Page& page) const {
 void PageCodec::fromDisk(Page& page) const {
     if (!isCoded(page.pageType()))
         return;
-    bool deciphered = !cipher_ || cipher_->decipher(page.data(), page.dataSize());
+    bool deciphered = !cipher_ || cipher_->decipher(page.writableData(), page.dataSize());
     if (!deciphered || pageChecksum(page.data(), page.dataSize()) != pageCrc(page))
         raise(nativeError::PageChecksumFailed, "Decrypt page error. Check CRC failed. PageNo: %d",
               page.pageNo());
@@ -39,7 +39,7 @@ bool PageCodec::checksumMatches(const Page& diskImage) const {
     if (!isCoded(diskImage.pageType()))
         return true;
     Page copy = diskImage;
-    if (cipher_ && !cipher_->decipher(copy.data(), copy.dataSize()))
+    if (cipher_ && !cipher_->decipher(copy.writableData(), copy.dataSize()))
         return false;
     return pageChecksum(copy.data(), copy.dataSize()) == pageCrc(copy);
 }

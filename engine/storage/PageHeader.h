@@ -22,7 +22,7 @@ inline int32_t pageState(const Page& page) {
     return readLE<int32_t>(page.image() + 4);
 }
 inline void setPageState(Page& page, int32_t state) {
-    writeLE<int32_t>(page.image() + 4, state);
+    writeLE<int32_t>(page.writableImage() + 4, state);
 }
 // The write counter after one more write: it wraps to 0 after kLastPageState.
 inline int32_t nextPageState(int32_t state) {
@@ -32,25 +32,25 @@ inline uint32_t pageCrc(const Page& page) {
     return readLE<uint32_t>(page.image() + 14);
 }
 inline void setPageCrc(Page& page, uint32_t crc) {
-    writeLE<uint32_t>(page.image() + 14, crc);
+    writeLE<uint32_t>(page.writableImage() + 14, crc);
 }
 inline uint8_t pageCipherType(const Page& page) {
     return page.image()[20];
 }
 inline void setPageCipherType(Page& page, uint8_t cipher) {
-    page.image()[20] = cipher;
+    page.writableImage()[20] = cipher;
 }
 
 // A page made ready for use: "ABSP", the type and owner, no next page, no record id,
 // the given write counter and zeroed data.
 inline void initPageHeader(Page& page, PageType type, int32_t objectId, int32_t state) {
-    std::memset(page.image(), 0, page.pageSize());
-    std::memcpy(page.image(), kPageSignatureInUse, 4);
+    std::memset(page.writableImage(), 0, page.pageSize());
+    std::memcpy(page.writableImage(), kPageSignatureInUse, 4);
     setPageState(page, state);
     page.setPageType(type);
     page.setNextPageNo(-1);
     page.setObjectId(objectId);
-    writeLE<int32_t>(page.image() + 26, -1);
+    writeLE<int32_t>(page.writableImage() + 26, -1);
 }
 
 } // namespace korvane::engine

@@ -23,6 +23,10 @@ PagePtr StorageSession::getPage(int32_t pageNo, PageType expected) {
     return manager_.GetPage(changes_, pageNo, expected);
 }
 
+PagePtr StorageSession::editPage(int32_t pageNo, PageType expected) {
+    return manager_.EditPage(changes_, pageNo, expected);
+}
+
 PagePtr StorageSession::addPage(PageType type, int32_t objectId) {
     return manager_.AddPage(changes_, type, objectId);
 }

@@ -19,7 +19,7 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-Converter openConverter(const char* codePage = kAnsiCodePage) {
+Converter openConverter(const char* codePage) {
     UErrorCode status = U_ZERO_ERROR;
     Converter converter(ucnv_open(codePage, &status));
     if (U_FAILURE(status))
@@ -30,7 +30,7 @@ Converter openConverter(const char* codePage = kAnsiCodePage) {
 const std::array<char16_t, 256>& ansiTable() {
     static const std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> t{};
-        Converter converter = openConverter();
+        Converter converter = openConverter(kAnsiCodePage);
         for (int i = 0; i < 256; ++i) {
             const char in = static_cast<char>(i);
             UErrorCode status = U_ZERO_ERROR;
@@ -44,54 +44,66 @@ const std::array<char16_t, 256>& ansiTable() {
     return table;
 }
 
-// The characters the code page holds (all in the Basic Multilingual Plane).
-const std::bitset<0x10000>& codableCharacters() {
-    static const std::bitset<0x10000> codable = [] {
-        std::bitset<0x10000> set;
-        for (char16_t c : ansiTable())
-            if (c != 0xFFFD)
-                set.set(c);
-        return set;
-    }();
-    return codable;
-}
-
-// Stops at the first character that cannot be converted instead of substituting one.
-void stopOnUncodable(UConverter* ansi, UConverter* unicode) {
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(ansi, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    ucnv_setToUCallBack(unicode, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status))
-        throw Exception(std::string("Cannot set up code page converter: ") + u_errorName(status));
-}
-
-// Opening converters costs more than converting a field's text: each thread keeps its own.
-struct Converters {
-    Converter ansi = openConverter();
-    Converter unicode = openConverter("UTF-8");
-    Converters() { stopOnUncodable(ansi.get(), unicode.get()); }
+// The characters the code page holds (all in the Basic Multilingual Plane) and the byte of
+// each: the table above turned round.
+struct ReverseTable {
+    std::bitset<0x10000> codable;
+    std::array<uint8_t, 0x10000> byte{};
 };
 
-Converters& converters() {
-    thread_local Converters perThread;
-    return perThread;
+const ReverseTable& reverseTable() {
+    static const ReverseTable reverse = [] {
+        ReverseTable r;
+        const std::array<char16_t, 256>& table = ansiTable();
+        for (int i = 0; i < 256; ++i) {
+            if (table[i] == 0xFFFD)
+                continue;
+            r.codable.set(table[i]);
+            r.byte[table[i]] = static_cast<uint8_t>(i);
+        }
+        return r;
+    }();
+    return reverse;
 }
 
-// Converts source from one code page to another into out, which is large enough, and cuts
-// out to what was written; the ICU status of a failure.
-UErrorCode convert(UConverter* to, UConverter* from, std::string& out, std::string_view source) {
+const std::bitset<0x10000>& codableCharacters() {
+    return reverseTable().codable;
+}
+
+// ICU's own conversion, for a text the table cannot take whole: the converter skips the
+// characters Unicode marks as ignorable where the table would refuse them.
+struct Converters {
+    Converter ansi = openConverter(kAnsiCodePage);
+    Converter unicode = openConverter("UTF-8");
+    Converters() {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(ansi.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &status);
+        ucnv_setToUCallBack(unicode.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &status);
+        if (U_FAILURE(status))
+            throw Exception(std::string("Cannot set up code page converter: ") +
+                            u_errorName(status));
+    }
+};
+
+std::string convertByIcu(std::string_view utf8) {
+    thread_local Converters converters;
+    std::string out(utf8.size(), '\0');
     UErrorCode status = U_ZERO_ERROR;
     char* target = out.data();
-    const char* input = source.data();
-    ucnv_convertEx(to, from, &target, out.data() + out.size(), &input,
-                   source.data() + source.size(), nullptr, nullptr, nullptr, nullptr, true, true,
-                   &status);
-    out.resize(static_cast<size_t>(target - out.data()));
-    return status;
-}
-
-[[noreturn]] void raiseConversionError(const char* what, UErrorCode status) {
-    throw Exception(std::string(what) + ": " + u_errorName(status));
+    const char* input = utf8.data();
+    ucnv_convertEx(converters.ansi.get(), converters.unicode.get(), &target,
+                   out.data() + out.size(), &input, utf8.data() + utf8.size(), nullptr, nullptr,
+                   nullptr, nullptr, true, true, &status);
+    if (U_SUCCESS(status)) {
+        out.resize(static_cast<size_t>(target - out.data()));
+        return out;
+    }
+    if (auto character = uncodableCharacter(utf8))
+        throw EUncodableText(*character);
+    throw Exception(std::string("Cannot convert text to the ANSI code page: ") +
+                    u_errorName(status));
 }
 
 } // namespace
@@ -125,33 +137,42 @@ std::optional<std::string> uncodableCharacter(std::string_view utf8) {
     return std::nullopt;
 }
 
-char16_t ansiCharToUtf16(unsigned char c) {
-    return ansiTable()[c];
+void ansiToUtf16(std::string_view ansi, char16_t* out) {
+    const std::array<char16_t, 256>& table = ansiTable();
+    for (unsigned char c : ansi)
+        *out++ = table[c];
 }
 
+// Both directions go through the code page's table, which ICU's converter filled once: a
+// field's text is converted on every read and write of a record. A text with a character the
+// table lacks goes to the converter itself.
 std::string utf8ToAnsi(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
+    const ReverseTable& reverse = reverseTable();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
     // Windows-1252 is single-byte: never more bytes than UTF-8 has.
     std::string out(utf8.size(), '\0');
-    const UErrorCode status =
-        convert(converters().ansi.get(), converters().unicode.get(), out, utf8);
-    if (U_SUCCESS(status))
-        return out;
-    if (auto character = uncodableCharacter(utf8))
-        throw EUncodableText(*character);
-    raiseConversionError("Cannot convert text to the ANSI code page", status);
+    size_t written = 0;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || c > 0xFFFF || !reverse.codable.test(static_cast<size_t>(c)))
+            return convertByIcu(utf8);
+        out[written++] = static_cast<char>(reverse.byte[static_cast<size_t>(c)]);
+    }
+    out.resize(written);
+    return out;
 }
 
 std::string ansiToUtf8(std::string_view ansi) {
-    if (ansi.empty())
-        return {};
+    const std::array<char16_t, 256>& table = ansiTable();
     // Every code-page character takes at most three UTF-8 bytes.
     std::string out(ansi.size() * 3, '\0');
-    const UErrorCode status =
-        convert(converters().unicode.get(), converters().ansi.get(), out, ansi);
-    if (U_FAILURE(status))
-        raiseConversionError("Cannot convert text from the ANSI code page", status);
+    auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+    size_t written = 0;
+    for (unsigned char c : ansi)
+        U8_APPEND_UNSAFE(bytes, written, table[c]);
+    out.resize(written);
     return out;
 }
 

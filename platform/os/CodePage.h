@@ -31,7 +31,7 @@ std::string utf8ToAnsi(std::string_view utf8);
 std::optional<std::string> uncodableCharacter(std::string_view utf8);
 std::string ansiToUtf8(std::string_view ansi);
 
-// The UTF-16 form of one code-page byte; used by collation without a converter per call.
-char16_t ansiCharToUtf16(unsigned char c);
+// The UTF-16 form of a code-page text, written to out (ansi.size() characters).
+void ansiToUtf16(std::string_view ansi, char16_t* out);
 
 } // namespace korvane

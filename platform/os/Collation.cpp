@@ -59,22 +59,36 @@ Collators& collators() {
     return c;
 }
 
-std::u16string toUtf16(std::string_view ansi) {
-    std::u16string out(ansi.size(), u'\0');
-    for (size_t i = 0; i < ansi.size(); ++i)
-        out[i] = ansiCharToUtf16(static_cast<unsigned char>(ansi[i]));
-    return out;
-}
+// The UTF-16 form of a code-page text, on the stack for the sizes the engine stores (a field
+// holds at most 255 bytes): indexes compare texts on every step of a search.
+class Utf16Text {
+public:
+    explicit Utf16Text(std::string_view ansi) : size_(static_cast<int32_t>(ansi.size())) {
+        if (ansi.size() > kOnStack)
+            heap_.resize(ansi.size());
+        ansiToUtf16(ansi, data());
+    }
+    char16_t* data() { return heap_.empty() ? stack_ : heap_.data(); }
+    int32_t size() const { return size_; }
+
+private:
+    static constexpr size_t kOnStack = 256;
+    char16_t stack_[kOnStack];
+    std::u16string heap_;
+    int32_t size_;
+};
 
 } // namespace
 
 int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
+    // The same bytes are the same text at every strength.
+    if (a == b)
+        return 0;
     const icu::Collator& c =
         caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
-    std::u16string ua = toUtf16(a), ub = toUtf16(b);
+    Utf16Text ua(a), ub(b);
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r = c.compare(ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
-                                   static_cast<int32_t>(ub.size()), status);
+    UCollationResult r = c.compare(ua.data(), ua.size(), ub.data(), ub.size(), status);
     if (U_FAILURE(status))
         throw Exception(std::string("Text comparison failed: ") + u_errorName(status));
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);

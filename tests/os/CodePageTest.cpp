@@ -1,6 +1,8 @@
 #include "platform/os/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
 
 namespace korvane {
 namespace {
@@ -56,6 +58,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodePage, CodableTextHasNoUncodableCharacter) {
     EXPECT_EQ(uncodableCharacter("Müller € Œuvre"), std::nullopt);
     EXPECT_EQ(uncodableCharacter(""), std::nullopt);
+}
+
+// The conversions go through tables; ICU's own converter, asked one character at a time, is
+// what they must agree with: every byte one way, every character of the BMP the other.
+TEST(CodePage, ConvertsEveryCharacterAsTheIcuConverterDoes) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-1252", &status);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto utf8Of = [](UChar32 c) {
+        uint8_t bytes[4];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        return std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    };
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const char in = static_cast<char>(byte);
+        UChar unit = 0;
+        status = U_ZERO_ERROR;
+        ucnv_toUChars(converter, &unit, 1, &in, 1, &status);
+        EXPECT_EQ(ansiToUtf8(std::string(1, in)), utf8Of(unit)) << "byte " << byte;
+    }
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c))
+            continue;
+        const UChar unit = static_cast<UChar>(c);
+        char out[4] = {};
+        status = U_ZERO_ERROR;
+        int32_t length = ucnv_fromUChars(converter, out, sizeof out, &unit, 1, &status);
+        const std::string utf8 = utf8Of(c);
+        if (U_SUCCESS(status)) {
+            EXPECT_EQ(utf8ToAnsi(utf8), std::string(out, static_cast<size_t>(length))) << c;
+        } else {
+            EXPECT_THROW(utf8ToAnsi(utf8), EUncodableText) << c;
+        }
+    }
+    ucnv_close(converter);
 }
 
 TEST(CodePage, SingleByteTableMatchesConverter) {

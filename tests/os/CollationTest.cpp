@@ -46,6 +46,14 @@ TEST_F(Collation, PrefixSortsFirst) {
     EXPECT_LT(compareAnsiText("", "a", false), 0);
 }
 
+TEST_F(Collation, TextsBeyondAFieldsSizeCompareWhole) {
+    // Texts of more than 256 characters are converted off the stack; the last one decides.
+    const std::string stem(300, 'x');
+    EXPECT_LT(compareAnsiText(stem + "a", stem + "\xE4", false), 0);
+    EXPECT_GT(compareAnsiText(stem + "B", stem + "b", false), 0);
+    EXPECT_EQ(compareAnsiText(stem + "B", stem + "b", true), 0);
+}
+
 TEST(CollationWithoutALocale, UsesTheRootOrderNotTheBytes) {
     for (const char* name : {"C", "POSIX", "en_US_POSIX"}) {
         setCollationLocale(name);

@@ -68,11 +68,12 @@ protected:
             marks.counters = item.mostUpdatedFilePageNo;
             TABSTableDefinitions defs = ReadTableDefinitions(session, item);
             marks.indexRoot = defs.indexes.at(0).rootPageNo;
-            IndexNode root(session.getPage(marks.indexRoot, PageType::TableIndex), 6);
+            IndexNode root(session, session.getPage(marks.indexRoot, PageType::TableIndex), 6);
             marks.firstLeaf = root.child(0);
             marks.lastLeaf = root.child(root.count() - 1);
             marks.recordIndexRoot = defs.recordPageIndexRootPageNo;
-            IndexNode pages(session.getPage(marks.recordIndexRoot, PageType::TableIndex), 2);
+            IndexNode pages(session, session.getPage(marks.recordIndexRoot, PageType::TableIndex),
+                            2);
             marks.firstRecordPage = readLE<int32_t>(pages.key(0));
             marks.secondRecordPage = readLE<int32_t>(pages.key(1));
         });
@@ -101,8 +102,8 @@ protected:
 
     void changeData(int32_t pageNo, const std::function<void(uint8_t*)>& change) {
         withPages([&](StorageSession& session, TABSDatabaseFile&) {
-            PagePtr page = session.getPage(pageNo, PageType::Unknown);
-            change(page->image());
+            PagePtr page = session.editPage(pageNo, PageType::Unknown);
+            change(page->writableImage());
             page->markDirty();
         });
     }

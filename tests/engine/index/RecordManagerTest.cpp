@@ -155,8 +155,8 @@ TEST_F(RecordManagerTest, AFullRecordPageRefusesAnotherRecord) {
     TABSPageItemID id = add("a");
     for (int i = 1; i < 4; ++i)
         add("s" + std::to_string(i));
-    RecordPage page(t.store().getPage(id.pageNo, PageType::TableRecord), t.records().slotsPerPage(),
-                    t.layout().recordSize());
+    RecordPage page(t.store(), t.store().getPage(id.pageNo, PageType::TableRecord),
+                    t.records().slotsPerPage(), t.layout().recordSize());
     ASSERT_EQ(page.lowestFreeSlot(), page.slotCount());
     auto r = t.record("x");
     try {

@@ -18,10 +18,11 @@ FreeSpaceMap fullMap(int32_t total, uint16_t extent = 8) {
         initPageHeader(*page, type, -1, 0);
         if (type == PageType::PFS)
             for (int32_t p = pageNo; p < total && p - pageNo < 8 * 4056; ++p)
-                page->data()[(p - pageNo) / 8] |= static_cast<uint8_t>(1 << ((p - pageNo) % 8));
+                page->writableData()[(p - pageNo) / 8] |=
+                    static_cast<uint8_t>(1 << ((p - pageNo) % 8));
         else
             for (int32_t x = 0; x * extent < total; ++x)
-                page->data()[x / 4] |=
+                page->writableData()[x / 4] |=
                     static_cast<uint8_t>(((x + 1) * extent <= total ? 3 : 1) << (2 * (x % 4)));
         return page;
     };

@@ -58,8 +58,8 @@ TEST_F(PageStoreTest, CancelGivesBackAddedPagesAndDropsChanges) {
     std::vector<int32_t> added;
     for (int i = 0; i < 3; ++i)
         added.push_back(session->addPage(PageType::TableRecord, 7)->pageNo());
-    PagePtr list = session->getPage(file->tableListPageNo(), PageType::TableList);
-    list->data()[50] = 0x77;
+    PagePtr list = session->editPage(file->tableListPageNo(), PageType::TableList);
+    list->writableData()[50] = 0x77;
     list->markDirty();
     session->CancelChanges();
     EXPECT_EQ(file->pageManager().freeSpace().lastUsedPageNo(), lastUsed);
@@ -72,10 +72,10 @@ TEST_F(PageStoreTest, SessionsSeeOnlyCommittedPagesOfOthers) {
     auto reader = file->Connect();
     EXPECT_FALSE(reader->readOnly()) << "connections of one process share the single-user lock";
     PagePtr page = writer->addPage(PageType::TableRecord, 7);
-    page->data()[0] = 42;
+    page->writableData()[0] = 42;
     writer->ApplyChanges();
-    PagePtr mine = writer->getPage(page->pageNo(), PageType::TableRecord);
-    mine->data()[0] = 43;
+    PagePtr mine = writer->editPage(page->pageNo(), PageType::TableRecord);
+    mine->writableData()[0] = 43;
     mine->markDirty();
     std::string message;
     EXPECT_EQ(
@@ -92,8 +92,8 @@ TEST_F(PageStoreTest, ReaderCatchesUpWithAnotherWritersCommits) {
     auto reader = other->Connect();
     const int32_t list = file->tableListPageNo();
     EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0);
-    PagePtr page = writer->getPage(list, PageType::TableList);
-    page->data()[70] = 5;
+    PagePtr page = writer->editPage(list, PageType::TableList);
+    page->writableData()[70] = 5;
     page->markDirty();
     writer->ApplyChanges();
     EXPECT_EQ(reader->getPage(list, PageType::TableList)->data()[70], 0) << "cached";
@@ -153,7 +153,7 @@ TEST_F(PageStoreTest, CommitCountsPageWritesAndMarksFreedPages) {
     EXPECT_LE(initial, kHighestInitialPageState);
     session->ApplyChanges();
     EXPECT_EQ(readLE<int32_t>(diskPage(pageNo) + 4), nextPageState(initial));
-    session->getPage(pageNo, PageType::TableBlob)->markDirty();
+    session->editPage(pageNo, PageType::TableBlob); // a copy of its own, to be written
     session->ApplyChanges();
     EXPECT_EQ(readLE<int32_t>(diskPage(pageNo) + 4), nextPageState(nextPageState(initial)));
     int32_t headerState = file->pageManager().header().state;
@@ -192,8 +192,8 @@ TEST_F(PageStoreTest, TruncateCutsFreePagesOffTheEnd) {
 TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
     {
         auto session = file->Connect();
-        PagePtr list = session->getPage(file->tableListPageNo(), PageType::TableList);
-        list->data()[60] = 1;
+        PagePtr list = session->editPage(file->tableListPageNo(), PageType::TableList);
+        list->writableData()[60] = 1;
         list->markDirty();
         // Journal: create, header, one record, sync, folder sync; then the database's first
         // write.

@@ -271,7 +271,7 @@ TEST_F(TableFilesTest, InternalFileGrowsShrinksAndReportsAShortChain) {
     internal.Write({1, 2, 3});
     EXPECT_EQ(internal.PageNumbers().size(), 1u);
     EXPECT_EQ(internal.Read(), (std::vector<uint8_t>{1, 2, 3}));
-    writeLE<int32_t>(session->getPage(first, PageType::TableMetaData)->data() + 1, 5000);
+    writeLE<int32_t>(session->editPage(first, PageType::TableMetaData)->writableData() + 1, 5000);
     EXPECT_EQ(nativeErrorOf([&] { internal.Read(); }), nativeError::ChainEndsEarly);
 }
 
