@@ -261,8 +261,8 @@ TEST_F(MultiProcessTest, ChangesMadeAcrossAnotherProcessesCommitAreRefused) {
     TABSDatabaseFile file;
     file.Open(request());
     auto session = file.Connect(true);
-    PagePtr list = session->getPage(file.tableListPageNo(), PageType::TableList);
-    list->data()[70] = 5;
+    PagePtr list = session->editPage(file.tableListPageNo(), PageType::TableList);
+    list->writableData()[70] = 5;
     list->markDirty();
     ASSERT_EQ(inChild([&] {
                   return nativeErrorOf([&] {
