@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/api/IndexOrderMemo.h"
 #include "platform/os/Files.h"
 
 #include <chrono>
@@ -19,6 +20,10 @@ public:
         std::filesystem::path parent = chosen && *chosen ? chosen : tempFolder();
         path_ = parent / ("korvane-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path_);
+        // The programs remember that a file's indexes are in order, in the user's cache;
+        // here in a folder of the run.
+        std::filesystem::create_directories(path_ / "memo");
+        engine::setIndexOrderMemoFolder((path_ / "memo").string());
     }
     ~BenchFolder() {
         std::error_code ignored;

@@ -1,3 +1,4 @@
+#include "engine/api/IndexOrderMemo.h"
 #include "korvane/Program.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     // The desktop matches the windows to the menu entry and its icon by these names.
     QGuiApplication::setDesktopFileName("org.korvane.Korvane");
     QGuiApplication::setWindowIcon(QIcon::fromTheme("org.korvane.Korvane"));
+    korvane::engine::useUserIndexOrderMemo();
     try {
         return korvane::runKorvane(QString::fromStdString(korvane::programFolder()));
     } catch (const std::exception& error) {

@@ -1,4 +1,5 @@
 // Migrava: converts a legacy database file into a current one.
+#include "engine/api/IndexOrderMemo.h"
 #include "migrava/Data.h"
 #include "migrava/EngineDatabase.h"
 #include "migrava/Main.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     korvane::ui::TApplication application(argc, argv);
     korvane::ui::TApplication::setApplicationName("Migrava");
     QGuiApplication::setWindowIcon(QIcon::fromTheme("org.korvane.Korvane"));
+    korvane::engine::useUserIndexOrderMemo();
     QStringList arguments = korvane::ui::TApplication::arguments();
     arguments.removeFirst();
     std::unique_ptr<korvane::migrava::TMainFrm> mainFrm;

@@ -4,6 +4,7 @@
 #include "engine/api/ABSSession.h"
 #include "engine/api/Guid.h"
 #include "engine/api/IndexCollation.h"
+#include "engine/api/IndexOrderMemo.h"
 #include "engine/api/TableStructure.h"
 #include "engine/errors/AnsiText.h"
 #include "engine/errors/StorageErrors.h"
@@ -159,24 +160,50 @@ void TABSDatabase::connect() {
     pageSize_ = manager.header().pageSize;
     pageCountInExtent_ = manager.header().pageCountInExtent;
     maxConnections_ = file_->maxConnections();
-    // Text indexes are trusted only in the order the collation in force gives them.
     try {
-        bool ordered = true;
-        if (!readOnly_) {
-            FileLock lock = LockForRead();
-            ordered = TextIndexesInOrder(*this);
-        }
-        if (!ordered)
-            RebuildTextIndexes(*this);
+        if (!readOnly_)
+            ensureTextIndexesInOrder();
     } catch (...) {
         disconnect();
         throw;
     }
 }
 
+// Text indexes are trusted only in the order the collation in force gives them.
+void TABSDatabase::ensureTextIndexesInOrder() {
+    bool ordered = false;
+    {
+        FileLock lock = LockForRead();
+        std::optional<FileStamp> stamp = File().pageManager().fileStamp();
+        ordered = (stamp && indexOrderRemembered(*stamp, seenState_)) || TextIndexesInOrder(*this);
+    }
+    if (!ordered)
+        RebuildTextIndexes(*this);
+    indexOrderKnown_ = true;
+    othersCommitted_ = false;
+}
+
+void TABSDatabase::rememberIndexOrderIfOnlyOurs() {
+    if (!indexOrderKnown_ || readOnly_)
+        return;
+    FileLock lock = LockForRead();
+    if (othersCommitted_)
+        return;
+    if (std::optional<FileStamp> stamp = File().pageManager().fileStamp())
+        rememberIndexOrder(*stamp, seenState_);
+}
+
 void TABSDatabase::disconnect() {
     if (!Connected())
         return;
+    if (!inTransaction_) {
+        try {
+            rememberIndexOrderIfOnlyOurs();
+        } catch (const Exception&) {
+            // Leaving the file goes on: without a memo the next open checks.
+        }
+    }
+    indexOrderKnown_ = false;
     std::vector<TABSDataSet*> open = dataSets_;
     for (TABSDataSet* dataSet : open)
         dataSet->Close();
@@ -259,6 +286,14 @@ void TABSDatabase::catchUpTables() {
     for (auto& [name, weak] : tables_)
         if (auto table = weak.lock())
             table->Reload();
+    noteState(state);
+}
+
+// Every commit of this connection moves seenState_ along with it, so any other difference is
+// another connection's commit.
+void TABSDatabase::noteState(int32_t state) {
+    if (state != seenState_)
+        othersCommitted_ = true;
     seenState_ = state;
 }
 
@@ -273,6 +308,8 @@ void TABSDatabase::finishChange() {
     Session().ApplyChanges();
     if (seenState_ == before)
         seenState_ = manager.header().state;
+    else
+        othersCommitted_ = true;
 }
 
 void TABSDatabase::abandonChange() {
@@ -282,7 +319,7 @@ void TABSDatabase::abandonChange() {
     for (auto& [name, weak] : tables_)
         if (auto table = weak.lock())
             table->Reload();
-    seenState_ = File().pageManager().header().state;
+    noteState(File().pageManager().header().state);
 }
 
 void TABSDatabase::StartTransaction() {

@@ -165,6 +165,9 @@ private:
     std::shared_ptr<TABSDatabaseFile> acquireFileLock(bool change);
     void releaseFileLock(const std::shared_ptr<TABSDatabaseFile>& locked);
     void catchUpTables();
+    void noteState(int32_t state);
+    void ensureTextIndexesInOrder();
+    void rememberIndexOrderIfOnlyOurs();
     void endTransactionLock();
     void register_();
     void unregister();
@@ -197,6 +200,10 @@ private:
     // File locks this connection holds, nested; and the header State its tables were read at.
     int fileLockDepth_ = 0;
     int32_t seenState_ = 0;
+    // The text indexes were found (or made) in order at connect, and nobody else has
+    // committed since: then they are still in order as this connection leaves the file.
+    bool indexOrderKnown_ = false;
+    bool othersCommitted_ = false;
     std::vector<TABSDataSet*> dataSets_;
     int implicitOpens_ = 0;
 };

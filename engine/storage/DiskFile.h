@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korvane::engine {
@@ -26,6 +27,9 @@ public:
     virtual bool lockByte(uint64_t position, const RetryPolicy& policy) = 0;
     virtual void unlockByte(uint64_t position) = 0;
     virtual bool isByteLockedByOther(uint64_t position) = 0;
+    // Which file of the machine this is and when it was last written; none for a file that
+    // is not one of the machine's.
+    virtual std::optional<FileStamp> stamp() { return std::nullopt; }
     // count bytes from position: all of them, or none when any is held elsewhere. Byte by
     // byte unless the file can do it at once.
     virtual bool tryLockBytes(uint64_t position, uint64_t count) {

@@ -22,6 +22,11 @@ constexpr uint32_t kSignatureScanWindow = 10000;
 
 TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
 
+std::optional<FileStamp> TABSDiskPageManager::fileStamp() {
+    checkOpen();
+    return file_->stamp();
+}
+
 TABSDiskPageManager::~TABSDiskPageManager() {
     CloseDatabase();
 }

@@ -88,6 +88,7 @@ public:
     void fallBackToReadOnly() { readOnly_ = true; }
     bool repairNeeded() const { return repairNeeded_; }
     const std::string& fileName() const { return fileName_; }
+    std::optional<FileStamp> fileStamp();
     const TABSDBHeader& header() const;
     const TABSCryptoHeader& cryptoHeader() const;
     const FileLayout& layout() const;

@@ -32,6 +32,7 @@ public:
     bool isByteLockedByOther(uint64_t position) override {
         return file_.isByteLockedByOther(position);
     }
+    std::optional<FileStamp> stamp() override { return file_.stamp(); }
     bool tryLockBytes(uint64_t position, uint64_t count) override {
         if (file_.access() == FileAccess::Read)
             return DiskFile::tryLockBytes(position, count);

@@ -103,6 +103,20 @@ std::string collationLocale() {
     return collators().localeName;
 }
 
+std::string collationIdentity() {
+    std::lock_guard lock(collatorMutex());
+    const Collators& c = collators();
+    std::string identity = c.localeName;
+    for (const icu::Collator* collator : {c.caseSensitive.get(), c.caseInsensitive.get()}) {
+        UVersionInfo version;
+        collator->getVersion(version);
+        identity += ' ';
+        for (size_t i = 0; i < U_MAX_VERSION_LENGTH; ++i)
+            identity += (i ? "." : "") + std::to_string(version[i]);
+    }
+    return identity;
+}
+
 int compareTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
     auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
     size_t n = std::min(a.size(), b.size());

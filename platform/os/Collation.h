@@ -15,6 +15,9 @@ int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive
 // that orders are repeatable. Not thread-safe against concurrent comparisons.
 void setCollationLocale(const std::string& localeName);
 std::string collationLocale();
+// Names the order compareAnsiText gives: its locale and the version of the collation rules
+// behind it. An order kept on disk holds only while this stays the same.
+std::string collationIdentity();
 
 // Plain comparison that folds only the letters A to Z, byte by byte otherwise.
 int compareTextIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -48,6 +48,12 @@ fs::path userDataHome() {
     return fs::path(homeFolder()) / ".local" / "share";
 }
 
+fs::path userCacheHome() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    return fs::path(homeFolder()) / ".cache";
+}
+
 // Makes every missing folder of path, each owner-only as the base directory rules ask.
 void makeOwnerOnlyFolders(const fs::path& path) {
     fs::path partial;
@@ -77,6 +83,12 @@ std::string dataFolder(const std::string& programFolder) {
     if (isPortable(programFolder))
         return includeTrailingSeparator(programFolder);
     const fs::path folder = userDataHome() / kDataFolderName;
+    makeOwnerOnlyFolders(folder);
+    return includeTrailingSeparator(folder.string());
+}
+
+std::string cacheFolder() {
+    const fs::path folder = userCacheHome() / kDataFolderName;
     makeOwnerOnlyFolders(folder);
     return includeTrailingSeparator(folder.string());
 }

@@ -14,4 +14,9 @@ namespace korvane {
 // cannot be made.
 std::string dataFolder(const std::string& programFolder);
 
+// The folder for the user's cached files, $XDG_CACHE_HOME/Korvane (by default
+// ~/.cache/Korvane), with its trailing separator, made owner-only (0700) when it is created.
+// What is kept there may be lost at any time. Throws EOSError when it cannot be made.
+std::string cacheFolder();
+
 } // namespace korvane

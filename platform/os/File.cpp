@@ -133,6 +133,15 @@ uint64_t File::size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+FileStamp File::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        fail("Cannot get the state of file", path_);
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 void File::resize(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
         fail("Cannot set size of file", path_);

@@ -13,6 +13,16 @@ enum class FileAccess { Read, ReadWrite };
 // lets other shared opens in. Held as a whole-file flock on Linux.
 enum class FileShare { Shared, Exclusive };
 
+// What tells one state of a file's content from another without reading it: which file it
+// is and when and how it was last written.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // How often and how long a byte lock is retried before the caller gives up.
 struct RetryPolicy {
     int tries = 4500;
@@ -46,6 +56,7 @@ public:
     size_t readAt(void* buffer, size_t count, uint64_t offset) const;
     void writeAt(const void* buffer, size_t count, uint64_t offset);
     uint64_t size() const;
+    FileStamp stamp() const;
     void resize(uint64_t size);
     // Makes everything written so far durable.
     void sync();

@@ -85,5 +85,22 @@ TEST(DataFolder, AFileInTheWayIsAnError) {
     EXPECT_THROW(dataFolder("/usr/bin/"), EOSError);
 }
 
+TEST(DataFolder, CacheFolderIsOwnerOnlyInTheUsersCacheHome) {
+    test::TempDir home;
+    ScopedEnv homeVar("HOME", home.path());
+    const mode_t oldMask = ::umask(0);
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", home.file("cache"));
+        EXPECT_EQ(cacheFolder(), home.file("cache") + "/Korvane/");
+    }
+    {
+        ScopedEnv cache("XDG_CACHE_HOME", std::optional<std::string>("relative/cache"));
+        EXPECT_EQ(cacheFolder(), home.path() + "/.cache/Korvane/");
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(home.file("cache/Korvane")), 0700u);
+    EXPECT_EQ(modeOf(home.file(".cache/Korvane")), 0700u);
+}
+
 } // namespace
 } // namespace korvane

@@ -1,3 +1,4 @@
+#include "engine/api/IndexOrderMemo.h"
 #include "tools/kvsql/Arguments.h"
 #include "tools/kvsql/PasswordInput.h"
 #include "tools/kvsql/Shell.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     using namespace korvane::kvsql;
+    korvane::engine::useUserIndexOrderMemo();
     Arguments args;
     try {
         args = parseArguments(std::vector<std::string>(argv + 1, argv + argc));

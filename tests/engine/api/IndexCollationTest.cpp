@@ -3,8 +3,13 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/api/IndexOrderMemo.h"
 #include "engine/errors/RecordErrors.h"
+#include "engine/storage/FileRegions.h"
 #include "platform/os/Collation.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace korvane::engine::test {
 namespace {
@@ -89,6 +94,141 @@ TEST_F(IndexCollationTest, RebuildKeepsTheDefinitionsAndConstraints) {
     EXPECT_EQ(after.indexes[0].objectId, before.indexes[0].objectId);
     EXPECT_EQ(after.constraints.size(), before.constraints.size());
     EXPECT_EQ(CheckDatabase(database), std::vector<std::string>{});
+}
+
+// The memo of a file's index order, kept outside the file, lets an open skip the check.
+class IndexOrderMemoTest : public IndexCollationTest {
+protected:
+    void SetUp() override {
+        IndexCollationTest::SetUp();
+        std::filesystem::create_directory(memoFolder());
+        setIndexOrderMemoFolder(memoFolder());
+    }
+    void TearDown() override {
+        setIndexOrderMemoFolder({});
+        IndexCollationTest::TearDown();
+    }
+    std::string memoFolder() const { return dir.file("memo"); }
+
+    FileStamp stamp() const {
+        return File::open(path(), FileAccess::Read, FileShare::Shared).stamp();
+    }
+    // Read from the file itself: a reader connection of this process would share the
+    // writable file another connection has open.
+    int32_t state() const {
+        uint8_t header[TABSDBHeader::kSize];
+        File::open(path(), FileAccess::Read, FileShare::Shared).readAt(header, sizeof header, 0);
+        return TABSDBHeader::read(header).state;
+    }
+};
+
+TEST_F(IndexOrderMemoTest, OnlyTheSameFileUnchangedUnderTheSameCollationSkipsTheCheck) {
+    // The vault is in Swedish order; each case opens it in German order, where its index is
+    // out of order, after a memo saying otherwise. A skipped check leaves the index as it is,
+    // a check rebuilds it.
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool skipped;
+    };
+    const auto remember = [](FileStamp stamp, int32_t state) { rememberIndexOrder(stamp, state); };
+    const std::vector<Case> cases{
+        {"unchanged", [&] { remember(stamp(), state()); }, true},
+        {"written since",
+         [&] {
+             FileStamp earlier = stamp();
+             --earlier.modifiedNs;
+             remember(earlier, state());
+         },
+         false},
+        {"another size",
+         [&] {
+             FileStamp other = stamp();
+             other.size += 4096;
+             remember(other, state());
+         },
+         false},
+        {"another commit count", [&] { remember(stamp(), state() - 1); }, false},
+        {"another file",
+         [&] {
+             FileStamp other = stamp();
+             ++other.inode;
+             remember(other, state());
+         },
+         false},
+        {"another collation",
+         [&] {
+             setCollationLocale("sv_SE");
+             remember(stamp(), state());
+             setCollationLocale("de_DE");
+         },
+         false},
+        {"no memo folder",
+         [&] {
+             remember(stamp(), state());
+             setIndexOrderMemoFolder({});
+         },
+         false},
+        {"damaged memo",
+         [&] {
+             remember(stamp(), state());
+             for (const auto& memo : std::filesystem::directory_iterator(memoFolder()))
+                 std::ofstream(memo.path(), std::ios::app) << "x";
+         },
+         false},
+    };
+    const std::string pristine = dir.file("Pristine.abs");
+    std::filesystem::copy_file(path(), pristine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(pristine, path(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(memoFolder());
+        std::filesystem::create_directory(memoFolder());
+        setIndexOrderMemoFolder(memoFolder());
+        setCollationLocale("de_DE");
+        c.plant();
+        database.Open();
+        EXPECT_EQ(TextIndexesInOrder(database), !c.skipped);
+        database.Close();
+        setIndexOrderMemoFolder(memoFolder());
+    }
+}
+
+TEST_F(IndexOrderMemoTest, LeavingRemembersOnlyWhatNoOtherConnectionChanged) {
+    const auto remembered = [&] { return indexOrderRemembered(stamp(), state()); };
+    database.Open();
+    auto sites = table("Sites");
+    sites->Open();
+    sites->Insert();
+    sites->FieldByName("Site").SetAsString("Nytt");
+    sites->Post();
+    sites->Close();
+    database.Close();
+    EXPECT_TRUE(remembered()) << "after this connection's own commit";
+
+    TABSDatabase other;
+    other.SetDatabaseName("Other");
+    other.SetDatabaseFileName(path());
+    other.SetPassword("pw");
+    database.Open();
+    other.Open();
+    auto theirs = std::make_unique<TABSTable>();
+    theirs->SetDatabaseName("Other");
+    theirs->SetTableName("Sites");
+    theirs->Open();
+    theirs->Insert();
+    theirs->FieldByName("Site").SetAsString("Deras");
+    theirs->Post();
+    theirs->Close();
+    database.Close();
+    EXPECT_FALSE(remembered()) << "another connection committed while this one was open";
+    other.Close();
+    EXPECT_TRUE(remembered()) << "the connection that made the change";
+
+    // A change made under one collation is in order under no other.
+    setCollationLocale("de_DE");
+    EXPECT_FALSE(remembered());
 }
 
 } // namespace
