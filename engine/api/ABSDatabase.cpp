@@ -171,39 +171,42 @@ void TABSDatabase::connect() {
 
 // Text indexes are trusted only in the order the collation in force gives them.
 void TABSDatabase::ensureTextIndexesInOrder() {
+    bool remembered = false;
     bool ordered = false;
     {
         FileLock lock = LockForRead();
+        othersCommitted_ = false;
         std::optional<FileStamp> stamp = File().pageManager().fileStamp();
-        ordered = (stamp && indexOrderRemembered(*stamp, seenState_)) || TextIndexesInOrder(*this);
+        remembered = stamp && indexOrderRemembered(*stamp, seenState_);
+        ordered = remembered || TextIndexesInOrder(*this);
     }
     if (!ordered)
         RebuildTextIndexes(*this);
     indexOrderKnown_ = true;
-    othersCommitted_ = false;
+    if (!remembered)
+        rememberIndexOrderIfOnlyOurs();
 }
 
+// The memo is a shortcut only: when it cannot be written, the next open checks.
 void TABSDatabase::rememberIndexOrderIfOnlyOurs() {
-    if (!indexOrderKnown_ || readOnly_)
-        return;
-    FileLock lock = LockForRead();
-    if (othersCommitted_)
-        return;
-    if (std::optional<FileStamp> stamp = File().pageManager().fileStamp())
-        rememberIndexOrder(*stamp, seenState_);
+    try {
+        FileLock lock = LockForRead();
+        if (othersCommitted_)
+            return;
+        if (std::optional<FileStamp> stamp = File().pageManager().fileStamp())
+            rememberIndexOrder(*stamp, seenState_);
+        ownCommitsSinceMemo_ = false;
+    } catch (const Exception&) {
+    }
 }
 
 void TABSDatabase::disconnect() {
     if (!Connected())
         return;
-    if (!inTransaction_) {
-        try {
-            rememberIndexOrderIfOnlyOurs();
-        } catch (const Exception&) {
-            // Leaving the file goes on: without a memo the next open checks.
-        }
-    }
+    if (indexOrderKnown_ && ownCommitsSinceMemo_ && !inTransaction_)
+        rememberIndexOrderIfOnlyOurs();
     indexOrderKnown_ = false;
+    ownCommitsSinceMemo_ = false;
     std::vector<TABSDataSet*> open = dataSets_;
     for (TABSDataSet* dataSet : open)
         dataSet->Close();
@@ -306,10 +309,12 @@ void TABSDatabase::finishChange() {
     TABSDiskPageManager& manager = File().pageManager();
     const int32_t before = manager.header().state;
     Session().ApplyChanges();
-    if (seenState_ == before)
-        seenState_ = manager.header().state;
-    else
+    if (seenState_ != before) {
         othersCommitted_ = true;
+    } else if (manager.header().state != before) {
+        seenState_ = manager.header().state;
+        ownCommitsSinceMemo_ = true;
+    }
 }
 
 void TABSDatabase::abandonChange() {

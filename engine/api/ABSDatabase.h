@@ -200,10 +200,12 @@ private:
     // File locks this connection holds, nested; and the header State its tables were read at.
     int fileLockDepth_ = 0;
     int32_t seenState_ = 0;
-    // The text indexes were found (or made) in order at connect, and nobody else has
-    // committed since: then they are still in order as this connection leaves the file.
+    // The text indexes were found (or made) in order at connect; while nobody else commits,
+    // they stay so through this connection's own commits.
     bool indexOrderKnown_ = false;
     bool othersCommitted_ = false;
+    // This connection committed since it last wrote the memo of that order.
+    bool ownCommitsSinceMemo_ = false;
     std::vector<TABSDataSet*> dataSets_;
     int implicitOpens_ = 0;
 };

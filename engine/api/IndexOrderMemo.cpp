@@ -6,9 +6,7 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace korvane::engine {
 namespace {
@@ -34,10 +32,8 @@ std::string memoPath(const FileStamp& stamp) {
 }
 
 std::string memoText(const FileStamp& stamp, int32_t state) {
-    std::ostringstream text;
-    text << stamp.size << ' ' << stamp.modifiedNs << ' ' << state << '\n'
-         << collationIdentity() << '\n';
-    return text.str();
+    return std::to_string(stamp.size) + ' ' + std::to_string(stamp.modifiedNs) + ' ' +
+           std::to_string(state) + '\n' + collationIdentity() + '\n';
 }
 
 } // namespace
@@ -60,19 +56,13 @@ bool indexOrderRemembered(const FileStamp& stamp, int32_t state) {
     const std::string path = memoPath(stamp);
     if (path.empty())
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
     const std::string expected = memoText(stamp, state);
-    std::string text(expected.size() + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text == expected;
+    return readFileStart(path, expected.size() + 1) == expected;
 }
 
 void rememberIndexOrder(const FileStamp& stamp, int32_t state) {
     const std::string path = memoPath(stamp);
-    if (path.empty() || indexOrderRemembered(stamp, state))
+    if (path.empty())
         return;
     try {
         replaceFileWith(path, memoText(stamp, state));

@@ -5,7 +5,6 @@
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
 
-#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -20,10 +19,7 @@ std::map<std::pair<DiskFileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile
 std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabaseRequest& request,
                                                                DiskFileSystem& fs) {
     std::lock_guard<std::mutex> lock(registryMutex);
-    std::string path = std::filesystem::path(request.fileName).lexically_normal().string();
-    std::error_code error;
-    std::string canonical = std::filesystem::weakly_canonical(path, error).string();
-    auto key = std::make_pair(&fs, error ? path : canonical);
+    auto key = std::make_pair(&fs, fs.sharingKey(request.fileName));
     if (auto open = registry[key].lock()) {
         if (request.exclusive)
             raise(nativeError::FileInUse, "Error - database file %s is in use.",

@@ -68,6 +68,9 @@ public:
     virtual uint64_t fileSize(const std::string& path);
     virtual uint64_t freeSpaceBeside(const std::string& path);
     virtual void copyMode(const std::string& from, const std::string& to);
+    // The same for every path to one file, so that the connections of a process share
+    // one open file. The defaults ask the machine.
+    virtual std::string sharingKey(const std::string& path);
 };
 
 // The real file system of the machine.

@@ -80,6 +80,12 @@ uint64_t DiskFileSystem::freeSpaceBeside(const std::string& path) {
     return freeSpace(folder.empty() ? std::string(".") : folder.string());
 }
 
+std::string DiskFileSystem::sharingKey(const std::string& path) {
+    if (std::optional<FileStamp> stamp = fileStampOf(path))
+        return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode);
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
 void DiskFileSystem::copyMode(const std::string& from, const std::string& to) {
     copyFileMode(from, to);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "File.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -11,6 +14,10 @@ namespace korvane {
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
+// The stamp of the file path names (following links); none when there is none.
+std::optional<FileStamp> fileStampOf(const std::string& path);
+// Up to limit bytes from the start of the file; none when it cannot be opened or read.
+std::optional<std::string> readFileStart(const std::string& path, size_t limit);
 
 // Copies source over target, replacing target if it exists.
 bool copyFileReplacing(const std::string& source, const std::string& target);

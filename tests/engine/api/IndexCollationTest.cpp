@@ -195,36 +195,41 @@ TEST_F(IndexOrderMemoTest, OnlyTheSameFileUnchangedUnderTheSameCollationSkipsThe
     }
 }
 
-TEST_F(IndexOrderMemoTest, LeavingRemembersOnlyWhatNoOtherConnectionChanged) {
+TEST_F(IndexOrderMemoTest, OnlyAConnectionThatSawNoOtherCommitRemembersItsOwn) {
     const auto remembered = [&] { return indexOrderRemembered(stamp(), state()); };
+    const auto insert = [&](const std::string& databaseName, const std::string& site) {
+        TABSTable sites;
+        sites.SetDatabaseName(databaseName);
+        sites.SetTableName("Sites");
+        sites.Open();
+        sites.Insert();
+        sites.FieldByName("Site").SetAsString(site);
+        sites.Post();
+        sites.Close();
+    };
     database.Open();
-    auto sites = table("Sites");
-    sites->Open();
-    sites->Insert();
-    sites->FieldByName("Site").SetAsString("Nytt");
-    sites->Post();
-    sites->Close();
+    EXPECT_TRUE(remembered()) << "checked at the open";
+    insert("ABSData", "Nytt");
+    EXPECT_FALSE(remembered()) << "the file changed since";
     database.Close();
     EXPECT_TRUE(remembered()) << "after this connection's own commit";
 
+    // Each of two connections sees the other's commit: neither can vouch for the order.
     TABSDatabase other;
     other.SetDatabaseName("Other");
     other.SetDatabaseFileName(path());
     other.SetPassword("pw");
     database.Open();
     other.Open();
-    auto theirs = std::make_unique<TABSTable>();
-    theirs->SetDatabaseName("Other");
-    theirs->SetTableName("Sites");
-    theirs->Open();
-    theirs->Insert();
-    theirs->FieldByName("Site").SetAsString("Deras");
-    theirs->Post();
-    theirs->Close();
+    insert("ABSData", "Vårt");
+    insert("Other", "Deras");
     database.Close();
-    EXPECT_FALSE(remembered()) << "another connection committed while this one was open";
+    EXPECT_FALSE(remembered());
     other.Close();
-    EXPECT_TRUE(remembered()) << "the connection that made the change";
+    EXPECT_FALSE(remembered());
+    database.Open();
+    EXPECT_TRUE(remembered()) << "checked again";
+    database.Close();
 
     // A change made under one collation is in order under no other.
     setCollationLocale("de_DE");
