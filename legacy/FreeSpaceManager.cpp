@@ -26,6 +26,10 @@ TMapGeometry::TMapGeometry(const TSingleFileHeader& header)
     int32_t pfsBits = roundDown(bits, ExtentPageCount);
     PFSPageSize = pfsBits / 8;
     PFSExtentsPerPage = roundDown(pfsBits, 8) / ExtentPageCount;
+    // An extent larger than a map page can describe leaves no room for one extent a page.
+    if (PFSExtentsPerPage < 1)
+        throw ELegacyError(
+            "TSingleFileSystem.LoadHeader - Invalid container file, header is corrupted.");
     int32_t gamBits = roundDown(bits, PFSExtentsPerPage);
     GAMPageSize = gamBits / 8;
     GAMExtentsPerPage = roundDown(gamBits, 8);

@@ -90,13 +90,26 @@ void setWideText(const StoredField& field, unsigned char* value, const std::stri
 // Dates and times are day counts from 1899-12-30 with the time of day as the fraction.
 constexpr std::chrono::sys_days kDayZero = std::chrono::sys_days{std::chrono::year{1899} / 12 / 30};
 
-std::string formatDateTime(TLegacyFieldType type, double value) {
+// The days from day zero to 0001-01-01 and to 9999-12-31: the dates the format can hold.
+constexpr long kFirstDay = -693593;
+constexpr long kLastDay = 2958465;
+
+std::string formatDateTime(const StoredField& field, double value) {
+    // A stored value outside the calendar is damage, not a date.
+    if (!(value >= kFirstDay && value < kLastDay + 1.0)) {
+        throw ELegacyTableError("Value of field '" + field.name + "' is not a valid date");
+    }
+    const TLegacyFieldType type = field.type;
     const double days = std::floor(value);
     long seconds = std::lround((value - days) * 86400.0);
     long dayCount = static_cast<long>(days);
     if (seconds >= 86400) {
         seconds -= 86400;
         ++dayCount;
+    }
+    if (dayCount > kLastDay) {
+        dayCount = kLastDay;
+        seconds = 86399;
     }
     const std::chrono::year_month_day date{kDayZero + std::chrono::days{dayCount}};
     char text[40];
@@ -217,7 +230,7 @@ std::string fieldText(const StoredField& field, const unsigned char* v) {
     case ftDate:
     case ftTime:
     case ftDateTime:
-        return formatDateTime(field.type, readLE<double>(v));
+        return formatDateTime(field, readLE<double>(v));
     case ftBytes:
         return std::string(reinterpret_cast<const char*>(v), field.size);
     default:

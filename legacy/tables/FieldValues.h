@@ -20,7 +20,7 @@ void setRecordRowId(RecordBytes& record, const RecordLayout& layout, std::int32_
 
 // A non-NULL field's value as 8-bit code-page text: strings up to their first zero,
 // numbers in decimal, Booleans as "True"/"False", dates as "YYYY-MM-DD", times as
-// "HH:MM:SS", bytes as they are.
+// "HH:MM:SS", bytes as they are. Throws for a date outside the years 1 to 9999.
 std::string fieldText(const StoredField& field, const unsigned char* value);
 // Stores text into a field's bytes. Throws when the text does not fit or does not parse.
 void setFieldText(const StoredField& field, unsigned char* value, const std::string& text);

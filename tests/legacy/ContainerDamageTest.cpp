@@ -196,3 +196,36 @@ TEST(ContainerDirectoryTest, FileSizesBeyondTheContainerAreRefused) {
         }
     }
 }
+
+// The extent size sets how many extents a map page describes: one too large for any must
+// stop the open with the header's error, before any map is read.
+TEST(ContainerHeaderTest, ExtentsNoMapPageCanDescribeAreRefused) {
+    korvane::test::TempDir dir;
+    const std::string path = dir.file("Data.edb");
+    {
+        TSingleFileSystem fs(path, fmCreate, "", 0, NormalShape);
+        putFile(fs, "a.dat", pattern(5000, 1));
+    }
+    const Bytes pristine = readBytes(path);
+    const size_t header = 280;
+    const int32_t bitsInAPage = 8 * (NormalShape.PageSize - 32);
+    for (int32_t extent : {bitsInAPage - 1, bitsInAPage + 1, int32_t(1) << 16}) {
+        Bytes damaged = pristine;
+        uint8_t* at = damaged.data() + header;
+        // The header's check value is the XOR of its words: keep it right.
+        const uint32_t check = korvane::readLE<uint32_t>(at + 8) ^
+                               korvane::readLE<uint32_t>(at + 20) ^ uint32_t(extent);
+        korvane::writeLE(at + 20, extent);
+        korvane::writeLE(at + 8, check);
+        const std::string damagedPath = dir.file("damaged.edb");
+        writeBytes(damagedPath, damaged);
+        try {
+            TSingleFileSystem fs(damagedPath, fmOpenContainerReadOnly, "");
+            ADD_FAILURE() << "an extent of " << extent << " pages was accepted";
+        } catch (const ELegacyError& e) {
+            EXPECT_EQ(e.Message(),
+                      "TSingleFileSystem.LoadHeader - Invalid container file, header is corrupted.")
+                << extent;
+        }
+    }
+}
