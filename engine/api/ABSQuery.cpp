@@ -152,11 +152,9 @@ sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
     return *outcome.result;
 }
 
+// The rows stay as the statement gave them; each becomes dataset values when it is read.
 void TABSQuery::takeRows(sql::SqlResult& result) {
-    rows_.clear();
-    rows_.reserve(result.rows.size());
-    for (sql::SqlRow& row : result.rows)
-        rows_.push_back(valuesFromSqlRow(std::move(row)));
+    rows_ = std::move(result.rows);
     visibleValid_ = false;
 }
 
@@ -170,8 +168,15 @@ void TABSQuery::cursorClose() {
 const std::vector<size_t>& TABSQuery::visible() {
     if (!visibleValid_) {
         visible_.clear();
+        db::RecordBuffer values;
         for (size_t i = 0; i < rows_.size(); ++i) {
-            if (recordVisible(rows_[i]))
+            // Without a filter every row shows, and none needs converting to decide it.
+            bool shown = true;
+            if (Filtered()) {
+                storeRowValues(rows_[i], values);
+                shown = recordVisible(values);
+            }
+            if (shown)
                 visible_.push_back(i);
         }
         visibleValid_ = true;
@@ -214,7 +219,7 @@ bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     }
     position_ = target;
     onRow_ = true;
-    buffer = rows_[rows[target]];
+    storeRowValues(rows_[rows[target]], buffer);
     return true;
 }
 
@@ -292,7 +297,7 @@ bool TABSQuery::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
     const auto& rows = visible();
     if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
         return false;
-    buffer = rows_[rows[static_cast<size_t>(recNo) - 1]];
+    storeRowValues(rows_[rows[static_cast<size_t>(recNo) - 1]], buffer);
     return true;
 }
 

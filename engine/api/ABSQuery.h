@@ -77,7 +77,8 @@ private:
     std::unique_ptr<sql::PreparedSql> prepared_;
     int64_t rowsAffected_ = 0;
 
-    std::vector<db::RecordBuffer> rows_;
+    // The result's rows as the statement gave them (text in the code page).
+    std::vector<sql::SqlRow> rows_;
     // Indexes into rows_ of the rows the filter lets through.
     std::vector<size_t> visible_;
     bool visibleValid_ = false;

@@ -85,17 +85,26 @@ sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
     return row;
 }
 
-db::RecordBuffer valuesFromSqlRow(sql::SqlRow row) {
-    db::RecordBuffer values;
-    values.reserve(row.size());
-    for (sql::Value& value : row) {
+void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values) {
+    values.resize(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        const sql::Value& value = row[i];
+        const auto* text = std::get_if<std::string>(&value);
+        db::FieldValue& out = values[i];
         if (sql::isNull(value))
-            values.emplace_back();
-        else if (auto* text = std::get_if<std::string>(&value))
-            values.emplace_back(isAscii(*text) ? std::move(*text) : ansiToUtf8(*text));
+            out.reset();
+        else if (!text)
+            out = ansiToUtf8(sql::valueText(value));
+        else if (isAscii(*text))
+            out = *text;
         else
-            values.emplace_back(ansiToUtf8(sql::valueText(value)));
+            out = ansiToUtf8(*text);
     }
+}
+
+db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {
+    db::RecordBuffer values;
+    storeRowValues(row, values);
     return values;
 }
 

@@ -18,7 +18,8 @@ void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t
 // A dataset record (UTF-8 text, one value per field) as a row.
 sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
                              const db::RecordBuffer& values);
-// A row as dataset values; its text is taken over where no conversion is needed.
-db::RecordBuffer valuesFromSqlRow(sql::SqlRow row);
+// A row as dataset values, written over values (which takes the row's size).
+void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values);
+db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row);
 
 } // namespace korvane::engine

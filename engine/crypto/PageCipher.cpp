@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cryptopp/misc.h>
 #include <stdexcept>
-#include <vector>
 
 namespace korvane::engine {
 
 namespace {
 
 constexpr size_t kMaxBlockSize = 16;
+// Bytes deciphered per cipher call: a whole number of blocks of either size.
+constexpr size_t kChainRun = 1024;
 
 void loadInitialChain(uint8_t* chain, size_t blockSize) {
     if (blockSize == kInitialChain8.size())
@@ -57,23 +58,28 @@ bool PageCipher::encipher(uint8_t* data, size_t size) const {
 }
 
 // A block's chain value is the start value XORed with every cipher block before it, so it is
-// known before anything is deciphered: all blocks go through the cipher in one call, which
-// pipelines them, each XORed with its chain on the way out.
+// known before anything is deciphered: a run of blocks goes through the cipher in one call,
+// which pipelines them, each XORed with its chain on the way out. The runs are short enough
+// for their chains to stay on the stack (a page read makes no allocation here).
 bool PageCipher::decipher(uint8_t* data, size_t size) const {
     if (!primitives_.decryption)
         return false;
     const size_t b = blockSize_;
     const size_t whole = size - size % b;
-    std::vector<uint8_t> chains(whole);
+    uint8_t chains[kChainRun];
     uint8_t chain[kMaxBlockSize];
     loadInitialChain(chain, b);
-    for (size_t pos = 0; pos < whole; pos += b) {
-        std::copy(chain, chain + b, chains.data() + pos);
-        CryptoPP::xorbuf(chain, data + pos, b);
-    }
-    if (whole > 0)
+    for (size_t start = 0; start < whole; start += kChainRun) {
+        const size_t run = std::min(kChainRun, whole - start);
+        const uint8_t* cipherText = data + start;
+        std::copy(chain, chain + b, chains);
+        for (size_t pos = b; pos < run; pos += b)
+            CryptoPP::xorbuf(chains + pos, chains + pos - b, cipherText + pos - b, b);
+        CryptoPP::xorbuf(chain, chains + run - b, cipherText + run - b, b);
         primitives_.decryption->AdvancedProcessBlocks(
-            data, chains.data(), data, whole, CryptoPP::BlockTransformation::BT_AllowParallel);
+            data + start, chains, data + start, run,
+            CryptoPP::BlockTransformation::BT_AllowParallel);
+    }
     xorTail(data + whole, size - whole, chain);
     return true;
 }

@@ -427,7 +427,11 @@ PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {
 PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
     PagePtr page = cache_.find(pageNo);
     if (!page) {
-        page = std::make_shared<Page>(pageNo, layout_.pageSize);
+        page = cache_.takeSpare();
+        if (page && page->pageSize() == layout_.pageSize)
+            page->recycleAs(pageNo);
+        else
+            page = std::make_shared<Page>(pageNo, layout_.pageSize);
         if (file_->readAt(page->writableImage(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
             layout_.pageSize)
             raise(nativeError::PageReadError,

@@ -81,6 +81,12 @@ public:
     // Held by the committed-page cache: read by every session, written by none.
     void markShared() { shared_ = true; }
     bool isShared() const { return shared_; }
+    // A page nobody holds any more becomes page pageNo, clean and unshared, its image still to
+    // be read in: the cache recycles the pages it drops.
+    void recycleAs(int32_t pageNo) {
+        pageNo_ = pageNo;
+        dirty_ = shared_ = false;
+    }
 
 private:
     int32_t pageNo_;

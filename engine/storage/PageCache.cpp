@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <utility>
 
 namespace korvane::engine {
 
@@ -23,13 +24,36 @@ PagePtr PageCache::find(int32_t pageNo) {
 }
 
 void PageCache::put(PagePtr page) {
-    erase(page->pageNo());
+    const int32_t pageNo = page->pageNo();
+    if (auto it = pages_.find(pageNo); it != pages_.end()) {
+        *it->second = std::move(page);
+        order_.splice(order_.begin(), order_, it->second);
+        return;
+    }
+    if (!order_.empty() && pages_.size() >= capacity_) {
+        // A full cache hands the least recently used page's nodes to the new page: a scan
+        // through a large file then allocates nothing here.
+        auto node = pages_.extract(order_.back()->pageNo());
+        order_.splice(order_.begin(), order_, std::prev(order_.end()));
+        keepIfUnheld(std::exchange(order_.front(), std::move(page)));
+        node.key() = pageNo;
+        node.mapped() = order_.begin();
+        pages_.insert(std::move(node));
+        return;
+    }
     order_.push_front(std::move(page));
-    pages_[order_.front()->pageNo()] = order_.begin();
+    pages_[pageNo] = order_.begin();
     while (pages_.size() > capacity_) {
         pages_.erase(order_.back()->pageNo());
+        keepIfUnheld(std::move(order_.back()));
         order_.pop_back();
     }
+}
+
+// Only a page no one else points to can be reused: nothing can reach it again.
+void PageCache::keepIfUnheld(PagePtr dropped) {
+    if (dropped.use_count() == 1)
+        spare_ = std::move(dropped);
 }
 
 void PageCache::erase(int32_t pageNo) {

@@ -21,11 +21,17 @@ public:
     void erase(int32_t pageNo);
     void clear();
     size_t size() const { return pages_.size(); }
+    // The last page dropped that nobody else held, for the next page read to reuse; null when
+    // there is none.
+    PagePtr takeSpare() { return std::move(spare_); }
 
 private:
+    void keepIfUnheld(PagePtr dropped);
+
     size_t capacity_;
     std::list<PagePtr> order_; // most recently used first
     std::unordered_map<int32_t, std::list<PagePtr>::iterator> pages_;
+    PagePtr spare_;
 };
 
 } // namespace korvane::engine

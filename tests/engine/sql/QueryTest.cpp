@@ -162,6 +162,31 @@ TEST_F(SiteDatabase, ResultTextComesBackAsWritten) {
               "-|0\nPlain|5\nCaf\u00e9 \u20ac|9\n");
 }
 
+// A filter on a query sees the rows as its fields show them (UTF-8 text, nulls) and hides
+// the others from reading, counting and moving.
+TEST_F(SiteDatabase, AFilteredQueryShowsTheRowsItsFilterAccepts) {
+    for (const char* label : {"Caf\u00e9 \u20ac", "Plain", "Na\u00efve"})
+        exec("insert into Categories (Code, Label) values (:C, :L)",
+             {{"C", std::to_string(std::string(label).size())}, {"L", label}});
+    exec("insert into Categories (Code) values ('99')");
+    TABSQuery query;
+    query.SetDatabaseName("ABSData");
+    query.SetSQLText("select Label, Code from Categories order by Code");
+    query.OnFilterRecord = [](db::TDataSet& dataSet, bool& accept) {
+        const db::TField& label = dataSet.FieldByName("Label");
+        accept = label.IsNull() || label.AsString().find("\u00e9") != std::string::npos ||
+                 label.AsString().find("\u00ef") != std::string::npos;
+    };
+    query.Open();
+    query.SetFiltered(true);
+    EXPECT_EQ(rowsOf(query), "Na\u00efve|6\nCaf\u00e9 \u20ac|9\n-|99\n");
+    EXPECT_EQ(query.RecordCount(), 3);
+    query.Last();
+    EXPECT_EQ(query.Fields()[1].AsString(), "99");
+    query.SetFiltered(false);
+    EXPECT_EQ(rowsOf(query), "None|00\nPlain|5\nNa\u00efve|6\nCaf\u00e9 \u20ac|9\n-|99\n");
+}
+
 TEST_F(SiteDatabase, ResultsAreReadOnly) {
     TABSQuery query;
     query.SetDatabaseName("ABSData");

@@ -247,5 +247,51 @@ TEST(PageCacheTest, DropsTheLeastRecentlyUsedPage) {
     EXPECT_LE(PageCache::defaultCapacity(), 1000u);
 }
 
+// A page put again replaces the one held and counts as used; a full cache then keeps finding
+// exactly its most recent pages while pages stream through it.
+TEST(PageCacheTest, ReplacesAPageItHoldsAndStaysBoundedWhilePagesStreamThrough) {
+    PageCache cache(2);
+    cache.put(std::make_shared<Page>(0, 512));
+    cache.put(std::make_shared<Page>(1, 512));
+    auto replacement = std::make_shared<Page>(0, 512);
+    cache.put(replacement);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.find(0), replacement);
+    cache.put(std::make_shared<Page>(2, 512));
+    EXPECT_EQ(cache.find(1), nullptr);
+    EXPECT_NE(cache.find(0), nullptr);
+    EXPECT_NE(cache.find(2), nullptr);
+    for (int32_t p = 3; p < 10; ++p) {
+        cache.put(std::make_shared<Page>(p, 512));
+        EXPECT_EQ(cache.size(), 2u);
+        EXPECT_EQ(cache.find(p == 3 ? 0 : p - 2), nullptr) << p;
+        EXPECT_NE(cache.find(p - 1), nullptr) << p;
+        EXPECT_NE(cache.find(p), nullptr) << p;
+    }
+    cache.erase(9);
+    cache.put(std::make_shared<Page>(10, 512));
+    EXPECT_NE(cache.find(8), nullptr);
+    EXPECT_NE(cache.find(10), nullptr);
+}
+
+// A dropped page is offered for reuse once, and only when no one else still reads it.
+TEST(PageCacheTest, OffersADroppedPageForReuseOnlyWhenNoOneHoldsIt) {
+    PageCache cache(1);
+    auto held = std::make_shared<Page>(1, 512);
+    cache.put(held);
+    auto shared = std::make_shared<Page>(2, 512);
+    shared->markShared();
+    const Page* unheld = shared.get();
+    cache.put(std::move(shared));
+    EXPECT_EQ(cache.takeSpare(), nullptr);
+    cache.put(std::make_shared<Page>(3, 512));
+    PagePtr spare = cache.takeSpare();
+    EXPECT_EQ(spare.get(), unheld);
+    EXPECT_EQ(cache.takeSpare(), nullptr);
+    spare->recycleAs(4);
+    EXPECT_FALSE(spare->isShared());
+    EXPECT_EQ(spare->pageNo(), 4);
+}
+
 } // namespace
 } // namespace korvane::engine
