@@ -27,14 +27,25 @@ const TFileMap& TUserFilePageMapManager::GetMaps(int32_t fileID, const TDirector
             "TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
     if (count > pages_.Header().TOTALPageCount)
         throw ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
-    if (entry.FirstMapPageNo != -1 && count == 0)
+    // Page numbers come from the file: one outside the container would be read, written or
+    // released wherever it points.
+    const auto inContainer = [&](int32_t pageNo) {
+        return pageNo >= 1 && pageNo < pages_.Header().TOTALPageCount;
+    };
+    const auto invalidPageNo = [] {
+        return ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+    };
+    if (entry.FirstMapPageNo != -1 && count == 0) {
+        if (!inContainer(entry.FirstMapPageNo))
+            throw invalidPageNo();
         map.MapPages.push_back(entry.FirstMapPageNo);
+    }
     std::set<int32_t> seen;
     std::vector<uint8_t> data(size_t(perPage) * 4);
     int32_t pageNo = entry.FirstMapPageNo;
     while (int64_t(map.DataPages.size()) < count) {
-        if (pageNo < 1 || pageNo >= pages_.Header().TOTALPageCount || !seen.insert(pageNo).second)
-            throw ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+        if (!inContainer(pageNo) || !seen.insert(pageNo).second)
+            throw invalidPageNo();
         size_t numbers = size_t(std::min<int64_t>(perPage, count - int64_t(map.DataPages.size())));
         TPageHeader header;
         if (pages_.ReadPage(pageNo, header, data.data(), numbers * 4, nullptr) != 0)
@@ -42,8 +53,11 @@ const TFileMap& TUserFilePageMapManager::GetMaps(int32_t fileID, const TDirector
                                "Page No: " +
                                std::to_string(pageNo) + ".");
         map.MapPages.push_back(pageNo);
-        for (size_t i = 0; i < numbers; ++i)
+        for (size_t i = 0; i < numbers; ++i) {
             map.DataPages.push_back(readLE<int32_t>(data.data() + 4 * i));
+            if (!inContainer(map.DataPages.back()))
+                throw invalidPageNo();
+        }
         pageNo = header.NextPageNo;
     }
     if (cache_.size() >= MaxCachedFiles)

@@ -229,3 +229,47 @@ TEST(ContainerHeaderTest, ExtentsNoMapPageCanDescribeAreRefused) {
         }
     }
 }
+
+// A file's map names the pages that hold its data: a number outside the container must stop
+// whatever reads, shrinks or frees the file, before that page is touched.
+TEST(ContainerMapTest, DataPageNumbersOutsideTheContainerAreRefused) {
+    korvane::test::TempDir dir;
+    const std::string path = dir.file("Data.edb");
+    const int32_t data = NormalShape.PageSize - 32;
+    {
+        TSingleFileSystem fs(path, fmCreate, "", 0, NormalShape);
+        putFile(fs, "a.dat", pattern(size_t(data) * 2 + 10, 1));
+    }
+    const Bytes pristine = readBytes(path);
+    const size_t header = 280;
+    const int32_t dirPage = korvane::readLE<int32_t>(pristine.data() + header + 40);
+    const int32_t totalPages = korvane::readLE<int32_t>(pristine.data() + header + 48);
+    const int32_t mapPage =
+        korvane::readLE<int32_t>(pristine.data() + pageAt(dirPage, NormalShape.PageSize) + 32);
+    const size_t map = pageAt(mapPage, NormalShape.PageSize);
+    for (int32_t pageNo : {0, -5, totalPages, int32_t(0x7fffffff)}) {
+        for (bool shrink : {false, true}) {
+            Bytes damaged = pristine;
+            korvane::writeLE(damaged.data() + map + 32 + 4, pageNo); // the second data page
+            damaged[map + 10] = 2; // the map page's check value is not what is under test
+            const std::string damagedPath = dir.file("damaged.edb");
+            writeBytes(damagedPath, damaged);
+            try {
+                TSingleFileSystem fs(damagedPath, fmOpenContainerReadWrite, "");
+                const int h = fs.FileOpen("a.dat", fmSharedReadWrite);
+                ASSERT_GE(h, 0);
+                if (shrink) {
+                    fs.FileSetSize(h, 10);
+                } else {
+                    Bytes got(size_t(data) * 3);
+                    fs.FileRead(h, got.data(), int64_t(got.size()));
+                }
+                ADD_FAILURE() << "page " << pageNo << " was used, shrink " << shrink;
+            } catch (const ELegacyError& e) {
+                EXPECT_EQ(e.Message(),
+                          "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.")
+                    << pageNo;
+            }
+        }
+    }
+}
