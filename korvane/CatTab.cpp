@@ -48,7 +48,8 @@ TSiteRows TCategoryTabSheet::FetchSites() {
         return FShared->RowsOf(FCode);
     FQuery.Open();
     try {
-        TSiteRows sites = ReadSiteRows(FQuery);
+        // The rows stay readable after the query closes.
+        TSiteRows sites = SiteRowsOf(FQuery);
         FQuery.Close();
         return sites;
     } catch (...) {

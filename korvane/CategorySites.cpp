@@ -1,31 +1,16 @@
 #include "korvane/CategorySites.h"
 
-#include "platform/db/Fields.h"
+#include "engine/api/SqlRowValues.h"
 
 #include <utility>
 
 namespace korvane {
 
-TSiteRows ReadSiteRows(db::TDataSet& dataSet) {
+TSiteRows SiteRowsOf(engine::TABSQuery& query) {
     TSiteRows sites;
-    std::vector<int> fieldOf;
-    for (int i = 0; i < dataSet.FieldDefs().Count(); ++i) {
-        const db::TFieldDef& def = dataSet.FieldDefs()[i];
-        sites.Defs.push_back(def);
-        const db::TField* field = dataSet.Fields().FindField(def.Name);
-        fieldOf.push_back(field ? field->Index() : -1);
-    }
-    sites.Rows.reserve(static_cast<size_t>(dataSet.RecordCount()));
-    for (int recNo = 1;; ++recNo) {
-        std::optional<db::RowValues> values = dataSet.readRecordAt(recNo);
-        if (!values)
-            break;
-        db::RecordBuffer row;
-        row.reserve(fieldOf.size());
-        for (int field : fieldOf)
-            row.push_back(field < 0 ? db::FieldValue() : std::move((*values)[field]));
-        sites.Rows.push_back(std::move(row));
-    }
+    for (int i = 0; i < query.FieldDefs().Count(); ++i)
+        sites.Defs.push_back(query.FieldDefs()[i]);
+    sites.Rows = query.sharedRows();
     return sites;
 }
 
@@ -33,46 +18,55 @@ TCategorySites::~TCategorySites() {
     closeForDestruction();
 }
 
+void TCategorySites::storeRows(TSiteRows sites) {
+    const size_t count = sites.Rows.shown.size();
+    replaceStoredRecords(count, [rows = std::move(sites.Rows)](size_t i) {
+        return engine::valuesFromSqlRow((*rows.rows)[rows.shown[i]]);
+    });
+}
+
 void TCategorySites::cursorOpen() {
     TSiteRows sites = Fetch();
     FieldDefs().Clear();
     for (const db::TFieldDef& def : sites.Defs)
         FieldDefs().Add(def.Name, def.DataType, def.Size, def.Required);
-    replaceStoredRecords(std::move(sites.Rows));
+    storeRows(std::move(sites));
     TMemDataSet::cursorOpen();
 }
 
 void TCategorySites::cursorRefresh() {
-    replaceStoredRecords(Fetch().Rows);
+    storeRows(Fetch());
     TMemDataSet::cursorRefresh();
 }
 
-TSitesByCategory::Scope::Scope(TSitesByCategory& sites, db::TDataSet& allSites) : sites_(sites) {
+TSitesByCategory::Scope::Scope(TSitesByCategory& sites, engine::TABSQuery& allSites)
+    : sites_(sites) {
     sites_.clear();
     const int category = allSites.FieldDefs().IndexOf("Category");
     if (category < 0)
         return;
-    TSiteRows all = ReadSiteRows(allSites);
-    for (db::RecordBuffer& row : all.Rows) {
+    sites_.all_ = SiteRowsOf(allSites);
+    const std::vector<engine::sql::SqlRow>& rows = *sites_.all_.Rows.rows;
+    for (size_t row : sites_.all_.Rows.shown) {
         // A site without a category is in no tab, as "Category = :Code" never holds for it.
-        if (const db::FieldValue code = row[static_cast<size_t>(category)])
-            sites_.rows_[*code].push_back(std::move(row));
+        if (const db::FieldValue code =
+                engine::fieldValueOf(rows[row][static_cast<size_t>(category)]))
+            sites_.groups_[*code].push_back(row);
     }
-    sites_.defs_ = std::move(all.Defs);
     sites_.ready_ = true;
 }
 
 TSiteRows TSitesByCategory::RowsOf(const std::string& Code) const {
-    TSiteRows sites{defs_, {}};
-    if (auto it = rows_.find(Code); it != rows_.end())
-        sites.Rows = it->second;
+    TSiteRows sites{all_.Defs, {all_.Rows.rows, {}}};
+    if (auto it = groups_.find(Code); it != groups_.end())
+        sites.Rows.shown = it->second;
     return sites;
 }
 
 void TSitesByCategory::clear() {
     ready_ = false;
-    defs_.clear();
-    rows_.clear();
+    all_ = {};
+    groups_.clear();
 }
 
 } // namespace korvane

@@ -1,24 +1,26 @@
 #pragma once
 
-#include "platform/db/DataSet.h"
+#include "engine/api/ABSQuery.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/MemDataSet.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace korvane {
 
-// Rows of sites with the definitions of their columns.
+// Rows of sites with the definitions of their columns: rows picked from a query's result,
+// made into dataset values only when a dataset reads them.
 struct TSiteRows {
     std::vector<db::TFieldDef> Defs;
-    std::vector<db::RecordBuffer> Rows;
+    engine::TABSQuery::SharedRows Rows;
 };
 
-// Every visible row of an open dataset, read without moving it, in its FieldDefs' order.
-TSiteRows ReadSiteRows(db::TDataSet& dataSet);
+// Every visible row of an open query, in its FieldDefs' order.
+TSiteRows SiteRowsOf(engine::TABSQuery& query);
 
 // The sites of one category as its tab lists them: read-only, fetched again on every open
 // and refresh.
@@ -32,6 +34,9 @@ public:
 protected:
     void cursorOpen() override;
     void cursorRefresh() override;
+
+private:
+    void storeRows(TSiteRows sites);
 };
 
 // The sites of every category, grouped from one read of the all-sites rows, so that the
@@ -41,7 +46,7 @@ public:
     // While a Scope lives, the sites of the open, Site-ordered allSites are at hand.
     class Scope {
     public:
-        Scope(TSitesByCategory& sites, db::TDataSet& allSites);
+        Scope(TSitesByCategory& sites, engine::TABSQuery& allSites);
         ~Scope() { sites_.clear(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -58,8 +63,8 @@ private:
     void clear();
 
     bool ready_ = false;
-    std::vector<db::TFieldDef> defs_;
-    std::map<std::string, std::vector<db::RecordBuffer>> rows_;
+    TSiteRows all_;
+    std::map<std::string, std::vector<size_t>> groups_;
 };
 
 } // namespace korvane

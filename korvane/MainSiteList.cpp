@@ -94,7 +94,7 @@ void TMainFrm::RefreshSiteLists() {
 
     {
         FlagScope rebuilding(rebuildingTabs_);
-        TSitesByCategory::Scope oneRead(FSitesByCategory, allSites.DataSet());
+        TSitesByCategory::Scope oneRead(FSitesByCategory, allSites.ABSAllSitesQry);
         RefreshCategoryTabs();
         SitePageControl->setCurrentWidget(shown ? shown.data() : DefaultTabSheet);
     }

@@ -154,12 +154,23 @@ sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
 
 // The rows stay as the statement gave them; each becomes dataset values when it is read.
 void TABSQuery::takeRows(sql::SqlResult& result) {
-    rows_ = std::move(result.rows);
+    rows_ = std::make_shared<const std::vector<sql::SqlRow>>(std::move(result.rows));
     visibleValid_ = false;
 }
 
+std::shared_ptr<const std::vector<sql::SqlRow>> TABSQuery::noRows() {
+    static const auto none = std::make_shared<const std::vector<sql::SqlRow>>();
+    return none;
+}
+
+TABSQuery::SharedRows TABSQuery::sharedRows() {
+    if (!Active())
+        return {noRows(), {}};
+    return {rows_, visible()};
+}
+
 void TABSQuery::cursorClose() {
-    rows_.clear();
+    rows_ = noRows();
     visible_.clear();
     visibleValid_ = false;
     detachDatabase();
@@ -169,11 +180,11 @@ const std::vector<size_t>& TABSQuery::visible() {
     if (!visibleValid_) {
         visible_.clear();
         db::RecordBuffer values;
-        for (size_t i = 0; i < rows_.size(); ++i) {
+        for (size_t i = 0; i < rows_->size(); ++i) {
             // Without a filter every row shows, and none needs converting to decide it.
             bool shown = true;
             if (Filtered()) {
-                storeRowValues(rows_[i], values);
+                storeRowValues((*rows_)[i], values);
                 shown = recordVisible(values);
             }
             if (shown)
@@ -219,7 +230,7 @@ bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     }
     position_ = target;
     onRow_ = true;
-    storeRowValues(rows_[rows[target]], buffer);
+    storeRowValues((*rows_)[rows[target]], buffer);
     return true;
 }
 
@@ -265,7 +276,7 @@ bool TABSQuery::cursorGotoBookmark(const db::TBookmark& bookmark) {
 
 bool TABSQuery::cursorBookmarkValid(const db::TBookmark& bookmark) {
     auto row = rowOf(bookmark);
-    return row && *row < rows_.size();
+    return row && *row < rows_->size();
 }
 
 int TABSQuery::cursorCompareBookmarks(const db::TBookmark& a, const db::TBookmark& b) {
@@ -297,7 +308,7 @@ bool TABSQuery::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
     const auto& rows = visible();
     if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
         return false;
-    storeRowValues(rows_[rows[static_cast<size_t>(recNo) - 1]], buffer);
+    storeRowValues((*rows_)[rows[static_cast<size_t>(recNo) - 1]], buffer);
     return true;
 }
 

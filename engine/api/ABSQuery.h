@@ -44,6 +44,14 @@ public:
     // Results are never live: the rows cannot be changed through the query.
     bool CanModify() const override { return false; }
 
+    // The rows of the last run that the filter lets through, as the statement gave them (text
+    // in the code page). Shared, they stay readable after the query is run again or closed.
+    struct SharedRows {
+        std::shared_ptr<const std::vector<sql::SqlRow>> rows;
+        std::vector<size_t> shown; // indexes into *rows, in the query's order
+    };
+    SharedRows sharedRows();
+
 protected:
     void cursorOpen() override;
     void cursorClose() override;
@@ -69,6 +77,7 @@ private:
     sql::SqlResult& resultOf(sql::StatementOutcome& outcome);
     void takeRows(sql::SqlResult& result);
     const std::vector<size_t>& visible();
+    static std::shared_ptr<const std::vector<sql::SqlRow>> noRows();
     static db::TBookmark bookmarkOf(size_t row);
     static std::optional<size_t> rowOf(const db::TBookmark& bookmark);
 
@@ -78,7 +87,7 @@ private:
     int64_t rowsAffected_ = 0;
 
     // The result's rows as the statement gave them (text in the code page).
-    std::vector<sql::SqlRow> rows_;
+    std::shared_ptr<const std::vector<sql::SqlRow>> rows_ = noRows();
     // Indexes into rows_ of the rows the filter lets through.
     std::vector<size_t> visible_;
     bool visibleValid_ = false;

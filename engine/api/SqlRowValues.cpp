@@ -85,21 +85,19 @@ sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
     return row;
 }
 
+db::FieldValue fieldValueOf(const sql::Value& value) {
+    if (sql::isNull(value))
+        return std::nullopt;
+    const auto* text = std::get_if<std::string>(&value);
+    if (!text)
+        return ansiToUtf8(sql::valueText(value));
+    return isAscii(*text) ? *text : ansiToUtf8(*text);
+}
+
 void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values) {
     values.resize(row.size());
-    for (size_t i = 0; i < row.size(); ++i) {
-        const sql::Value& value = row[i];
-        const auto* text = std::get_if<std::string>(&value);
-        db::FieldValue& out = values[i];
-        if (sql::isNull(value))
-            out.reset();
-        else if (!text)
-            out = ansiToUtf8(sql::valueText(value));
-        else if (isAscii(*text))
-            out = *text;
-        else
-            out = ansiToUtf8(*text);
-    }
+    for (size_t i = 0; i < row.size(); ++i)
+        values[i] = fieldValueOf(row[i]);
 }
 
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {

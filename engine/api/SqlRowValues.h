@@ -18,6 +18,8 @@ void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t
 // A dataset record (UTF-8 text, one value per field) as a row.
 sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
                              const db::RecordBuffer& values);
+// A value of a row as a dataset value.
+db::FieldValue fieldValueOf(const sql::Value& value);
 // A row as dataset values, written over values (which takes the row's size).
 void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values);
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row);

@@ -220,8 +220,10 @@ std::optional<RowValues> TDataSet::readRecordAt(int recNo) {
     values.reserve(static_cast<size_t>(fields_.Count()));
     for (int i = 0; i < fields_.Count(); ++i) {
         const TField& field = fields_[i];
-        values.push_back(field.Calculated() ? row.calc[static_cast<size_t>(field.calcSlot_)]
-                                            : row.data[static_cast<size_t>(field.fieldNo_ - 1)]);
+        // Each field has a slot of its own, so its value can be moved out of the row.
+        values.push_back(field.Calculated()
+                             ? std::move(row.calc[static_cast<size_t>(field.calcSlot_)])
+                             : std::move(row.data[static_cast<size_t>(field.fieldNo_ - 1)]));
     }
     return values;
 }

@@ -33,23 +33,32 @@ void TMemDataSet::addStoredRecord(RecordBuffer values) {
     records_.push_back({nextId_++, std::move(values)});
 }
 
-void TMemDataSet::replaceStoredRecords(std::vector<RecordBuffer> records) {
+void TMemDataSet::replaceStoredRecords(size_t count, RecordLoader load) {
     records_.clear();
-    records_.reserve(records.size());
+    records_.reserve(count);
     nextId_ = 1;
-    for (RecordBuffer& values : records) {
-        values.resize(static_cast<size_t>(FieldDefs().Count()));
-        records_.push_back({nextId_++, std::move(values)});
-    }
+    for (size_t i = 0; i < count; ++i)
+        records_.push_back({nextId_++, {}, false, i});
+    load_ = std::move(load);
     if (position_ > records_.size())
         position_ = records_.size();
     onRecord_ = onRecord_ && position_ < records_.size();
     visibleValid_ = false;
 }
 
+RecordBuffer& TMemDataSet::valuesOf(Record& record) {
+    if (!record.loaded) {
+        record.values = load_(record.source);
+        record.values.resize(static_cast<size_t>(FieldDefs().Count()));
+        record.loaded = true;
+    }
+    return record.values;
+}
+
 void TMemDataSet::cursorOpen() {
     for (Record& record : records_)
-        record.values.resize(static_cast<size_t>(FieldDefs().Count()));
+        if (record.loaded)
+            record.values.resize(static_cast<size_t>(FieldDefs().Count()));
     position_ = 0;
     onRecord_ = false;
     visibleValid_ = false;
@@ -59,7 +68,8 @@ const std::vector<size_t>& TMemDataSet::visible() {
     if (!visibleValid_) {
         visible_.clear();
         for (size_t i = 0; i < records_.size(); ++i)
-            if (recordVisible(records_[i].values))
+            // Without a filter every record shows, and none needs loading to decide it.
+            if (!Filtered() || recordVisible(valuesOf(records_[i])))
                 visible_.push_back(i);
         visibleValid_ = true;
     }
@@ -104,7 +114,7 @@ bool TMemDataSet::cursorFetch(FetchMode mode, RecordBuffer& buffer) {
         return false;
     position_ = target;
     onRecord_ = true;
-    buffer = records_[target].values;
+    buffer = valuesOf(records_[target]);
     return true;
 }
 
@@ -112,6 +122,7 @@ void TMemDataSet::cursorPost(const RecordBuffer& buffer, PostMode mode) {
     switch (mode) {
     case PostMode::Update:
         records_.at(position_).values = buffer;
+        records_[position_].loaded = true;
         break;
     case PostMode::Insert:
         if (position_ > records_.size())
@@ -191,7 +202,7 @@ bool TMemDataSet::cursorReadAt(int recNo, RecordBuffer& buffer) {
     const std::vector<size_t>& shown = visible();
     if (recNo < 1 || static_cast<size_t>(recNo) > shown.size())
         return false;
-    buffer = records_[shown[static_cast<size_t>(recNo) - 1]].values;
+    buffer = valuesOf(records_[shown[static_cast<size_t>(recNo) - 1]]);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korvane::db {
@@ -24,9 +25,12 @@ public:
     void addStoredRecord(RecordBuffer values);
 
 protected:
-    // Replaces every record, also while open; they are numbered afresh, so a bookmark taken
-    // before names the record at the same position after (as in a re-run query).
-    void replaceStoredRecords(std::vector<RecordBuffer> records);
+    // Replaces every record, also while open, with count records whose values load(i) makes
+    // for the i-th when it is first read, so that records nobody reads cost nothing. They
+    // are numbered afresh, so a bookmark taken before names the record at the same position
+    // after (as in a re-run query).
+    using RecordLoader = std::function<RecordBuffer(size_t)>;
+    void replaceStoredRecords(size_t count, RecordLoader load);
 
     void cursorOpen() override;
     void cursorClose() override {}
@@ -49,7 +53,11 @@ private:
     struct Record {
         uint64_t id;
         RecordBuffer values;
+        bool loaded = true;
+        size_t source = 0; // what load_ makes the values from, while not loaded
     };
+
+    RecordBuffer& valuesOf(Record& record);
 
     const std::vector<size_t>& visible();
     // Index into visible() of the first visible record at or after records_[at].
@@ -58,6 +66,7 @@ private:
     size_t find(const TBookmark& bookmark) const;
 
     std::vector<Record> records_;
+    RecordLoader load_;
     uint64_t nextId_ = 1;
     bool readOnly_ = false;
 

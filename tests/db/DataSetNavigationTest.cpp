@@ -130,6 +130,36 @@ TEST_F(Navigation, FilterHidesRecordsAndRecordCountFollows) {
     EXPECT_EQ(siteNames(sites), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// Records made by a loader when first read, as a query's result handed to a dataset.
+class LoadedSites : public TMemDataSet {
+public:
+    using TMemDataSet::replaceStoredRecords;
+};
+
+TEST(LoadedRecords, AreMadeOnceWhenFirstReadAndAFilterSeesThem) {
+    const std::vector<RecordBuffer> stored = {{"a", "01"}, {"b", "02"}, {"c", "01"}, {"d", "02"}};
+    std::vector<size_t> loads;
+    LoadedSites sites;
+    defineSites(sites, {});
+    sites.replaceStoredRecords(stored.size(), [&](size_t i) {
+        loads.push_back(i);
+        return stored[i];
+    });
+    sites.Open();
+    EXPECT_EQ(sites.RecordCount(), 4);
+    sites.Last();
+    EXPECT_EQ(sites.FieldByName("Site").AsString(), "d");
+    EXPECT_EQ(loads, (std::vector<size_t>{0, 3}));
+
+    sites.OnFilterRecord = [](TDataSet& d, bool& accept) {
+        accept = d.FieldByName("Category").AsString() == "01";
+    };
+    sites.SetFiltered(true);
+    EXPECT_EQ(siteNames(sites), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(sites.readRecordAt(2), (RowValues{"c", "01"}));
+    EXPECT_EQ(loads, (std::vector<size_t>{0, 3, 1, 2}));
+}
+
 TEST_F(Navigation, RefreshStaysOnTheCurrentRecord) {
     ds.Next();
     ds.Refresh();

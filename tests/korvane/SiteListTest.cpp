@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <algorithm>
+#include <memory>
 
 namespace korvane {
 namespace {
@@ -119,16 +120,24 @@ TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShow
     EXPECT_EQ(window->ADSFieldStr("UserName"), "u2");
 
     // Tabs made while the all-sites rows are shared take their sites from them: this one
-    // names no database it could query.
+    // names no database it could query. It reads them only when asked, so they must outlive
+    // the all-sites query's own rows.
     TSitesByCategory shared;
+    std::unique_ptr<TCategoryTabSheet> tab;
     {
-        TSitesByCategory::Scope oneRead(shared, modules.AllSitesMod.DataSet());
+        TSitesByCategory::Scope oneRead(shared, modules.AllSitesMod.ABSAllSitesQry);
         ASSERT_TRUE(shared.Ready());
-        TCategoryTabSheet tab(99, "02", "Banking", "NoSuchDatabase", nullptr, &shared);
-        EXPECT_EQ(tab.NumberOfRows(), 3);
-        EXPECT_EQ(DSFieldStr(tab.Query(), "Site"), "Atlas");
+        tab = std::make_unique<TCategoryTabSheet>(99, "02", "Banking", "NoSuchDatabase", nullptr,
+                                                  &shared);
+        EXPECT_EQ(tab->NumberOfRows(), 3);
+        EXPECT_EQ(DSFieldStr(tab->Query(), "Site"), "Atlas");
     }
     EXPECT_FALSE(shared.Ready());
+    modules.AllSitesMod.Refresh();
+    tab->Query().Last();
+    EXPECT_EQ(DSFieldStr(tab->Query(), "Site"), "cat");
+    EXPECT_EQ(DSFieldStr(tab->Query(), "UserName"), "u1");
+    tab.reset();
 
     // A site posted afterwards reaches the shown tab through its own read of the file.
     TPasswordMod& passwords = modules.PasswordMod;
