@@ -25,15 +25,15 @@ const TFileMap& TUserFilePageMapManager::GetMaps(int32_t fileID, const TDirector
     if (count > 0 && entry.FirstMapPageNo == -1)
         throw ELegacyError(
             "TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
+    const auto invalidPageNo = [] {
+        return ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+    };
     if (count > pages_.Header().TOTALPageCount)
-        throw ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+        throw invalidPageNo();
     // Page numbers come from the file: one outside the container would be read, written or
     // released wherever it points.
     const auto inContainer = [&](int32_t pageNo) {
         return pageNo >= 1 && pageNo < pages_.Header().TOTALPageCount;
-    };
-    const auto invalidPageNo = [] {
-        return ELegacyError("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
     };
     if (entry.FirstMapPageNo != -1 && count == 0) {
         if (!inContainer(entry.FirstMapPageNo))

@@ -33,6 +33,19 @@ bool isAscii(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Written over out, so that a buffer read into again keeps its strings' room.
+void storeFieldValue(const sql::Value& value, db::FieldValue& out) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (sql::isNull(value))
+        out.reset();
+    else if (!text)
+        out = ansiToUtf8(sql::valueText(value));
+    else if (isAscii(*text))
+        out = *text;
+    else
+        out = ansiToUtf8(*text);
+}
+
 } // namespace
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout) {
@@ -86,18 +99,15 @@ sql::SqlRow sqlRowFromValues(const std::vector<sql::SqlColumn>& columns,
 }
 
 db::FieldValue fieldValueOf(const sql::Value& value) {
-    if (sql::isNull(value))
-        return std::nullopt;
-    const auto* text = std::get_if<std::string>(&value);
-    if (!text)
-        return ansiToUtf8(sql::valueText(value));
-    return isAscii(*text) ? *text : ansiToUtf8(*text);
+    db::FieldValue out;
+    storeFieldValue(value, out);
+    return out;
 }
 
 void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values) {
     values.resize(row.size());
     for (size_t i = 0; i < row.size(); ++i)
-        values[i] = fieldValueOf(row[i]);
+        storeFieldValue(row[i], values[i]);
 }
 
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {
