@@ -6,6 +6,7 @@
 #include "engine/api/TableStructure.h"
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
+#include "engine/records/PackedRecords.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/CodePage.h"
@@ -90,31 +91,45 @@ public:
     bool scanOrdered(const std::vector<sql::OrderColumn>& order,
                      const sql::RowVisitor& visit) override {
         TABSBTreeIndex* index = indexInOrder(order);
+        if (!index)
+            return false;
+        const std::vector<TABSPageItemID> inOrder = index->recordsInOrder();
         // An index that lacks records cannot give the order of all of them.
-        const uint64_t entries = index ? index->entryCount() : 0;
-        if (!index || entries != table_->RecordCount())
+        if (inOrder.size() != table_->RecordCount())
             return false;
         std::vector<sql::RowId> ids;
-        std::vector<sql::SqlRow> rows;
-        ids.reserve(table_->RecordCount());
-        rows.reserve(table_->RecordCount());
-        scan([&](sql::RowId id, sql::SqlRow& row) {
-            ids.push_back(id);
-            rows.push_back(std::move(row));
+        PackedRecords records(table_->Layout());
+        ids.reserve(inOrder.size());
+        records.reserve(inOrder.size());
+        table_->Records().forEachRecord([&](TABSPageItemID id, const uint8_t* record) {
+            ids.push_back(toRowId(id));
+            records.append(record);
             return true;
         });
-        if (ids.size() != entries)
+        if (ids.size() != inOrder.size())
             raise(kErrIndexRecord, "Cannot retrieve record for index");
-        std::vector<bool> handedOut(rows.size());
-        for (BTreePosition at = index->first(); at.valid(); at = index->next(at)) {
-            sql::RowId id = toRowId(index->recordAt(at));
+        // Where each entry's record was read, all found first so that the packed records can
+        // be fetched into the cache ahead of their turn.
+        std::vector<size_t> positions;
+        positions.reserve(inOrder.size());
+        std::vector<bool> handedOut(ids.size());
+        for (TABSPageItemID recordID : inOrder) {
             // Natural order is record address order, so the ids are sorted.
-            auto found = std::lower_bound(ids.begin(), ids.end(), id);
-            size_t row = static_cast<size_t>(found - ids.begin());
-            if (found == ids.end() || *found != id || handedOut[row])
+            auto found = std::lower_bound(ids.begin(), ids.end(), toRowId(recordID));
+            size_t at = static_cast<size_t>(found - ids.begin());
+            if (found == ids.end() || *found != toRowId(recordID) || handedOut[at])
                 raise(kErrIndexRecord, "Cannot retrieve record for index");
-            handedOut[row] = true;
-            if (!visit(id, rows[row]))
+            handedOut[at] = true;
+            positions.push_back(at);
+        }
+        constexpr size_t kAhead = 8;
+        std::vector<uint8_t> record = table_->NewRecord();
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (i + kAhead < positions.size())
+                records.prefetch(positions[i + kAhead]);
+            records.unpack(positions[i], record.data());
+            sql::SqlRow row = loadSqlRow(table_->Layout(), record.data());
+            if (!visit(ids[positions[i]], row))
                 break;
         }
         return true;

@@ -195,6 +195,16 @@ TABSPageItemID TABSBTreeIndex::recordAt(BTreePosition p) const {
     return TABSPageItemID::load(tree_.refAt(p).data());
 }
 
+std::vector<TABSPageItemID> TABSBTreeIndex::recordsInOrder() const {
+    std::vector<TABSPageItemID> records;
+    tree_.forEachLeaf([&](const IndexNode& leaf) {
+        for (uint32_t i = 0; i < leaf.count(); ++i)
+            records.push_back(TABSPageItemID::load(leaf.ref(i)));
+        return true;
+    });
+    return records;
+}
+
 BTreePosition TABSBTreeIndex::seek(const uint8_t* record, TABSPageItemID recordID) const {
     return tree_.lowerBound(
         Probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0));

@@ -69,6 +69,8 @@ public:
     uint64_t positionOf(const uint8_t* record, TABSPageItemID recordID) const;
     std::optional<TABSPageItemID> recordAtPosition(uint64_t recNo) const;
     uint64_t entryCount() const { return tree_.entryCount(); }
+    // Every entry's record address in index order, read in one walk over the leaves.
+    std::vector<TABSPageItemID> recordsInOrder() const;
 
     // The first (forward) or last (backward) entry that meets `start`, provided it also
     // meets `end` when given; invalid if none.
