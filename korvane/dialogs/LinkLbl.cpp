@@ -40,6 +40,7 @@ TMyLinkLabel::TMyLinkLabel(const QString& name, const QString& caption, QWidget*
 
 void TMyLinkLabel::setDefaultFont(const ui::TFont& font) {
     defaultFont_ = font;
+    textSizes_.reset();
     showFont(defaultFont_);
 }
 
@@ -55,14 +56,18 @@ ui::TFont TMyLinkLabel::displayedFont() const {
 }
 
 QSize TMyLinkLabel::sizeHint() const {
-    const auto textSize = [this](const QFont& shown) {
-        return QFontMetrics(shown).size(Qt::TextSingleLine, text());
-    };
-    QSize widest = textSize(font());
-    for (const ui::TFont* shown : {&defaultFont_, &mouseEnterFont_, &mouseDownFont_})
-        widest = widest.expandedTo(textSize(shown->font));
+    if (!textSizes_ || textSizes_->text != text() || textSizes_->shown != font()) {
+        const auto textSize = [this](const QFont& shown) {
+            return QFontMetrics(shown).size(Qt::TextSingleLine, text());
+        };
+        TextSizes sizes{text(), font(), textSize(font()), {}};
+        sizes.widest = sizes.inShown;
+        for (const ui::TFont* shown : {&defaultFont_, &mouseEnterFont_, &mouseDownFont_})
+            sizes.widest = sizes.widest.expandedTo(textSize(shown->font));
+        textSizes_ = std::move(sizes);
+    }
     // The label's own margins and indent come on top of its text.
-    return QLabel::sizeHint() - textSize(font()) + widest;
+    return QLabel::sizeHint() - textSizes_->inShown + textSizes_->widest;
 }
 
 QSize TMyLinkLabel::minimumSizeHint() const {

@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 
 #include <QLabel>
+#include <optional>
 
 namespace korvane {
 
@@ -25,10 +26,12 @@ public:
     void setDefaultFont(const ui::TFont& font);
     void setMouseEnterFont(const ui::TFont& font) {
         mouseEnterFont_ = font;
+        textSizes_.reset();
         updateGeometry();
     }
     void setMouseDownFont(const ui::TFont& font) {
         mouseDownFont_ = font;
+        textSizes_.reset();
         updateGeometry();
     }
     // The windows' common scheme: Tahoma 8 pt, blue underlined, hover blue bold, pressed red
@@ -71,6 +74,16 @@ private:
     ui::TFont mouseDownFont_;
     QString caption_;
     bool pointerInside_ = false;
+
+    // The text's size in the font shown and the widest in the three fonts, kept until the
+    // text or a font changes: a layout asks for the size hint many times.
+    struct TextSizes {
+        QString text;
+        QFont shown;
+        QSize inShown;
+        QSize widest;
+    };
+    mutable std::optional<TextSizes> textSizes_;
 };
 
 } // namespace korvane

@@ -197,5 +197,20 @@ TEST(LinkLblLayout, BoldFontsNeitherMoveTheNextLabelNorCutTheirOwn) {
     EXPECT_EQ(second->geometry(), secondAt);
 }
 
+// The size hint is kept between calls; a new caption or a larger font must still widen it.
+TEST(LinkLblLayout, TheSizeHintFollowsTheCaptionAndTheFonts) {
+    TMyLinkLabel link("NewSiteLnk", "Add", nullptr);
+    link.setCommonFonts();
+    const int shortCaption = link.sizeHint().width();
+    link.setCaption("Add a new site... (Ctrl+A)");
+    const int longCaption = link.sizeHint().width();
+    EXPECT_GT(longCaption, shortCaption);
+    ui::TFont large = link.MouseEnterFont();
+    large.font.setPointSize(large.font.pointSize() * 3);
+    link.setMouseEnterFont(large);
+    EXPECT_GE(link.sizeHint().width(), QFontMetrics(large.font).horizontalAdvance(link.text()));
+    EXPECT_GT(link.sizeHint().width(), longCaption);
+}
+
 } // namespace
 } // namespace korvane
