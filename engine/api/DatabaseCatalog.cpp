@@ -123,12 +123,10 @@ public:
             positions.push_back(at);
         }
         constexpr size_t kAhead = 8;
-        std::vector<uint8_t> record = table_->NewRecord();
         for (size_t i = 0; i < positions.size(); ++i) {
             if (i + kAhead < positions.size())
                 records.prefetch(positions[i + kAhead]);
-            records.unpack(positions[i], record.data());
-            sql::SqlRow row = loadSqlRow(table_->Layout(), record.data());
+            sql::SqlRow row = loadSqlRow(table_->Layout(), records, positions[i]);
             if (!visit(ids[positions[i]], row))
                 break;
         }

@@ -60,9 +60,11 @@ db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const
         return std::nullopt;
     if (isAnsiTextType(field.baseType))
         return ansiToUtf8(layout.getString(record, fieldNo).value_or(std::string()));
+    return loadFieldBytes(field, record + field.offset);
+}
+
+db::FieldValue loadFieldBytes(const TABSFieldDef& field, const uint8_t* bytes) {
     if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {
-        uint8_t bytes[8] = {};
-        layout.getField(record, fieldNo, bytes);
         uint64_t raw = 0;
         for (uint32_t i = 0; i < field.recordSize; ++i)
             raw |= static_cast<uint64_t>(bytes[i]) << (8 * i);

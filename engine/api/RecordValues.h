@@ -21,6 +21,8 @@ db::RecordBuffer loadRecordValues(const TABSRecordLayout& layout, const uint8_t*
 void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::FieldValue& value,
                      uint8_t* record);
 db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record);
+// The value of a non-null field that is not text, from its record bytes.
+db::FieldValue loadFieldBytes(const TABSFieldDef& field, const uint8_t* bytes);
 
 // Type mapping between the platform's field types and the engine's.
 db::TFieldType platformFieldType(TABSAdvancedFieldType type);

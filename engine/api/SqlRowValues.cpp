@@ -26,6 +26,10 @@ sql::Value fromText(sql::SqlType type, const std::string& utf8) {
     return toStoredText(utf8);
 }
 
+sql::SqlType columnType(const TABSFieldDef& field) {
+    return isIntegerType(field.baseType) ? sql::SqlType::Integer : sql::SqlType::Other;
+}
+
 // Plain ASCII reads the same in the code page and in UTF-8; a result of many rows is mostly
 // that, and converting it would cost a converter per value.
 bool isAscii(const std::string& text) {
@@ -68,11 +72,21 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
             if (auto text = layout.getString(record, i))
                 row[i] = std::move(*text);
         } else if (auto value = loadFieldValue(layout, i, record)) {
-            row[i] = fromText(isIntegerType(field.baseType) ? sql::SqlType::Integer
-                                                            : sql::SqlType::Other,
-                              *value);
+            row[i] = fromText(columnType(field), *value);
         }
     }
+    return row;
+}
+
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records, size_t i) {
+    sql::SqlRow row(static_cast<size_t>(layout.fieldCount()));
+    records.visitFields(i, [&](int f, const uint8_t* bytes, uint32_t size) {
+        const TABSFieldDef& field = layout.field(f);
+        if (isAnsiTextType(field.baseType))
+            row[f].emplace<std::string>(reinterpret_cast<const char*>(bytes), size);
+        else if (auto value = loadFieldBytes(field, bytes))
+            row[f] = fromText(columnType(field), *value);
+    });
     return row;
 }
 

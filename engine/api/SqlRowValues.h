@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/records/PackedRecords.h"
 #include "engine/records/RecordLayout.h"
 #include "engine/sql/SqlTable.h"
 #include "platform/db/FieldTypes.h"
@@ -13,6 +14,8 @@ namespace korvane::engine {
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout);
 sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record);
+// Record i of records, packed with that layout, as a row.
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records, size_t i);
 // Writes every value of the row into record (which has the layout's size).
 void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record);
 // A dataset record (UTF-8 text, one value per field) as a row.

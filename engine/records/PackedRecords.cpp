@@ -1,61 +1,44 @@
 #include "engine/records/PackedRecords.h"
 
-#include "engine/records/RecordPage.h"
-
-#include <cstring>
+#include <algorithm>
 
 namespace korvane::engine {
 
 void PackedRecords::append(const uint8_t* record) {
-    starts_.push_back(bytes_.size());
-    bytes_.insert(bytes_.end(), record, record + layout_.nullBitmapSize());
+    // A packed record is never longer than the record and two bytes a field.
+    const size_t most = layout_.recordSize() + 2 * static_cast<size_t>(layout_.fieldCount());
+    if (bytes_.size() < used_ + most)
+        bytes_.resize(std::max(2 * bytes_.size(), used_ + most));
+    starts_.push_back(used_);
+    uint8_t* to = bytes_.data() + used_;
+    std::memcpy(to, record, layout_.nullBitmapSize());
+    to += layout_.nullBitmapSize();
     for (int i = 0; i < layout_.fieldCount(); ++i) {
         if (layout_.isNull(record, i))
             continue;
         const TABSFieldDef& field = layout_.field(i);
         const uint8_t* at = record + field.offset;
+        size_t size = field.recordSize;
         if (isAnsiTextType(field.baseType)) {
             // No record exceeds kMaxRecordSize, so a field's length fits in two bytes.
             const auto length =
-                static_cast<uint16_t>(strnlen(reinterpret_cast<const char*>(at), field.recordSize));
-            const auto* lengthBytes = reinterpret_cast<const uint8_t*>(&length);
-            bytes_.insert(bytes_.end(), lengthBytes, lengthBytes + sizeof length);
-            bytes_.insert(bytes_.end(), at, at + length);
-        } else {
-            bytes_.insert(bytes_.end(), at, at + field.recordSize);
+                static_cast<uint16_t>(strnlen(reinterpret_cast<const char*>(at), size));
+            std::memcpy(to, &length, sizeof length);
+            to += sizeof length;
+            size = length;
         }
+        std::memcpy(to, at, size);
+        to += size;
     }
+    used_ = static_cast<size_t>(to - bytes_.data());
 }
 
 void PackedRecords::prefetch(size_t i) const {
     const uint8_t* start = bytes_.data() + starts_[i];
-    const uint8_t* end = i + 1 < starts_.size() ? bytes_.data() + starts_[i + 1] : start + 1;
+    const uint8_t* end = bytes_.data() + (i + 1 < starts_.size() ? starts_[i + 1] : used_);
     constexpr size_t kCacheLine = 64;
     for (const uint8_t* line = start; line < end; line += kCacheLine)
         __builtin_prefetch(line);
-}
-
-void PackedRecords::unpack(size_t i, uint8_t* record) const {
-    const uint8_t* from = bytes_.data() + starts_[i];
-    std::memcpy(record, from, layout_.nullBitmapSize());
-    from += layout_.nullBitmapSize();
-    for (int f = 0; f < layout_.fieldCount(); ++f) {
-        if (layout_.isNull(record, f))
-            continue;
-        const TABSFieldDef& field = layout_.field(f);
-        if (isAnsiTextType(field.baseType)) {
-            uint16_t length;
-            std::memcpy(&length, from, sizeof length);
-            from += sizeof length;
-            std::memcpy(record + field.offset, from, length);
-            if (length < field.recordSize)
-                record[field.offset + length] = 0;
-            from += length;
-        } else {
-            std::memcpy(record + field.offset, from, field.recordSize);
-            from += field.recordSize;
-        }
-    }
 }
 
 } // namespace korvane::engine

@@ -3,6 +3,7 @@
 #include "engine/records/RecordLayout.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace korvane::engine {
@@ -19,16 +20,37 @@ public:
     void reserve(size_t records) { starts_.reserve(records); }
     void append(const uint8_t* record);
     size_t size() const { return starts_.size(); }
-    // Writes record i back into record (the layout's size): the same field values as added;
-    // the bytes past a text's end and those of null fields are left as they were.
-    void unpack(size_t i, uint8_t* record) const;
+
+    // Calls visit(fieldNo, bytes, size) for each non-null field of record i, in field order:
+    // a text without its terminator, any other field its whole record bytes.
+    template <typename Visit> void visitFields(size_t i, Visit&& visit) const {
+        const uint8_t* bitmap = bytes_.data() + starts_[i];
+        const uint8_t* from = bitmap + layout_.nullBitmapSize();
+        for (int f = 0; f < layout_.fieldCount(); ++f) {
+            if (bitmap[f / 8] & (1u << (f % 8)))
+                continue;
+            const TABSFieldDef& field = layout_.field(f);
+            uint32_t size = field.recordSize;
+            if (isAnsiTextType(field.baseType)) {
+                uint16_t length;
+                std::memcpy(&length, from, sizeof length);
+                from += sizeof length;
+                size = length;
+            }
+            visit(f, from, size);
+            from += size;
+        }
+    }
+
     // Asks for record i to be brought into the processor's cache: rows handed out in another
     // order than they were added would otherwise wait on memory one by one.
     void prefetch(size_t i) const;
 
 private:
     const TABSRecordLayout& layout_;
+    // Grown in steps and used up to used_, so that an append copies without growing it.
     std::vector<uint8_t> bytes_;
+    size_t used_ = 0;
     std::vector<size_t> starts_;
 };
 
