@@ -13,6 +13,7 @@
 #include "platform/os/Collation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace korvane::engine {
 
@@ -41,6 +42,39 @@ TABSPageItemID toPageItemID(sql::RowId id) {
 
 sql::RowId toRowId(TABSPageItemID id) {
     return (static_cast<sql::RowId>(static_cast<uint32_t>(id.pageNo)) << 16) | id.itemNo;
+}
+
+// Where each of the index's records stands among the records read in natural order, which
+// come page by page in ascending address order. Every record must be in both lists once.
+std::vector<size_t> positionsOf(const std::vector<TABSPageItemID>& inOrder,
+                                const std::vector<TABSPageItemID>& read) {
+    if (read.size() != inOrder.size())
+        raise(kErrIndexRecord, "Cannot retrieve record for index");
+    // The position of the first record read on each page: an entry then finds its record
+    // among the few on its page.
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<size_t> firstOnPage;
+    for (size_t at = 0; at < read.size(); ++at) {
+        const auto page = static_cast<size_t>(read[at].pageNo);
+        if (page >= firstOnPage.size())
+            firstOnPage.resize(page + 1, kNone);
+        if (firstOnPage[page] == kNone)
+            firstOnPage[page] = at;
+    }
+    std::vector<size_t> positions;
+    positions.reserve(inOrder.size());
+    std::vector<bool> handedOut(read.size());
+    for (TABSPageItemID record : inOrder) {
+        const auto page = static_cast<size_t>(record.pageNo);
+        size_t at = page < firstOnPage.size() ? firstOnPage[page] : kNone;
+        while (at < read.size() && read[at].pageNo == record.pageNo && read[at] != record)
+            ++at;
+        if (at >= read.size() || read[at] != record || handedOut[at])
+            raise(kErrIndexRecord, "Cannot retrieve record for index");
+        handedOut[at] = true;
+        positions.push_back(at);
+    }
+    return positions;
 }
 
 class DatabaseTable : public sql::SqlTable {
@@ -97,37 +131,24 @@ public:
         // An index that lacks records cannot give the order of all of them.
         if (inOrder.size() != table_->RecordCount())
             return false;
-        std::vector<sql::RowId> ids;
+        std::vector<TABSPageItemID> read;
         PackedRecords records(table_->Layout());
-        ids.reserve(inOrder.size());
+        read.reserve(inOrder.size());
         records.reserve(inOrder.size());
         table_->Records().forEachRecord([&](TABSPageItemID id, const uint8_t* record) {
-            ids.push_back(toRowId(id));
+            read.push_back(id);
             records.append(record);
             return true;
         });
-        if (ids.size() != inOrder.size())
-            raise(kErrIndexRecord, "Cannot retrieve record for index");
-        // Where each entry's record was read, all found first so that the packed records can
-        // be fetched into the cache ahead of their turn.
-        std::vector<size_t> positions;
-        positions.reserve(inOrder.size());
-        std::vector<bool> handedOut(ids.size());
-        for (TABSPageItemID recordID : inOrder) {
-            // Natural order is record address order, so the ids are sorted.
-            auto found = std::lower_bound(ids.begin(), ids.end(), toRowId(recordID));
-            size_t at = static_cast<size_t>(found - ids.begin());
-            if (found == ids.end() || *found != toRowId(recordID) || handedOut[at])
-                raise(kErrIndexRecord, "Cannot retrieve record for index");
-            handedOut[at] = true;
-            positions.push_back(at);
-        }
+        // All positions are found first, so that the packed records can be fetched into the
+        // cache ahead of their turn.
+        const std::vector<size_t> positions = positionsOf(inOrder, read);
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < positions.size(); ++i) {
             if (i + kAhead < positions.size())
                 records.prefetch(positions[i + kAhead]);
             sql::SqlRow row = loadSqlRow(table_->Layout(), records, positions[i]);
-            if (!visit(ids[positions[i]], row))
+            if (!visit(toRowId(read[positions[i]]), row))
                 break;
         }
         return true;
