@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cryptopp/misc.h>
+#include <cstring>
 #include <stdexcept>
 
 namespace korvane::engine {
@@ -13,6 +14,37 @@ namespace {
 constexpr size_t kMaxBlockSize = 16;
 // Bytes deciphered per cipher call: a whole number of blocks of either size.
 constexpr size_t kChainRun = 1024;
+
+// out = a XOR b over one block (8 or 16 bytes), in words: a library call per block cost
+// more than the XOR itself.
+void xorBlock(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t blockSize) {
+    for (size_t i = 0; i < blockSize; i += sizeof(uint64_t)) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        x ^= y;
+        std::memcpy(out + i, &x, sizeof x);
+    }
+}
+
+// The chain values of a run of cipher blocks, each the one before XORed with the cipher
+// block before: kept in registers, since every block waits on the one before it. `chain`
+// holds the run's first chain value and is left holding the next run's.
+template <size_t Words>
+void chainRun(const uint8_t* cipherText, size_t run, uint8_t* chains, uint8_t* chain) {
+    constexpr size_t kBlock = Words * sizeof(uint64_t);
+    uint64_t running[Words];
+    std::memcpy(running, chain, kBlock);
+    for (size_t pos = 0; pos < run; pos += kBlock) {
+        std::memcpy(chains + pos, running, kBlock);
+        for (size_t w = 0; w < Words; ++w) {
+            uint64_t word;
+            std::memcpy(&word, cipherText + pos + w * sizeof word, sizeof word);
+            running[w] ^= word;
+        }
+    }
+    std::memcpy(chain, running, kBlock);
+}
 
 void loadInitialChain(uint8_t* chain, size_t blockSize) {
     if (blockSize == kInitialChain8.size())
@@ -49,9 +81,9 @@ bool PageCipher::encipher(uint8_t* data, size_t size) const {
     loadInitialChain(chain, b);
     size_t pos = 0;
     for (; size - pos >= b; pos += b) {
-        CryptoPP::xorbuf(block, data + pos, chain, b);
+        xorBlock(block, data + pos, chain, b);
         primitives_.encryption->ProcessBlock(block, data + pos);
-        CryptoPP::xorbuf(chain, data + pos, b);
+        xorBlock(chain, chain, data + pos, b);
     }
     xorTail(data + pos, size - pos, chain);
     return true;
@@ -72,10 +104,10 @@ bool PageCipher::decipher(uint8_t* data, size_t size) const {
     for (size_t start = 0; start < whole; start += kChainRun) {
         const size_t run = std::min(kChainRun, whole - start);
         const uint8_t* cipherText = data + start;
-        std::copy(chain, chain + b, chains);
-        for (size_t pos = b; pos < run; pos += b)
-            CryptoPP::xorbuf(chains + pos, chains + pos - b, cipherText + pos - b, b);
-        CryptoPP::xorbuf(chain, chains + run - b, cipherText + run - b, b);
+        if (b == 16)
+            chainRun<2>(cipherText, run, chains, chain);
+        else
+            chainRun<1>(cipherText, run, chains, chain);
         primitives_.decryption->AdvancedProcessBlocks(
             data + start, chains, data + start, run,
             CryptoPP::BlockTransformation::BT_AllowParallel);
