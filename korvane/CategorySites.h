@@ -5,8 +5,8 @@
 #include "platform/db/MemDataSet.h"
 
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -63,7 +63,8 @@ private:
 
     bool ready_ = false;
     TSiteRows all_;
-    std::map<std::string, std::vector<size_t>> groups_;
+    // A tab's sites by its category code; a login groups every site, so lookups are hashed.
+    std::unordered_map<std::string, std::vector<size_t>> groups_;
 };
 
 } // namespace korvane

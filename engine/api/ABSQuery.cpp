@@ -231,6 +231,10 @@ bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     position_ = target;
     onRow_ = true;
     storeRowValues((*rows_)[rows[target]], buffer);
+    // A cursor mostly goes on to the next row: its values are asked for now, so that they
+    // are in the cache by then.
+    if (target + 1 < rows.size())
+        prefetchRow((*rows_)[rows[target + 1]]);
     return true;
 }
 

@@ -124,6 +124,12 @@ void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values) {
         storeFieldValue(row[i], values[i]);
 }
 
+void prefetchRow(const sql::SqlRow& row) {
+    for (const sql::Value& value : row)
+        if (const auto* text = std::get_if<std::string>(&value))
+            __builtin_prefetch(text->data());
+}
+
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {
     db::RecordBuffer values;
     storeRowValues(row, values);

@@ -26,5 +26,7 @@ db::FieldValue fieldValueOf(const sql::Value& value);
 // A row as dataset values, written over values (which takes the row's size).
 void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values);
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row);
+// Asks for the row's texts to be brought into the processor's cache.
+void prefetchRow(const sql::SqlRow& row);
 
 } // namespace korvane::engine

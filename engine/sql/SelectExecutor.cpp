@@ -301,6 +301,12 @@ void sortRows(std::vector<SqlRow>& rows, const std::vector<SortColumn>& sort) {
     });
 }
 
+void prefetchTexts(const SqlRow& row, const std::vector<SortColumn>& sort) {
+    for (const SortColumn& column : sort)
+        if (const auto* text = std::get_if<std::string>(&row[column.column]))
+            __builtin_prefetch(text->data());
+}
+
 // Puts rows read through an index into ORDER BY order, ties in record address order. An index
 // settles long texts on a prefix first, and a locale's order of a prefix can differ from that
 // of the whole text, so a few rows may stand out of place: they are moved back by insertion,
@@ -311,8 +317,15 @@ bool mendIndexOrder(std::vector<FoundRow>& rows, const std::vector<SortColumn>& 
         const int order = compareForOrder(a.row, b.row, sort);
         return order < 0 || (order == 0 && a.id < b.id);
     };
+    // The rows are far more than the cache holds: the values of rows a few places ahead are
+    // asked for early, the row itself first, its texts once the row is there.
+    constexpr std::size_t kRowAhead = 8, kTextAhead = 4;
     std::size_t movesLeft = rows.size();
     for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (i + kRowAhead < rows.size())
+            __builtin_prefetch(rows[i + kRowAhead].row.data());
+        if (i + kTextAhead < rows.size())
+            prefetchTexts(rows[i + kTextAhead].row, sort);
         for (std::size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) {
             if (movesLeft-- == 0)
                 return false;
