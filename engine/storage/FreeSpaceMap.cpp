@@ -83,6 +83,8 @@ void FreeSpaceMap::setExtentCode(int32_t extent, uint8_t code) {
     int shift = 2 * (i % 4);
     byte = static_cast<uint8_t>((byte & ~(3u << shift)) | (code << shift));
     page.markDirty();
+    if (code == 1)
+        noFreeBefore_ = std::min(noFreeBefore_, extent);
 }
 
 void FreeSpaceMap::updateExtent(int32_t extent) {
@@ -100,9 +102,12 @@ void FreeSpaceMap::updateExtent(int32_t extent) {
 int32_t FreeSpaceMap::findFreePageInEam(int32_t m) {
     int32_t extentCount = (total_ + extentSize_ - 1) / extentSize_;
     int32_t last = std::min((m + 1) * extentsPerEam_, extentCount);
-    for (int32_t extent = m * extentsPerEam_; extent < last; ++extent) {
-        if (extentCode(extent) != 1)
+    for (int32_t extent = std::max(m * extentsPerEam_, noFreeBefore_); extent < last; ++extent) {
+        if (extentCode(extent) != 1) {
+            if (extent == noFreeBefore_)
+                ++noFreeBefore_;
             continue;
+        }
         int32_t first = extent * extentSize_;
         for (int32_t p = first; p < first + extentSize_ && p < total_; ++p)
             if (!isSystemPage(p) && !bit(p))

@@ -76,6 +76,9 @@ private:
     int32_t lastUsed_;
     MapPageReader reader_;
     std::map<int32_t, PagePtr> pages_;
+    // No extent before this one has free pages: a search starts here instead of at the
+    // start of the file, so that filling a file page by page does not scan it every time.
+    int32_t noFreeBefore_ = 0;
 };
 
 } // namespace korvane::engine

@@ -89,16 +89,19 @@ TEST(FreeSpaceMapTest, GrowthPastAMapPageInitialisesItAndSkipsIt) {
     EXPECT_TRUE(map.isUsed(3777));
 }
 
+// Many extents filled first, so that the search has long passed the early ones.
 TEST(FreeSpaceMapTest, FreedPagesAreReusedBeforeTheFileGrows) {
     FreeSpaceMap map = emptyMap();
     std::vector<int32_t> pages;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 200; ++i)
         pages.push_back(map.allocate());
     int32_t total = map.totalPageCount();
+    map.free(pages[150]);
     map.free(pages[5]);
     map.free(pages[3]);
     EXPECT_EQ(map.allocate(), pages[3]);
     EXPECT_EQ(map.allocate(), pages[5]);
+    EXPECT_EQ(map.allocate(), pages[150]);
     EXPECT_EQ(map.totalPageCount(), total);
 }
 
