@@ -195,17 +195,28 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     state_ = CommitState::Idle;
     header_ = next;
     pendingObjectId_.reset();
+    std::vector<const Page*> cacheable;
     for (auto& [pageNo, page] : toWrite) {
         page->clearDirty();
         if (freeSpace_->isPfsPage(pageNo) || freeSpace_->isEamPage(pageNo))
             continue;
-        if (pageState(*page) == kFreedPageState) {
+        if (pageState(*page) == kFreedPageState)
             cache_.erase(pageNo);
-        } else {
-            auto committed = std::make_shared<Page>(*page);
-            committed->markShared();
-            cache_.put(std::move(committed));
-        }
+        else
+            cacheable.push_back(page.get());
+    }
+    // The written pages go to the cache in page order. Of more than it holds, each would be
+    // copied only to push out the one before: the cache ends with the last ones alone, so
+    // only those are copied.
+    size_t first = 0;
+    if (cacheable.size() >= cache_.capacity()) {
+        cache_.clear();
+        first = cacheable.size() - cache_.capacity();
+    }
+    for (size_t i = first; i < cacheable.size(); ++i) {
+        auto committed = std::make_shared<Page>(*cacheable[i]);
+        committed->markShared();
+        cache_.put(std::move(committed));
     }
     session = SessionChanges();
 }

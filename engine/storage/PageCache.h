@@ -21,6 +21,7 @@ public:
     void erase(int32_t pageNo);
     void clear();
     size_t size() const { return pages_.size(); }
+    size_t capacity() const { return capacity_; }
     // The last page dropped that nobody else held, for the next page read to reuse; null when
     // there is none.
     PagePtr takeSpare() { return std::move(spare_); }
