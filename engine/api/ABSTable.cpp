@@ -539,7 +539,11 @@ bool TABSTable::FindKey(const std::vector<std::string>& keyValues) {
         if (!walker.FindKey(key.data(), parts) || !visible(walker))
             return false;
     }
-    GotoBookmark(encodeBookmark(walker.RecordID()));
+    // The search stands on the record: the cursor takes its place instead of seeking it again.
+    scrollTo([&] {
+        *cursor_ = walker;
+        return true;
+    });
     return true;
 }
 

@@ -194,6 +194,10 @@ protected:
     // The key values entered since SetKey, one per field definition.
     const RecordBuffer& keyBuffer() const { return key_.data; }
 
+    // Scrolls as GotoBookmark does, to the record that placeCursor puts the cursor on (false:
+    // record not found): a search that already stands on the record need not seek it again.
+    void scrollTo(const std::function<bool()>& placeCursor);
+
 private:
     friend class TField;
     friend class TDataSource;
@@ -213,6 +217,7 @@ private:
     void requireActive() const;
     void requireCanModify() const;
     void checkBrowseMode();
+    void scrollToCursor(const std::function<bool()>& placeCursor);
     void fire(const DataSetEvent& event);
     void setState(TDataSetState state);
 

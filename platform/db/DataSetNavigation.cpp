@@ -132,8 +132,17 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     checkBrowseMode();
     if (bookmark.empty() || !cursorBookmarkValid(bookmark))
         raiseDatabaseError(errors::kRecordNotFound);
+    scrollToCursor([&] { return cursorGotoBookmark(bookmark); });
+}
+
+void TDataSet::scrollTo(const std::function<bool()>& placeCursor) {
+    checkBrowseMode();
+    scrollToCursor(placeCursor);
+}
+
+void TDataSet::scrollToCursor(const std::function<bool()>& placeCursor) {
     fire(BeforeScroll);
-    if (!cursorGotoBookmark(bookmark))
+    if (!placeCursor())
         raiseDatabaseError(errors::kRecordNotFound);
     loadCurrent(FetchMode::Current);
     bof_ = eof_ = false;
