@@ -138,8 +138,18 @@ TEST_F(TableTest, FindKeyPositionsOnAHitAndKeepsTheRecordOnAMiss) {
     sites->Next();
     EXPECT_FALSE(sites->FindKey({"zz"}));
     EXPECT_EQ(sites->FieldByName("Site").AsString(), "b");
+    int scrolls = 0;
+    sites->AfterScroll = [&](db::TDataSet&) { ++scrolls; };
     EXPECT_TRUE(sites->FindKey({"c"}));
     EXPECT_EQ(sites->FieldByName("UserName").AsString(), "user c");
+    EXPECT_EQ(scrolls, 1);
+    // The cursor goes on from the record found, in index order.
+    sites->Prior();
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "b");
+    EXPECT_TRUE(sites->FindKey({"a"}));
+    sites->Next();
+    EXPECT_EQ(sites->FieldByName("Site").AsString(), "b");
+    sites->AfterScroll = nullptr;
     EXPECT_THROW(sites->SetIndexFieldNames("UserName"), db::EDatabaseError);
 }
 
