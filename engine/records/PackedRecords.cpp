@@ -4,13 +4,23 @@
 
 namespace korvane::engine {
 
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+} // namespace
+
+PackedRecords::PackedRecords(const TABSRecordLayout& layout)
+    : layout_(layout), most_(layout.recordSize() + 2 * static_cast<size_t>(layout.fieldCount())) {}
+
 void PackedRecords::append(const uint8_t* record) {
-    // A packed record is never longer than the record and two bytes a field.
-    const size_t most = layout_.recordSize() + 2 * static_cast<size_t>(layout_.fieldCount());
-    if (bytes_.size() < used_ + most)
-        bytes_.resize(std::max(2 * bytes_.size(), used_ + most));
-    starts_.push_back(used_);
-    uint8_t* to = bytes_.data() + used_;
+    if (blocks_.empty() || blockSize_ - blockUsed_ < most_) {
+        blockSize_ = std::max(kBlockSize, most_);
+        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    uint8_t* const start = blocks_.back().get() + blockUsed_;
+    uint8_t* to = start;
     std::memcpy(to, record, layout_.nullBitmapSize());
     to += layout_.nullBitmapSize();
     for (int i = 0; i < layout_.fieldCount(); ++i) {
@@ -30,15 +40,16 @@ void PackedRecords::append(const uint8_t* record) {
         std::memcpy(to, at, size);
         to += size;
     }
-    used_ = static_cast<size_t>(to - bytes_.data());
+    const auto size = static_cast<size_t>(to - start);
+    blockUsed_ += size;
+    records_.push_back({start, size});
 }
 
 void PackedRecords::prefetch(size_t i) const {
-    const uint8_t* start = bytes_.data() + starts_[i];
-    const uint8_t* end = bytes_.data() + (i + 1 < starts_.size() ? starts_[i + 1] : used_);
     constexpr size_t kCacheLine = 64;
-    for (const uint8_t* line = start; line < end; line += kCacheLine)
-        __builtin_prefetch(line);
+    const Packed& packed = records_[i];
+    for (size_t offset = 0; offset < packed.size; offset += kCacheLine)
+        __builtin_prefetch(packed.start + offset);
 }
 
 } // namespace korvane::engine

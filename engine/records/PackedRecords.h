@@ -4,27 +4,28 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace korvane::engine {
 
-// Records of one layout kept packed in one buffer, in the order they were added: the null
-// bitmap, then each non-null field, text only up to its end (u16 length first), any other
-// field whole. A scan that hands its rows out in another order than it reads the pages keeps
-// them here and makes each row as it hands it out, so that the rows neighbouring in that
-// order are made one after the other and lie side by side in memory.
+// Records of one layout kept packed, in the order they were added: the null bitmap, then
+// each non-null field, text only up to its end (u16 length first), any other field whole. A
+// scan that hands its rows out in another order than it reads the pages keeps them here and
+// makes each row as it hands it out, so that the rows neighbouring in that order are made one
+// after the other and lie side by side in memory.
 class PackedRecords {
 public:
-    explicit PackedRecords(const TABSRecordLayout& layout) : layout_(layout) {}
+    explicit PackedRecords(const TABSRecordLayout& layout);
 
-    void reserve(size_t records) { starts_.reserve(records); }
+    void reserve(size_t records) { records_.reserve(records); }
     void append(const uint8_t* record);
-    size_t size() const { return starts_.size(); }
+    size_t size() const { return records_.size(); }
 
     // Calls visit(fieldNo, bytes, size) for each non-null field of record i, in field order:
     // a text without its terminator, any other field its whole record bytes.
     template <typename Visit> void visitFields(size_t i, Visit&& visit) const {
-        const uint8_t* bitmap = bytes_.data() + starts_[i];
+        const uint8_t* bitmap = records_[i].start;
         const uint8_t* from = bitmap + layout_.nullBitmapSize();
         for (int f = 0; f < layout_.fieldCount(); ++f) {
             if (bitmap[f / 8] & (1u << (f % 8)))
@@ -47,11 +48,20 @@ public:
     void prefetch(size_t i) const;
 
 private:
+    struct Packed {
+        const uint8_t* start;
+        size_t size;
+    };
+
     const TABSRecordLayout& layout_;
-    // Grown in steps and used up to used_, so that an append copies without growing it.
-    std::vector<uint8_t> bytes_;
-    size_t used_ = 0;
-    std::vector<size_t> starts_;
+    // The longest a record can pack to: the whole record and two bytes a field.
+    const size_t most_;
+    // Blocks that are filled and never moved: growing copies nothing, and blocks of the
+    // heap's size are often memory the process has already touched.
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t blockSize_ = 0;
+    size_t blockUsed_ = 0;
+    std::vector<Packed> records_;
 };
 
 } // namespace korvane::engine
