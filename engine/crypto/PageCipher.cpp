@@ -73,19 +73,36 @@ PageCipher::PageCipher(TABSCryptoAlgorithm algorithm, std::string_view ansiPassw
 PageCipher::~PageCipher() = default;
 
 bool PageCipher::encipher(uint8_t* data, size_t size) const {
+    return encipherMany(&data, 1, size);
+}
+
+bool PageCipher::encipherMany(uint8_t* const* buffers, size_t count, size_t size) const {
     if (!primitives_.encryption)
         return false;
+    constexpr size_t kLanes = 8;
     const size_t b = blockSize_;
-    uint8_t chain[kMaxBlockSize];
-    uint8_t block[kMaxBlockSize];
-    loadInitialChain(chain, b);
-    size_t pos = 0;
-    for (; size - pos >= b; pos += b) {
-        xorBlock(block, data + pos, chain, b);
-        primitives_.encryption->ProcessBlock(block, data + pos);
-        xorBlock(chain, chain, data + pos, b);
+    uint8_t chains[kLanes][kMaxBlockSize];
+    uint8_t blocks[kLanes * kMaxBlockSize];
+    for (size_t first = 0; first < count; first += kLanes) {
+        uint8_t* const* lane = buffers + first;
+        const size_t lanes = std::min(kLanes, count - first);
+        for (size_t k = 0; k < lanes; ++k)
+            loadInitialChain(chains[k], b);
+        size_t pos = 0;
+        for (; size - pos >= b; pos += b) {
+            for (size_t k = 0; k < lanes; ++k)
+                xorBlock(blocks + k * b, lane[k] + pos, chains[k], b);
+            primitives_.encryption->AdvancedProcessBlocks(
+                blocks, nullptr, blocks, lanes * b,
+                CryptoPP::BlockTransformation::BT_AllowParallel);
+            for (size_t k = 0; k < lanes; ++k) {
+                std::memcpy(lane[k] + pos, blocks + k * b, b);
+                xorBlock(chains[k], chains[k], blocks + k * b, b);
+            }
+        }
+        for (size_t k = 0; k < lanes; ++k)
+            xorTail(lane[k] + pos, size - pos, chains[k]);
     }
-    xorTail(data + pos, size - pos, chain);
     return true;
 }
 

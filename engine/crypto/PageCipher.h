@@ -38,6 +38,9 @@ public:
     PageCipher& operator=(const PageCipher&) = delete;
 
     bool encipher(uint8_t* data, size_t size) const;
+    // Enciphers count buffers of one size, each as encipher would: their blocks go through
+    // the cipher side by side, since each buffer's chain waits on its previous block.
+    bool encipherMany(uint8_t* const* buffers, size_t count, size_t size) const;
     bool decipher(uint8_t* data, size_t size) const;
     TABSCryptoAlgorithm algorithm() const { return algorithm_; }
 

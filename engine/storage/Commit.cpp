@@ -158,12 +158,16 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     if (pendingObjectId_)
         writeLE<int32_t>(journal.committedObjectId.data(), *pendingObjectId_);
     // The images are made before the journal, which records what they will look like.
-    std::map<int32_t, std::vector<uint8_t>> images;
+    std::vector<Page*> written;
     for (const auto& [pageNo, page] : toWrite) {
         if (pageState(*page) != kFreedPageState)
             setPageState(*page, nextPageState(pageState(*page)));
-        images[pageNo] = codec_->toDisk(*page);
+        written.push_back(page.get());
     }
+    std::vector<std::vector<uint8_t>> made = codec_->toDisk(written);
+    std::map<int32_t, std::vector<uint8_t>> images;
+    for (size_t i = 0; i < written.size(); ++i)
+        images[written[i]->pageNo()] = std::move(made[i]);
     std::vector<int32_t> overwritten;
     for (const auto& [pageNo, page] : toWrite)
         if (pageNo < committed.totalPageCount)

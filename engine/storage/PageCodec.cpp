@@ -14,16 +14,25 @@ bool PageCodec::isCoded(PageType type) {
            type != PageType::TableLocks;
 }
 
-std::vector<uint8_t> PageCodec::toDisk(Page& page) const {
-    if (isCoded(page.pageType())) {
-        setPageCrc(page, pageChecksum(page.data(), page.dataSize()));
-        setPageCipherType(page, cipher_ ? static_cast<uint8_t>(cipher_->algorithm()) : 0);
+std::vector<std::vector<uint8_t>> PageCodec::toDisk(const std::vector<Page*>& pages) const {
+    std::vector<std::vector<uint8_t>> images;
+    images.reserve(pages.size());
+    std::vector<uint8_t*> data;
+    for (Page* page : pages) {
+        const bool coded = isCoded(page->pageType());
+        if (coded) {
+            setPageCrc(*page, pageChecksum(page->data(), page->dataSize()));
+            setPageCipherType(*page, cipher_ ? static_cast<uint8_t>(cipher_->algorithm()) : 0);
+        }
+        images.emplace_back(page->image(), page->image() + page->pageSize());
+        if (coded)
+            data.push_back(images.back().data() + kPageHeaderSize);
     }
-    std::vector<uint8_t> image(page.image(), page.image() + page.pageSize());
-    if (cipher_ && isCoded(page.pageType()) &&
-        !cipher_->encipher(image.data() + kPageHeaderSize, page.dataSize()))
-        raise(nativeError::CommitFailed, "Encrypt page error. PageNo: %d", page.pageNo());
-    return image;
+    // Every page of a file has one size, so all data areas have one size too.
+    if (cipher_ && !data.empty() &&
+        !cipher_->encipherMany(data.data(), data.size(), pages.front()->dataSize()))
+        raise(nativeError::CommitFailed, "Encrypt page error. PageNo: %d", pages.front()->pageNo());
+    return images;
 }
 
 void PageCodec::fromDisk(Page& page) const {

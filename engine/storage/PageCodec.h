@@ -22,8 +22,9 @@ public:
     static bool isCoded(PageType type);
     const PageCipher* cipher() const { return cipher_.get(); }
 
-    // Sets CRC32 and Cipherype of a coded page in place and returns the image to write.
-    std::vector<uint8_t> toDisk(Page& page) const;
+    // Sets CRC32 and Cipherype of each coded page in place and returns the images to write,
+    // in the pages' order; the coded ones are enciphered several at a time.
+    std::vector<std::vector<uint8_t>> toDisk(const std::vector<Page*>& pages) const;
     // Deciphers a coded page read from disk in place and checks its checksum
     // (native error 30446 on mismatch).
     void fromDisk(Page& page) const;

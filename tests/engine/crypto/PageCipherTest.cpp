@@ -52,6 +52,24 @@ TEST_P(PageCipherPerAlgorithm, RoundTripsWithAndWithoutTail) {
     }
 }
 
+// Eleven pages: one full group of those enciphered side by side and a part of another.
+TEST_P(PageCipherPerAlgorithm, PagesEncipheredTogetherComeOutAsEachAlone) {
+    const PageCipher cipher(GetParam(), "Master Password");
+    for (size_t size : {4056u, 21u}) {
+        SCOPED_TRACE(size);
+        std::vector<Bytes> pages;
+        std::vector<uint8_t*> buffers;
+        for (uint8_t seed = 0; seed < 11; ++seed)
+            pages.push_back(pattern(size, seed));
+        for (Bytes& page : pages)
+            buffers.push_back(page.data());
+        const std::vector<Bytes> plain = pages;
+        ASSERT_TRUE(cipher.encipherMany(buffers.data(), buffers.size(), size));
+        for (size_t i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(pages[i], enciphered(cipher, plain[i])) << i;
+    }
+}
+
 TEST_P(PageCipherPerAlgorithm, EqualPagesEncipherAlikeUnderOnePasswordOnly) {
     const Bytes plain = pattern(4056, 7);
     const Bytes first = enciphered(PageCipher(GetParam(), "secret"), plain);
