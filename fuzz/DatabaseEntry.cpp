@@ -47,7 +47,7 @@ std::vector<uint8_t> diskImage(const uint8_t* data, size_t size) {
         std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.writableImage());
         if (!PageCodec::isCoded(page.pageType()))
             continue;
-        std::vector<uint8_t> image = codec.toDisk(page);
+        const std::vector<uint8_t> image = codec.toDisk({&page}).front();
         std::copy(image.begin(), image.end(), bytes.begin() + at);
     }
     return bytes;
