@@ -140,15 +140,22 @@ public:
             records.append(record);
             return true;
         });
-        // All positions are found first, so that the packed records can be fetched into the
-        // cache ahead of their turn.
-        const std::vector<size_t> positions = positionsOf(inOrder, read);
+        // All records are placed first, so that they can be fetched into the cache ahead of
+        // their turn.
+        struct Placed {
+            PackedRecords::Packed record;
+            sql::RowId id;
+        };
+        std::vector<Placed> placed;
+        placed.reserve(read.size());
+        for (size_t at : positionsOf(inOrder, read))
+            placed.push_back({records.at(at), toRowId(read[at])});
         constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < positions.size(); ++i) {
-            if (i + kAhead < positions.size())
-                records.prefetch(positions[i + kAhead]);
-            sql::SqlRow row = loadSqlRow(table_->Layout(), records, positions[i]);
-            if (!visit(toRowId(read[positions[i]]), row))
+        for (size_t i = 0; i < placed.size(); ++i) {
+            if (i + kAhead < placed.size())
+                PackedRecords::prefetch(placed[i + kAhead].record);
+            sql::SqlRow row = loadSqlRow(table_->Layout(), records, placed[i].record);
+            if (!visit(placed[i].id, row))
                 break;
         }
         return true;

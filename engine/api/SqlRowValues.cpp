@@ -78,9 +78,10 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
     return row;
 }
 
-sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records, size_t i) {
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
+                       const PackedRecords::Packed& packed) {
     sql::SqlRow row(static_cast<size_t>(layout.fieldCount()));
-    records.visitFields(i, [&](int f, const uint8_t* bytes, uint32_t size) {
+    records.visitFields(packed, [&](int f, const uint8_t* bytes, uint32_t size) {
         const TABSFieldDef& field = layout.field(f);
         if (isAnsiTextType(field.baseType))
             row[f].emplace<std::string>(reinterpret_cast<const char*>(bytes), size);

@@ -14,8 +14,9 @@ namespace korvane::engine {
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout);
 sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record);
-// Record i of records, packed with that layout, as a row.
-sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records, size_t i);
+// A record of records, packed with that layout, as a row.
+sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
+                       const PackedRecords::Packed& packed);
 // Writes every value of the row into record (which has the layout's size).
 void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record);
 // A dataset record (UTF-8 text, one value per field) as a row.

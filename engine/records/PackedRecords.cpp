@@ -45,9 +45,8 @@ void PackedRecords::append(const uint8_t* record) {
     records_.push_back({start, size});
 }
 
-void PackedRecords::prefetch(size_t i) const {
+void PackedRecords::prefetch(const Packed& packed) {
     constexpr size_t kCacheLine = 64;
-    const Packed& packed = records_[i];
     for (size_t offset = 0; offset < packed.size; offset += kCacheLine)
         __builtin_prefetch(packed.start + offset);
 }

@@ -16,16 +16,24 @@ namespace korvane::engine {
 // after the other and lie side by side in memory.
 class PackedRecords {
 public:
+    // Where a record lies. A caller that visits the records in another order than they were
+    // added takes these first, so that it reads them in its own order.
+    struct Packed {
+        const uint8_t* start;
+        size_t size;
+    };
+
     explicit PackedRecords(const TABSRecordLayout& layout);
 
     void reserve(size_t records) { records_.reserve(records); }
     void append(const uint8_t* record);
     size_t size() const { return records_.size(); }
+    const Packed& at(size_t i) const { return records_[i]; }
 
-    // Calls visit(fieldNo, bytes, size) for each non-null field of record i, in field order:
-    // a text without its terminator, any other field its whole record bytes.
-    template <typename Visit> void visitFields(size_t i, Visit&& visit) const {
-        const uint8_t* bitmap = records_[i].start;
+    // Calls visit(fieldNo, bytes, size) for each non-null field of the record, in field
+    // order: a text without its terminator, any other field its whole record bytes.
+    template <typename Visit> void visitFields(const Packed& packed, Visit&& visit) const {
+        const uint8_t* bitmap = packed.start;
         const uint8_t* from = bitmap + layout_.nullBitmapSize();
         for (int f = 0; f < layout_.fieldCount(); ++f) {
             if (bitmap[f / 8] & (1u << (f % 8)))
@@ -43,16 +51,11 @@ public:
         }
     }
 
-    // Asks for record i to be brought into the processor's cache: rows handed out in another
+    // Asks for a record to be brought into the processor's cache: rows handed out in another
     // order than they were added would otherwise wait on memory one by one.
-    void prefetch(size_t i) const;
+    static void prefetch(const Packed& packed);
 
 private:
-    struct Packed {
-        const uint8_t* start;
-        size_t size;
-    };
-
     const TABSRecordLayout& layout_;
     // The longest a record can pack to: the whole record and two bytes a field.
     const size_t most_;

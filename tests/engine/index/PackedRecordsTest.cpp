@@ -46,7 +46,7 @@ TEST(PackedRecordsTest, RecordsGiveBackTheirFieldsInAnyOrder) {
     };
     for (size_t i : {3, 0, 4, 2, 1}) {
         std::map<int, std::string> fields;
-        packed.visitFields(i, [&](int f, const uint8_t* bytes, uint32_t size) {
+        packed.visitFields(packed.at(i), [&](int f, const uint8_t* bytes, uint32_t size) {
             fields[f] = std::string(reinterpret_cast<const char*>(bytes), size);
         });
         std::map<int, std::string> expected;
