@@ -1,4 +1,5 @@
 #include "engine/api/ABSDatabase.h"
+#include "engine/api/ABSQuery.h"
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/crypto/CryptoAlgorithm.h"
@@ -63,6 +64,18 @@ void scan(TABSTable& table, const std::string& indexFields) {
     table.Close();
 }
 
+// The rows of the programs' ordered queries: every row made, in the index's order.
+void readInOrder(const std::string& tableName, const std::string& key) {
+    TABSQuery query;
+    query.SetDatabaseName("Fuzz");
+    query.SetSQLText("select * from " + tableName + " order by " + key);
+    query.Open();
+    int read = 0;
+    for (query.First(); !query.Eof() && read < 100000; query.Next())
+        read += static_cast<int>(!query.Fields()[0].AsString().empty());
+    query.Close();
+}
+
 } // namespace
 
 void fuzzDatabase(const uint8_t* data, size_t size) {
@@ -91,6 +104,7 @@ void fuzzDatabase(const uint8_t* data, size_t size) {
             table.SetTableName(name);
             scan(table, "");
             scan(table, key);
+            readInOrder(name, key);
             table.Open();
             table.Insert();
             table.Fields()[0].SetAsString("fuzz row");

@@ -1,4 +1,5 @@
 #include "ApiFixture.h"
+#include "engine/api/ABSQuery.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/btree/IndexNode.h"
 #include "engine/storage/DatabaseFile.h"
@@ -136,6 +137,15 @@ protected:
                 EXPECT_LE(rows, kRows);
                 sites->Close();
             }
+            // The program's all-sites query: every row made in the index's order.
+            TABSQuery all;
+            all.SetDatabaseName("ABSData");
+            all.SetSQLText("select * from Sites order by Site");
+            all.Open();
+            EXPECT_LE(all.RecordCount(), kRows);
+            for (all.First(); !all.Eof(); all.Next())
+                all.Fields()[0].AsString();
+            all.Close();
             sites->SetIndexFieldNames("Site");
             sites->Open();
             for (const char* site : {"aaa new first", "zzz new last"}) {
