@@ -147,8 +147,10 @@ void File::resize(uint64_t size) {
         fail("Cannot set size of file", path_);
 }
 
+// The times of last access and change are left to the system: a commit need not wait for
+// them.
 void File::sync() {
-    if (::fsync(fd_) != 0)
+    if (::fdatasync(fd_) != 0)
         fail("Cannot flush file", path_);
 }
 

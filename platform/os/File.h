@@ -58,7 +58,7 @@ public:
     uint64_t size() const;
     FileStamp stamp() const;
     void resize(uint64_t size);
-    // Makes everything written so far durable.
+    // Makes everything written so far durable, and the size (not the file's times).
     void sync();
 
     // A file open for reading only takes a shared lock (the system gives it no other): it
