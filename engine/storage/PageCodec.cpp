@@ -16,6 +16,7 @@ bool PageCodec::isCoded(PageType type) {
 
 std::vector<std::vector<uint8_t>> PageCodec::toDisk(const std::vector<Page*>& pages) const {
     std::vector<std::vector<uint8_t>> images;
+    // Room for all of them first: the data pointers taken below must stay valid.
     images.reserve(pages.size());
     std::vector<uint8_t*> data;
     for (Page* page : pages) {
