@@ -78,6 +78,13 @@ private:
     int32_t size_;
 };
 
+bool isAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (unsigned char c : text)
+        any |= c;
+    return any < 0x80;
+}
+
 } // namespace
 
 int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
@@ -86,9 +93,16 @@ int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive
         return 0;
     const icu::Collator& c =
         caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
-    Utf16Text ua(a), ub(b);
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r = c.compare(ua.data(), ua.size(), ub.data(), ub.size(), status);
+    UCollationResult r;
+    if (isAscii(a) && isAscii(b)) {
+        // Plain ASCII is the same text in UTF-8, which the collator reads as it stands.
+        r = c.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    } else {
+        Utf16Text ua(a), ub(b);
+        r = c.compare(ua.data(), ua.size(), ub.data(), ub.size(), status);
+    }
     if (U_FAILURE(status))
         throw Exception(std::string("Text comparison failed: ") + u_errorName(status));
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
