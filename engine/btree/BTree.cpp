@@ -160,6 +160,10 @@ void BTree::insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& ord
     }
     if (at.pos < leaf.count() && order.compare(leaf.key(at.pos), leaf.ref(at.pos)) == 0)
         indexError(kErrIndexPosition, "Index error: invalid position");
+    insertAtDescent(std::move(path), key, ref);
+}
+
+void BTree::insertAtDescent(Path path, const uint8_t* key, const uint8_t* ref) {
     std::vector<uint8_t> entry(key, key + keySize_);
     entry.insert(entry.end(), ref, ref + leafRefSize_);
     insertAt(path, path.size() - 1, std::move(entry));
@@ -349,8 +353,11 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
     return std::vector<uint8_t>(n.key(0), n.key(0) + keySize_);
 }
 
-BTreePosition BTree::lowerBound(const EntryOrder& order) const {
-    BTreePosition p = descend(order).back();
+BTreePosition BTree::lowerBound(const EntryOrder& order, Path* path) const {
+    Path descent = descend(order);
+    BTreePosition p = descent.back();
+    if (path)
+        *path = std::move(descent);
     if (p.pos < node(p.pageNo).count())
         return p;
     return p.pos == 0 ? next({p.pageNo, 0}) : next({p.pageNo, p.pos - 1});

@@ -47,12 +47,19 @@ public:
     uint16_t keySize() const { return keySize_; }
     uint16_t leafRefSize() const { return leafRefSize_; }
 
+    // The nodes of a descent, root first; each entry: page and position.
+    using Path = std::vector<BTreePosition>;
+
     // Inserts an entry; `order` places it and must find no equal entry.
     void insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& order);
+    // Inserts an entry where a descent just found its place (see lowerBound), the tree
+    // unchanged since: an insert checked for duplicates by that descent needs no second one.
+    void insertAtDescent(Path path, const uint8_t* key, const uint8_t* ref);
     // Removes the entry equal to the probe; false if there is none.
     bool remove(const EntryOrder& order);
-    // First entry not before the probe (invalid when there is none).
-    BTreePosition lowerBound(const EntryOrder& order) const;
+    // First entry not before the probe (invalid when there is none); `path`, when given,
+    // receives the descent, which is where an entry ordered as the probe would be inserted.
+    BTreePosition lowerBound(const EntryOrder& order, Path* path = nullptr) const;
 
     BTreePosition first() const;
     BTreePosition last() const;
@@ -89,7 +96,6 @@ public:
     void checkStructure(const std::string& name, std::vector<std::string>& problems) const;
 
 private:
-    using Path = std::vector<BTreePosition>; // root first; each entry: page and position
     Path descend(const EntryOrder& order) const;
     uint32_t leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const;
     bool stepRight(Path& path, size_t level) const;

@@ -136,6 +136,13 @@ void TABSBTreeIndex::insertRecord(const uint8_t* record, TABSPageItemID recordID
     tree_.insert(probe.key().data(), ref, probe);
 }
 
+void TABSBTreeIndex::insertRecordAt(BTree::Path at, const uint8_t* record,
+                                    TABSPageItemID recordID) {
+    uint8_t ref[TABSPageItemID::kStoredSize];
+    recordID.store(ref);
+    tree_.insertAtDescent(std::move(at), keys_.shortKey(record).data(), ref);
+}
+
 void TABSBTreeIndex::deleteRecord(const uint8_t* record, TABSPageItemID recordID) {
     Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
     if (!tree_.remove(probe))
@@ -163,14 +170,22 @@ void TABSBTreeIndex::updateRecord(const uint8_t* oldRecord, const uint8_t* newRe
     insertRecord(newRecord, recordID);
 }
 
-bool TABSBTreeIndex::canInsertRecord(const uint8_t* record) const {
-    return canUpdateRecord(record, TABSPageItemID{});
+bool TABSBTreeIndex::canInsertRecord(const uint8_t* record, BTree::Path* at) const {
+    return canStore(record, TABSPageItemID{}, at);
 }
 
 bool TABSBTreeIndex::canUpdateRecord(const uint8_t* record, TABSPageItemID recordID) const {
+    return canStore(record, recordID, nullptr);
+}
+
+// The descent that looks for equal keys stops before the first of them, which is where the
+// record's entry goes when there is none: no entry then sorts the same, so the record's
+// address, which would settle ties, cannot move the place.
+bool TABSBTreeIndex::canStore(const uint8_t* record, TABSPageItemID recordID,
+                              BTree::Path* at) const {
     int parts = static_cast<int>(keys_.parts().size());
     Probe equal(*this, record, parts, std::nullopt, 0);
-    for (BTreePosition p = tree_.lowerBound(Probe(*this, record, parts, std::nullopt, -1));
+    for (BTreePosition p = tree_.lowerBound(Probe(*this, record, parts, std::nullopt, -1), at);
          p.valid(); p = tree_.next(p)) {
         auto key = tree_.keyAt(p);
         auto ref = tree_.refAt(p);

@@ -72,6 +72,11 @@ bool TABSTableIndexes::dropIndex(std::string_view name) {
 
 void TABSTableIndexes::checkConstraints(const uint8_t* record,
                                         std::optional<TABSPageItemID> self) const {
+    checkConstraints(record, self, nullptr);
+}
+
+void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TABSPageItemID> self,
+                                        std::vector<std::optional<BTree::Path>>* places) const {
     const TABSRecordLayout& layout = records_.layout();
     for (const auto& constraint : notNull_)
         if (layout.isNull(record, constraint.fieldNo))
@@ -84,11 +89,16 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record,
                 nullViolation(kErrPrimaryKeyNull, keyConstraintName(index->def()),
                               layout.field(part.fieldNo).name);
     }
-    for (const auto& index : indexes_) {
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        const TABSBTreeIndex* index = indexes_[i].get();
         const TABSIndexDef& def = index->def();
         if (!def.primary && !def.unique)
             continue;
-        bool free = self ? index->canUpdateRecord(record, *self) : index->canInsertRecord(record);
+        BTree::Path place;
+        bool free = self ? index->canUpdateRecord(record, *self)
+                         : index->canInsertRecord(record, places ? &place : nullptr);
+        if (free && places)
+            (*places)[i] = std::move(place);
         if (free)
             continue;
         if (def.primary)
@@ -101,11 +111,18 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record,
 }
 
 TABSPageItemID TABSTableIndexes::addRecord(const uint8_t* record) {
-    checkConstraints(record, std::nullopt);
+    // A unique index's check finds where the entry goes; storing the record touches no
+    // index, so the entry goes there without a second descent.
+    std::vector<std::optional<BTree::Path>> places(indexes_.size());
+    checkConstraints(record, std::nullopt, &places);
     TABSPageItemID id;
     records_.addRecord(record, id);
-    for (const auto& index : indexes_)
-        index->insertRecord(record, id);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (places[i])
+            indexes_[i]->insertRecordAt(std::move(*places[i]), record, id);
+        else
+            indexes_[i]->insertRecord(record, id);
+    }
     return id;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/records/RecordManager.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,11 @@ public:
     std::vector<std::string> checkIntegrity() const;
 
 private:
+    // As above; for a new record, places[i] receives where index i's entry goes when the
+    // index is unique and the record passes it.
+    void checkConstraints(const uint8_t* record, std::optional<TABSPageItemID> self,
+                          std::vector<std::optional<BTree::Path>>* places) const;
+
     TABSRecordManager& records_;
     std::vector<std::unique_ptr<TABSBTreeIndex>> indexes_;
     std::vector<TABSNotNullConstraint> notNull_;
