@@ -480,15 +480,6 @@ BTreePosition BTree::atRank(uint64_t rank) const {
     return at;
 }
 
-uint64_t BTree::entryCount() const {
-    uint64_t total = 0;
-    forEachLeaf([&](const IndexNode& n) {
-        total += n.count();
-        return true;
-    });
-    return total;
-}
-
 namespace {
 
 // Depth-first over the children; a damaged tree (a cycle, a page twice, a count beyond the

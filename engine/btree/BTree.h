@@ -72,7 +72,6 @@ public:
     // Number of entries before p, and the entry with that many before it.
     uint64_t rankOf(BTreePosition p) const;
     BTreePosition atRank(uint64_t rank) const;
-    uint64_t entryCount() const;
     // Leaves at the two ends, for callers that scan a few entries there.
     int32_t firstLeaf() const;
     int32_t lastLeaf() const;

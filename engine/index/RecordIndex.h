@@ -72,7 +72,6 @@ public:
     // 1-based record number of a record in index order.
     uint64_t positionOf(const uint8_t* record, TABSPageItemID recordID) const;
     std::optional<TABSPageItemID> recordAtPosition(uint64_t recNo) const;
-    uint64_t entryCount() const { return tree_.entryCount(); }
     // Every entry's record address in index order, read in one walk over the leaves.
     std::vector<TABSPageItemID> recordsInOrder() const;
 

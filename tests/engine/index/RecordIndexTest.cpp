@@ -103,7 +103,7 @@ TEST_F(RecordIndexTest, CaseVariantsAreDifferentKeysUnlessTheColumnIgnoresCase) 
     EXPECT_EQ(findKey(index, "ABC"), std::nullopt);
     add(std::string("ABC"));
     EXPECT_EQ(findKey(index, "ABC"), "ABC");
-    EXPECT_EQ(index.entryCount(), 2u);
+    EXPECT_EQ(index.recordsInOrder().size(), 2u);
 
     TABSIndexDef folded = indexOn("SiteCI", {{"Site", false, true}}, false, true);
     t.addIndex(folded); // built over rows that already clash: no check
@@ -301,7 +301,7 @@ TEST_F(RecordIndexTest, IntegrityCheckReportsDamage) {
         count |= p.find("2 entries for 1 records") != std::string::npos;
     }
     EXPECT_TRUE(missing && count);
-    EXPECT_EQ(index.entryCount(), 2u);
+    EXPECT_EQ(index.recordsInOrder().size(), 2u);
 }
 
 } // namespace
