@@ -74,12 +74,17 @@ inline bool isDamagedFileError(uint32_t code) {
 }
 } // namespace nativeError
 
-// printf-style text for an error message; the engine's texts carry %d and %s markers.
+// printf-style text for an error message; the engine's texts carry %d and %s markers. With
+// no arguments the pattern is the text as it stands: nothing in it is read as a marker.
 template <typename... Args> std::string formatText(const char* pattern, Args... args) {
-    int length = std::snprintf(nullptr, 0, pattern, args...);
-    std::string text(static_cast<size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, pattern, args...);
-    return text;
+    if constexpr (sizeof...(Args) == 0) {
+        return pattern;
+    } else {
+        int length = std::snprintf(nullptr, 0, pattern, args...);
+        std::string text(static_cast<size_t>(length), '\0');
+        std::snprintf(text.data(), text.size() + 1, pattern, args...);
+        return text;
+    }
 }
 
 template <typename... Args>
