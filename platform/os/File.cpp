@@ -133,13 +133,17 @@ uint64_t File::size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+FileStamp fileStampFrom(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 FileStamp File::stamp() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         fail("Cannot get the state of file", path_);
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-            static_cast<uint64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return fileStampFrom(st);
 }
 
 void File::resize(uint64_t size) {

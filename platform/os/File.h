@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace korvane {
 
@@ -22,6 +23,9 @@ struct FileStamp {
     int64_t modifiedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
+
+// The stamp of a file as the system describes it.
+FileStamp fileStampFrom(const struct stat& st);
 
 // How often and how long a byte lock is retried before the caller gives up.
 struct RetryPolicy {

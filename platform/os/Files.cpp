@@ -28,9 +28,7 @@ std::optional<FileStamp> fileStampOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                     static_cast<uint64_t>(st.st_size),
-                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return fileStampFrom(st);
 }
 
 std::optional<std::string> readFileStart(const std::string& path, size_t limit) {
