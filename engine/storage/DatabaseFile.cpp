@@ -19,6 +19,8 @@ std::map<std::pair<DiskFileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile
 std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabaseRequest& request,
                                                                DiskFileSystem& fs) {
     std::lock_guard<std::mutex> lock(registryMutex);
+    // Files closed since are forgotten, so the registry holds only open ones.
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
     auto key = std::make_pair(&fs, fs.sharingKey(request.fileName));
     if (auto open = registry[key].lock()) {
         if (request.exclusive)
