@@ -20,9 +20,10 @@ TCategorySites::~TCategorySites() {
 
 void TCategorySites::storeRows(TSiteRows sites) {
     const size_t count = sites.Rows.shown.size();
-    replaceStoredRecords(count, [rows = std::move(sites.Rows)](size_t i) {
-        return engine::valuesFromSqlRow((*rows.rows)[rows.shown[i]]);
-    });
+    replaceStoredRecords(
+        count, [rows = std::move(sites.Rows), scratch = engine::sql::SqlRow()](size_t i) mutable {
+            return engine::valuesFromSqlRow(rows.rows->row(rows.shown[i], scratch));
+        });
 }
 
 void TCategorySites::cursorOpen() {
@@ -46,11 +47,12 @@ TSitesByCategory::Scope::Scope(TSitesByCategory& sites, engine::TABSQuery& allSi
     if (category < 0)
         return;
     sites_.all_ = SiteRowsOf(allSites);
-    const std::vector<engine::sql::SqlRow>& rows = *sites_.all_.Rows.rows;
+    const engine::sql::ResultRows& rows = *sites_.all_.Rows.rows;
+    engine::sql::Value scratch;
     for (size_t row : sites_.all_.Rows.shown) {
         // A site without a category is in no tab, as "Category = :Code" never holds for it.
         if (const db::FieldValue code =
-                engine::fieldValueOf(rows[row][static_cast<size_t>(category)]))
+                engine::fieldValueOf(rows.value(row, static_cast<size_t>(category), scratch)))
             sites_.groups_[*code].push_back(row);
     }
     sites_.ready_ = true;

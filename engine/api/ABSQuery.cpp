@@ -154,13 +154,17 @@ sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
 
 // The rows stay as the statement gave them; each becomes dataset values when it is read.
 void TABSQuery::takeRows(sql::SqlResult& result) {
-    rows_ = std::make_shared<const std::vector<sql::SqlRow>>(std::move(result.rows));
+    rows_ = std::make_shared<const sql::ResultRows>(std::move(result.rows));
     visibleValid_ = false;
 }
 
-std::shared_ptr<const std::vector<sql::SqlRow>> TABSQuery::noRows() {
-    static const auto none = std::make_shared<const std::vector<sql::SqlRow>>();
+std::shared_ptr<const sql::ResultRows> TABSQuery::noRows() {
+    static const auto none = std::make_shared<const sql::ResultRows>();
     return none;
+}
+
+void TABSQuery::storeRow(size_t i, db::RecordBuffer& buffer) {
+    storeRowValues(rows_->row(i, scratch_), buffer);
 }
 
 TABSQuery::SharedRows TABSQuery::sharedRows() {
@@ -184,7 +188,7 @@ const std::vector<size_t>& TABSQuery::visible() {
             // Without a filter every row shows, and none needs converting to decide it.
             bool shown = true;
             if (Filtered()) {
-                storeRowValues((*rows_)[i], values);
+                storeRow(i, values);
                 shown = recordVisible(values);
             }
             if (shown)
@@ -230,11 +234,11 @@ bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     }
     position_ = target;
     onRow_ = true;
-    storeRowValues((*rows_)[rows[target]], buffer);
+    storeRow(rows[target], buffer);
     // A cursor mostly goes on to the next row: its values are asked for now, so that they
     // are in the cache by then.
     if (target + 1 < rows.size())
-        prefetchRow((*rows_)[rows[target + 1]]);
+        rows_->prefetch(rows[target + 1]);
     return true;
 }
 
@@ -312,7 +316,7 @@ bool TABSQuery::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
     const auto& rows = visible();
     if (recNo < 1 || static_cast<size_t>(recNo) > rows.size())
         return false;
-    storeRowValues((*rows_)[rows[static_cast<size_t>(recNo) - 1]], buffer);
+    storeRow(rows[static_cast<size_t>(recNo) - 1], buffer);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/api/ABSDataSet.h"
 #include "engine/sql/PreparedSql.h"
+#include "engine/sql/ResultRows.h"
 #include "platform/db/Params.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ public:
     // The rows of the last run that the filter lets through, as the statement gave them (text
     // in the code page). Shared, they stay readable after the query is run again or closed.
     struct SharedRows {
-        std::shared_ptr<const std::vector<sql::SqlRow>> rows;
+        std::shared_ptr<const sql::ResultRows> rows;
         std::vector<size_t> shown; // indexes into *rows, in the query's order
     };
     SharedRows sharedRows();
@@ -77,7 +78,9 @@ private:
     sql::SqlResult& resultOf(sql::StatementOutcome& outcome);
     void takeRows(sql::SqlResult& result);
     const std::vector<size_t>& visible();
-    static std::shared_ptr<const std::vector<sql::SqlRow>> noRows();
+    static std::shared_ptr<const sql::ResultRows> noRows();
+    // Row i of the result as dataset values.
+    void storeRow(size_t i, db::RecordBuffer& buffer);
     static db::TBookmark bookmarkOf(size_t row);
     static std::optional<size_t> rowOf(const db::TBookmark& bookmark);
 
@@ -87,7 +90,9 @@ private:
     int64_t rowsAffected_ = 0;
 
     // The result's rows as the statement gave them (text in the code page).
-    std::shared_ptr<const std::vector<sql::SqlRow>> rows_ = noRows();
+    std::shared_ptr<const sql::ResultRows> rows_ = noRows();
+    // Where a stored row is loaded on its way to dataset values.
+    sql::SqlRow scratch_;
     // Indexes into rows_ of the rows the filter lets through.
     std::vector<size_t> visible_;
     bool visibleValid_ = false;

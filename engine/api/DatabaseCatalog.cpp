@@ -2,6 +2,7 @@
 
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/ABSTable.h"
+#include "engine/api/PackedTableRows.h"
 #include "engine/api/SqlRowValues.h"
 #include "engine/api/TableStructure.h"
 #include "engine/errors/RecordErrors.h"
@@ -120,17 +121,31 @@ public:
         return true;
     }
 
-    // The index gives only the order: records read in it would visit the record pages at
-    // random, so the rows are read in natural order and handed out in the index's.
     bool scanOrdered(const std::vector<sql::OrderColumn>& order,
                      const sql::RowVisitor& visit) override {
+        std::shared_ptr<const sql::StoredRows> rows = storedInOrder(order);
+        if (!rows)
+            return false;
+        for (size_t i = 0; i < rows->size(); ++i) {
+            sql::SqlRow row;
+            rows->load(i, row);
+            if (!visit(rows->id(i), row))
+                break;
+        }
+        return true;
+    }
+
+    // The index gives only the order: records read in it would visit the record pages at
+    // random, so they are read in natural order, then packed again in the index's.
+    std::shared_ptr<const sql::StoredRows>
+    storedInOrder(const std::vector<sql::OrderColumn>& order) override {
         TABSBTreeIndex* index = indexInOrder(order);
         if (!index)
-            return false;
+            return nullptr;
         const std::vector<TABSPageItemID> inOrder = index->recordsInOrder();
         // An index that lacks records cannot give the order of all of them.
         if (inOrder.size() != table_->RecordCount())
-            return false;
+            return nullptr;
         std::vector<TABSPageItemID> read;
         PackedRecords records(table_->Layout());
         read.reserve(inOrder.size());
@@ -140,25 +155,15 @@ public:
             records.append(record);
             return true;
         });
-        // All records are placed first, so that they can be fetched into the cache ahead of
-        // their turn.
-        struct Placed {
-            PackedRecords::Packed record;
-            sql::RowId id;
-        };
-        std::vector<Placed> placed;
-        placed.reserve(read.size());
-        for (size_t at : positionsOf(inOrder, read))
-            placed.push_back({records.at(at), toRowId(read[at])});
+        const std::vector<size_t> positions = positionsOf(inOrder, read);
+        auto rows = std::make_shared<PackedTableRows>(table_->Layout(), positions.size());
         constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < placed.size(); ++i) {
-            if (i + kAhead < placed.size())
-                PackedRecords::prefetch(placed[i + kAhead].record);
-            sql::SqlRow row = loadSqlRow(table_->Layout(), records, placed[i].record);
-            if (!visit(placed[i].id, row))
-                break;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (i + kAhead < positions.size())
+                PackedRecords::prefetch(records.at(positions[i + kAhead]));
+            rows->add(records.at(positions[i]), toRowId(inOrder[i]));
         }
-        return true;
+        return rows;
     }
 
     bool tryLock() override {

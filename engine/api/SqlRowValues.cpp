@@ -50,6 +50,21 @@ void storeFieldValue(const sql::Value& value, db::FieldValue& out) {
         out = ansiToUtf8(*text);
 }
 
+// A packed field written over value, which keeps its text's room.
+void loadPackedField(const TABSRecordLayout& layout, const PackedRecords& records, int f,
+                     const uint8_t* bytes, uint32_t size, sql::Value& value) {
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    if (!records.isText(f)) {
+        const TABSFieldDef& def = layout.field(f);
+        auto loaded = loadFieldBytes(def, bytes);
+        value = loaded ? fromText(columnType(def), *loaded) : sql::Value();
+    } else if (auto* room = std::get_if<std::string>(&value)) {
+        room->assign(text, size);
+    } else {
+        value.emplace<std::string>(text, size);
+    }
+}
+
 } // namespace
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout) {
@@ -78,17 +93,36 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
     return row;
 }
 
-sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
-                       const PackedRecords::Packed& packed) {
-    sql::SqlRow row(static_cast<size_t>(layout.fieldCount()));
+void loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
+                const PackedRecords::Packed& packed, sql::SqlRow& into) {
+    const auto count = static_cast<size_t>(layout.fieldCount());
+    into.resize(count);
+    size_t next = 0; // the fields before it are written
     records.visitFields(packed, [&](int f, const uint8_t* bytes, uint32_t size) {
-        const TABSFieldDef& field = layout.field(f);
-        if (isAnsiTextType(field.baseType))
-            row[f].emplace<std::string>(reinterpret_cast<const char*>(bytes), size);
-        else if (auto value = loadFieldBytes(field, bytes))
-            row[f] = fromText(columnType(field), *value);
+        const auto field = static_cast<size_t>(f);
+        for (; next < field; ++next)
+            into[next] = std::monostate{};
+        next = field + 1;
+        loadPackedField(layout, records, f, bytes, size, into[field]);
     });
-    return row;
+    for (; next < count; ++next)
+        into[next] = std::monostate{};
+}
+
+void loadSqlValue(const TABSRecordLayout& layout, const PackedRecords& records,
+                  const PackedRecords::Packed& packed, int fieldNo, sql::Value& into) {
+    bool found = false;
+    records.visitFields(
+        packed,
+        [&](int f, const uint8_t* bytes, uint32_t size) {
+            if (f != fieldNo)
+                return;
+            loadPackedField(layout, records, f, bytes, size, into);
+            found = true;
+        },
+        fieldNo + 1);
+    if (!found)
+        into = std::monostate{};
 }
 
 void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record) {
@@ -123,12 +157,6 @@ void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values) {
     values.resize(row.size());
     for (size_t i = 0; i < row.size(); ++i)
         storeFieldValue(row[i], values[i]);
-}
-
-void prefetchRow(const sql::SqlRow& row) {
-    for (const sql::Value& value : row)
-        if (const auto* text = std::get_if<std::string>(&value))
-            __builtin_prefetch(text->data());
 }
 
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row) {

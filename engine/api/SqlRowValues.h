@@ -14,9 +14,13 @@ namespace korvane::engine {
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout);
 sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record);
-// A record of records, packed with that layout, as a row.
-sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
-                       const PackedRecords::Packed& packed);
+// A record of records, packed with that layout, as a row written over into (whose texts keep
+// their room).
+void loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
+                const PackedRecords::Packed& packed, sql::SqlRow& into);
+// One field of such a record, written over into.
+void loadSqlValue(const TABSRecordLayout& layout, const PackedRecords& records,
+                  const PackedRecords::Packed& packed, int fieldNo, sql::Value& into);
 // Writes every value of the row into record (which has the layout's size).
 void storeSqlRow(const TABSRecordLayout& layout, const sql::SqlRow& row, uint8_t* record);
 // A dataset record (UTF-8 text, one value per field) as a row.
@@ -27,7 +31,5 @@ db::FieldValue fieldValueOf(const sql::Value& value);
 // A row as dataset values, written over values (which takes the row's size).
 void storeRowValues(const sql::SqlRow& row, db::RecordBuffer& values);
 db::RecordBuffer valuesFromSqlRow(const sql::SqlRow& row);
-// Asks for the row's texts to be brought into the processor's cache.
-void prefetchRow(const sql::SqlRow& row);
 
 } // namespace korvane::engine

@@ -11,15 +11,22 @@ constexpr size_t kBlockSize = 64 * 1024;
 } // namespace
 
 PackedRecords::PackedRecords(const TABSRecordLayout& layout)
-    : layout_(layout), most_(layout.recordSize() + 2 * static_cast<size_t>(layout.fieldCount())) {}
+    : layout_(layout), most_(layout.recordSize() + 2 * static_cast<size_t>(layout.fieldCount())) {
+    for (int f = 0; f < layout.fieldCount(); ++f)
+        shapes_.push_back({isAnsiTextType(layout.field(f).baseType), layout.field(f).recordSize});
+}
 
-void PackedRecords::append(const uint8_t* record) {
-    if (blocks_.empty() || blockSize_ - blockUsed_ < most_) {
-        blockSize_ = std::max(kBlockSize, most_);
+uint8_t* PackedRecords::room(size_t size) {
+    if (blocks_.empty() || blockSize_ - blockUsed_ < size) {
+        blockSize_ = std::max(kBlockSize, size);
         blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize_));
         blockUsed_ = 0;
     }
-    uint8_t* const start = blocks_.back().get() + blockUsed_;
+    return blocks_.back().get() + blockUsed_;
+}
+
+void PackedRecords::append(const uint8_t* record) {
+    uint8_t* const start = room(most_);
     uint8_t* to = start;
     std::memcpy(to, record, layout_.nullBitmapSize());
     to += layout_.nullBitmapSize();
@@ -43,6 +50,13 @@ void PackedRecords::append(const uint8_t* record) {
     const auto size = static_cast<size_t>(to - start);
     blockUsed_ += size;
     records_.push_back({start, size});
+}
+
+void PackedRecords::appendCopy(const Packed& packed) {
+    uint8_t* const start = room(packed.size);
+    std::memcpy(start, packed.start, packed.size);
+    blockUsed_ += packed.size;
+    records_.push_back({start, packed.size});
 }
 
 void PackedRecords::prefetch(const Packed& packed) {

@@ -2,6 +2,8 @@
 
 #include "engine/records/RecordLayout.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,20 +29,24 @@ public:
 
     void reserve(size_t records) { records_.reserve(records); }
     void append(const uint8_t* record);
+    // Adds a record as another PackedRecords of the same layout packed it.
+    void appendCopy(const Packed& packed);
     size_t size() const { return records_.size(); }
     const Packed& at(size_t i) const { return records_[i]; }
 
-    // Calls visit(fieldNo, bytes, size) for each non-null field of the record, in field
-    // order: a text without its terminator, any other field its whole record bytes.
-    template <typename Visit> void visitFields(const Packed& packed, Visit&& visit) const {
+    // Calls visit(fieldNo, bytes, size) for each non-null field of the record before
+    // fieldEnd, in field order: a text without its terminator, any other field its whole
+    // record bytes.
+    template <typename Visit>
+    void visitFields(const Packed& packed, Visit&& visit, int fieldEnd = INT_MAX) const {
         const uint8_t* bitmap = packed.start;
         const uint8_t* from = bitmap + layout_.nullBitmapSize();
-        for (int f = 0; f < layout_.fieldCount(); ++f) {
+        const int end = std::min(fieldEnd, static_cast<int>(shapes_.size()));
+        for (int f = 0; f < end; ++f) {
             if (bitmap[f / 8] & (1u << (f % 8)))
                 continue;
-            const TABSFieldDef& field = layout_.field(f);
-            uint32_t size = field.recordSize;
-            if (isAnsiTextType(field.baseType)) {
+            uint32_t size = shapes_[f].size;
+            if (shapes_[f].text) {
                 uint16_t length;
                 std::memcpy(&length, from, sizeof length);
                 from += sizeof length;
@@ -50,13 +56,23 @@ public:
             from += size;
         }
     }
+    bool isText(int fieldNo) const { return shapes_[fieldNo].text; }
 
     // Asks for a record to be brought into the processor's cache: rows handed out in another
     // order than they were added would otherwise wait on memory one by one.
     static void prefetch(const Packed& packed);
 
 private:
+    // Where the next size bytes go; the block is started if they do not fit.
+    uint8_t* room(size_t size);
+
     const TABSRecordLayout& layout_;
+    // Per field what a visit needs, kept at hand: it runs for every field of every row.
+    struct Shape {
+        bool text;
+        uint32_t size; // in the record
+    };
+    std::vector<Shape> shapes_;
     // The longest a record can pack to: the whole record and two bytes a field.
     const size_t most_;
     // Blocks that are filled and never moved: growing copies nothing, and blocks of the

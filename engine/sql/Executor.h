@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sql/ResultRows.h"
 #include "engine/sql/SqlTable.h"
 #include "engine/sql/Statement.h"
 #include "engine/sql/Value.h"
@@ -23,10 +24,10 @@ struct ResultColumn {
     std::string sourceColumn;
 };
 
-// The rows of a query, materialised in memory; text in the database's code page.
+// The rows of a query, held in memory; text in the database's code page.
 struct SqlResult {
     std::vector<ResultColumn> columns;
-    std::vector<SqlRow> rows;
+    ResultRows rows;
 };
 
 // How hard UPDATE and DELETE try: locking the table (tries and pause between them) and running

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <set>
 
 namespace korvane::engine::sql {
@@ -311,7 +313,22 @@ void prefetchTexts(const SqlRow& row, const std::vector<SortColumn>& sort) {
 // settles long texts on a prefix first, and a locale's order of a prefix can differ from that
 // of the whole text, so a few rows may stand out of place: they are moved back by insertion,
 // which costs one comparison a row when none is. False when more rows are out of place than
-// that is worth; the rows are then still all there, in some order.
+// that is worth; the rows are then still all there, in some order. ahead(i) asks for what
+// the comparisons of row i will read, a few rows before its turn.
+template <typename Row, typename Before, typename Ahead>
+bool mendByInsertion(std::vector<Row>& rows, Before before, Ahead ahead) {
+    std::size_t movesLeft = rows.size();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ahead(i);
+        for (std::size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) {
+            if (movesLeft-- == 0)
+                return false;
+            std::swap(rows[j], rows[j - 1]);
+        }
+    }
+    return true;
+}
+
 bool mendIndexOrder(std::vector<FoundRow>& rows, const std::vector<SortColumn>& sort) {
     auto before = [&](const FoundRow& a, const FoundRow& b) {
         const int order = compareForOrder(a.row, b.row, sort);
@@ -320,19 +337,66 @@ bool mendIndexOrder(std::vector<FoundRow>& rows, const std::vector<SortColumn>& 
     // The rows are far more than the cache holds: the values of rows a few places ahead are
     // asked for early, the row itself first, its texts once the row is there.
     constexpr std::size_t kRowAhead = 8, kTextAhead = 4;
-    std::size_t movesLeft = rows.size();
-    for (std::size_t i = 1; i < rows.size(); ++i) {
+    auto ahead = [&](std::size_t i) {
         if (i + kRowAhead < rows.size())
             __builtin_prefetch(rows[i + kRowAhead].row.data());
         if (i + kTextAhead < rows.size())
             prefetchTexts(rows[i + kTextAhead].row, sort);
-        for (std::size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) {
-            if (movesLeft-- == 0)
-                return false;
-            std::swap(rows[j], rows[j - 1]);
-        }
+    };
+    return mendByInsertion(rows, before, ahead);
+}
+
+// The ORDER BY columns of stored rows, loaded for comparison. A walk in order compares each
+// row with the one before, so the two loaded last are kept.
+class LoadedRows {
+public:
+    LoadedRows(const StoredRows& rows, const std::vector<SortColumn>& sort)
+        : rows_(rows), sort_(sort) {
+        std::size_t width = 0;
+        for (const SortColumn& column : sort)
+            width = std::max(width, static_cast<std::size_t>(column.column) + 1);
+        for (SqlRow& values : values_)
+            values.resize(width);
     }
-    return true;
+
+    const SqlRow& row(uint32_t index) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (loaded_[slot] && index_[slot] == index) {
+                recent_ = slot;
+                return values_[slot];
+            }
+        }
+        recent_ = 1 - recent_;
+        for (const SortColumn& column : sort_)
+            rows_.loadValue(index, column.column, values_[recent_][column.column]);
+        index_[recent_] = index;
+        loaded_[recent_] = true;
+        return values_[recent_];
+    }
+
+private:
+    const StoredRows& rows_;
+    const std::vector<SortColumn>& sort_;
+    SqlRow values_[2];
+    uint32_t index_[2] = {};
+    bool loaded_[2] = {};
+    int recent_ = 0;
+};
+
+bool mendStoredOrder(const StoredRows& stored, std::vector<uint32_t>& order,
+                     const std::vector<SortColumn>& sort) {
+    LoadedRows loaded(stored, sort);
+    auto before = [&](uint32_t a, uint32_t b) {
+        const SqlRow& x = loaded.row(a);
+        const int compared = compareForOrder(x, loaded.row(b), sort);
+        return compared < 0 || (compared == 0 && stored.id(a) < stored.id(b));
+    };
+    constexpr std::size_t kAhead = 8;
+    auto ahead = [&](std::size_t i) {
+        if (i + kAhead < order.size())
+            stored.prefetch(order[i + kAhead]);
+    };
+    return mendByInsertion(order, before, ahead);
 }
 
 // Puts rows of one table in ORDER BY order, ties by record address, whatever order they came
@@ -343,6 +407,14 @@ void sortFoundRows(std::vector<FoundRow>& rows, const std::vector<SortColumn>& s
     std::stable_sort(rows.begin(), rows.end(), [&](const FoundRow& a, const FoundRow& b) {
         return compareForOrder(a.row, b.row, sort) < 0;
     });
+}
+
+std::vector<SqlRow> withoutIds(std::vector<FoundRow> found) {
+    std::vector<SqlRow> rows;
+    rows.reserve(found.size());
+    for (FoundRow& row : found)
+        rows.push_back(std::move(row.row));
+    return rows;
 }
 
 // The select list resolved: result columns, and per column the position of the stored
@@ -370,10 +442,20 @@ public:
         // One table without aggregates: its rows are ordered before they are projected, which
         // lets an index give the order.
         std::vector<SortColumn> tableSort = tableSortOf(projection, sort);
-        std::vector<SqlRow> rows = joinedRows(conjuncts, tableSort);
-        SqlResult result = project(projection, std::move(rows));
+        SqlResult result;
+        result.columns = projection.columns;
+        if (std::optional<ResultRows> stored = storedRows(conjuncts, projection, tableSort)) {
+            result.rows = std::move(*stored);
+            return result;
+        }
+        std::vector<SqlRow> rows = project(projection, joinedRows(conjuncts, tableSort));
         if (!sort.empty() && tableSort.empty())
-            sortRows(result.rows, sort);
+            sortRows(rows, sort);
+        for (std::size_t i = 0; i < projection.items.size(); ++i) {
+            if (projection.positions[i] < 0)
+                result.columns[i].type = typeOfValues(rows, i, result.columns[i].size);
+        }
+        result.rows = ResultRows(std::move(rows));
         return result;
     }
 
@@ -489,11 +571,7 @@ private:
         std::vector<FoundRow> found = findRows(*tables_[table], *evaluator, own, order, &ordered);
         if (!sort.empty() && !(ordered && mendIndexOrder(found, sort)))
             sortFoundRows(found, sort);
-        std::vector<SqlRow> rows;
-        rows.reserve(found.size());
-        for (FoundRow& row : found)
-            rows.push_back(std::move(row.row));
-        return rows;
+        return withoutIds(std::move(found));
     }
 
     Projection bindProjection() {
@@ -532,31 +610,52 @@ private:
         return projection;
     }
 
-    SqlResult project(Projection& projection, std::vector<SqlRow> rows) {
+    std::vector<SqlRow> project(Projection& projection, std::vector<SqlRow> rows) {
         Evaluator& evaluator = *projection.evaluator;
         const auto& items = projection.items;
         const auto& positions = projection.positions;
-        SqlResult result;
-        result.columns = projection.columns;
         if (!projection.aggregates.empty()) {
             for (const Expression* node : projection.aggregates)
                 evaluator.setAggregateValue(node, aggregate(*node, evaluator, rows));
             // Without GROUP BY an aggregate query gives one row; plain columns beside the
             // aggregates show the last row's values.
             SqlRow source = rows.empty() ? SqlRow(scope_.width()) : rows.back();
-            result.rows.push_back(projectRow(evaluator, items, positions, source));
-        } else if (showsWholeRows(projection)) {
-            result.rows = std::move(rows);
-        } else {
-            result.rows.reserve(rows.size());
-            for (const SqlRow& row : rows)
-                result.rows.push_back(projectRow(evaluator, items, positions, row));
+            return {projectRow(evaluator, items, positions, source)};
         }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (positions[i] < 0)
-                result.columns[i].type = typeOfValues(result.rows, i, result.columns[i].size);
+        if (showsWholeRows(projection))
+            return rows;
+        std::vector<SqlRow> projected;
+        projected.reserve(rows.size());
+        for (const SqlRow& row : rows)
+            projected.push_back(projectRow(evaluator, items, positions, row));
+        return projected;
+    }
+
+    // The whole rows of the only table, all of them in the order of one of its indexes, are
+    // the table's stored rows as they stand; nothing is made of them until they are read.
+    std::optional<ResultRows> storedRows(const std::vector<Conjunct>& conjuncts,
+                                         const Projection& projection,
+                                         const std::vector<SortColumn>& tableSort) {
+        if (!conjuncts.empty() || tableSort.empty() || !showsWholeRows(projection))
+            return std::nullopt;
+        std::vector<OrderColumn> order;
+        for (const SortColumn& column : tableSort)
+            order.push_back({column.column, column.descending});
+        std::shared_ptr<const StoredRows> stored = tables_[0]->storedInOrder(order);
+        if (!stored)
+            return std::nullopt;
+        std::vector<uint32_t> places(stored->size());
+        std::iota(places.begin(), places.end(), 0);
+        if (mendStoredOrder(*stored, places, tableSort))
+            return ResultRows(std::move(stored), std::move(places));
+        // Too far from the index's order: made rows are sorted as any other.
+        std::vector<FoundRow> rows(stored->size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].id = stored->id(i);
+            stored->load(i, rows[i].row);
         }
-        return result;
+        sortFoundRows(rows, tableSort);
+        return ResultRows(withoutIds(std::move(rows)));
     }
 
     // Every stored column once, in the order of the rows ("*" over the FROM tables): the

@@ -32,6 +32,22 @@ using RowId = uint64_t;
 // it may move the values out.
 using RowVisitor = std::function<bool(RowId, SqlRow&)>;
 
+// Rows a table keeps in its own stored form, each made into values only when it is read: a
+// result of many rows then costs no allocation per row.
+class StoredRows {
+public:
+    virtual ~StoredRows() = default;
+
+    virtual size_t size() const = 0;
+    virtual RowId id(size_t row) const = 0;
+    // Writes the row's values over into, which keeps the room of the texts it holds.
+    virtual void load(size_t row, SqlRow& into) const = 0;
+    // One column of the row, written over into.
+    virtual void loadValue(size_t row, size_t column, Value& into) const = 0;
+    // Asks for a row to be brought into the processor's cache before it is loaded.
+    virtual void prefetch(size_t row) const = 0;
+};
+
 // A column of a requested row order and its direction.
 struct OrderColumn {
     int column = 0;
@@ -55,6 +71,12 @@ public:
         (void)order;
         (void)visit;
         return false;
+    }
+
+    // Every row as scanOrdered gives them, kept stored; null when no index fits.
+    virtual std::shared_ptr<const StoredRows> storedInOrder(const std::vector<OrderColumn>& order) {
+        (void)order;
+        return nullptr;
     }
 
     // A lock that keeps other writers out while a statement changes rows; false when another

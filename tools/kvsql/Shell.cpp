@@ -101,8 +101,9 @@ void printResult(const engine::sql::SqlResult& result, bool csv, std::ostream& o
     for (const auto& column : result.columns)
         names.push_back(column.name);
     printer.header(names);
-    for (const auto& row : result.rows)
-        printer.row(engine::valuesFromSqlRow(row));
+    engine::sql::SqlRow scratch;
+    for (size_t i = 0; i < result.rows.size(); ++i)
+        printer.row(engine::valuesFromSqlRow(result.rows.row(i, scratch)));
 }
 
 // Runs the commands of the text one after another, printing each SELECT's rows.

@@ -44,11 +44,27 @@ TEST(PackedRecordsTest, RecordsGiveBackTheirFieldsInAnyOrder) {
     auto bytesOf = [](int32_t n) {
         return std::string(reinterpret_cast<const char*>(&n), sizeof n);
     };
-    for (size_t i : {3, 0, 4, 2, 1}) {
+    // Records copied to another packing, in another order, read the same; a visit asked to
+    // stop before a field gives none from there on.
+    const size_t order[] = {3, 0, 4, 2, 1};
+    PackedRecords copied(layout);
+    for (size_t i : order)
+        copied.appendCopy(packed.at(i));
+    for (size_t at = 0; at < std::size(order); ++at) {
+        const size_t i = order[at];
         std::map<int, std::string> fields;
-        packed.visitFields(packed.at(i), [&](int f, const uint8_t* bytes, uint32_t size) {
+        copied.visitFields(copied.at(at), [&](int f, const uint8_t* bytes, uint32_t size) {
             fields[f] = std::string(reinterpret_cast<const char*>(bytes), size);
         });
+        std::map<int, std::string> leading;
+        packed.visitFields(
+            packed.at(i),
+            [&](int f, const uint8_t* bytes, uint32_t size) {
+                leading[f] = std::string(reinterpret_cast<const char*>(bytes), size);
+            },
+            2);
+        std::map<int, std::string> fieldsBefore2(fields.begin(), fields.lower_bound(2));
+        EXPECT_EQ(leading, fieldsBefore2) << i;
         std::map<int, std::string> expected;
         if (i == 4) {
             expected[0] = "abcdefghi";

@@ -24,7 +24,9 @@ Value text(const char* value) {
 // Rows as "a|b" lines; null shows as "-".
 std::string render(const SqlResult& result) {
     std::string out;
-    for (const SqlRow& row : result.rows) {
+    SqlRow scratch;
+    for (std::size_t r = 0; r < result.rows.size(); ++r) {
+        const SqlRow& row = result.rows.row(r, scratch);
         for (std::size_t i = 0; i < row.size(); ++i)
             out += (i ? "|" : "") + (isNull(row[i]) ? std::string("-") : valueText(row[i]));
         out += "\n";
