@@ -71,7 +71,6 @@ int categoryTab(TMainFrm& window) {
 }
 
 void Korvane_10k_sites_ms(benchmark::State& state) {
-    const double floor = floorSeconds();
     const QString prefix = QString::fromStdString(sites()[kSites / 2].Site.substr(0, 3));
     for (auto _ : state) {
         TDataModules modules;
@@ -80,6 +79,8 @@ void Korvane_10k_sites_ms(benchmark::State& state) {
         QCoreApplication::processEvents();
 
         window.LoginEd->setText(kPassword);
+        // In every repetition, next to the login: the machine's speed drifts.
+        const double floor = floorSeconds();
         double login = secondsOf([&] {
             QTest::keyClick(window.LoginEd, Qt::Key_Return);
             QCoreApplication::processEvents();

@@ -49,7 +49,12 @@ TSitesByCategory::Scope::Scope(TSitesByCategory& sites, engine::TABSQuery& allSi
     sites_.all_ = SiteRowsOf(allSites);
     const engine::sql::ResultRows& rows = *sites_.all_.Rows.rows;
     engine::sql::Value scratch;
-    for (size_t row : sites_.all_.Rows.shown) {
+    const std::vector<size_t>& shown = sites_.all_.Rows.shown;
+    constexpr size_t kAhead = 8;
+    for (size_t at = 0; at < shown.size(); ++at) {
+        const size_t row = shown[at];
+        if (at + kAhead < shown.size())
+            rows.prefetch(shown[at + kAhead]);
         // A site without a category is in no tab, as "Category = :Code" never holds for it.
         if (const db::FieldValue code =
                 engine::fieldValueOf(rows.value(row, static_cast<size_t>(category), scratch)))

@@ -235,10 +235,11 @@ bool TABSQuery::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     position_ = target;
     onRow_ = true;
     storeRow(rows[target], buffer);
-    // A cursor mostly goes on to the next row: its values are asked for now, so that they
-    // are in the cache by then.
-    if (target + 1 < rows.size())
-        rows_->prefetch(rows[target + 1]);
+    // A cursor mostly goes on to the next rows: the values of one a few rows ahead are asked
+    // for now, so that they are in the cache by then.
+    constexpr size_t kAhead = 4;
+    if (target + kAhead < rows.size())
+        rows_->prefetch(rows[target + kAhead]);
     return true;
 }
 

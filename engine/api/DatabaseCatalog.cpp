@@ -126,7 +126,10 @@ public:
         std::shared_ptr<const sql::StoredRows> rows = storedInOrder(order);
         if (!rows)
             return false;
+        constexpr size_t kAhead = 8;
         for (size_t i = 0; i < rows->size(); ++i) {
+            if (i + kAhead < rows->size())
+                rows->prefetch(i + kAhead);
             sql::SqlRow row;
             rows->load(i, row);
             if (!visit(rows->id(i), row))
@@ -146,23 +149,17 @@ public:
         // An index that lacks records cannot give the order of all of them.
         if (inOrder.size() != table_->RecordCount())
             return nullptr;
+        auto rows = std::make_shared<PackedTableRows>(table_->Layout(), inOrder.size());
         std::vector<TABSPageItemID> read;
-        PackedRecords records(table_->Layout());
         read.reserve(inOrder.size());
-        records.reserve(inOrder.size());
         table_->Records().forEachRecord([&](TABSPageItemID id, const uint8_t* record) {
             read.push_back(id);
-            records.append(record);
+            rows->records().append(record);
             return true;
         });
         const std::vector<size_t> positions = positionsOf(inOrder, read);
-        auto rows = std::make_shared<PackedTableRows>(table_->Layout(), positions.size());
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < positions.size(); ++i) {
-            if (i + kAhead < positions.size())
-                PackedRecords::prefetch(records.at(positions[i + kAhead]));
-            rows->add(records.at(positions[i]), toRowId(inOrder[i]));
-        }
+        for (size_t i = 0; i < positions.size(); ++i)
+            rows->add(positions[i], toRowId(inOrder[i]));
         return rows;
     }
 

@@ -8,27 +8,30 @@
 
 namespace korvane::engine {
 
-// A table's records packed one after the other in the order a result hands them out, kept
-// with the result: reading them in that order goes through memory in one direction. Holds
-// its own copy of the layout, since the result outlives the table it was read from.
+// A table's records packed in the order they were read, handed out as rows in another order
+// (an index's), kept with the result. Holds its own copy of the layout, since the result
+// outlives the table it was read from.
 class PackedTableRows : public sql::StoredRows {
 public:
     PackedTableRows(const TABSRecordLayout& layout, size_t records);
     PackedTableRows(const PackedTableRows&) = delete;
     PackedTableRows& operator=(const PackedTableRows&) = delete;
 
-    // Adds a record packed with the same layout, as the next row.
-    void add(const PackedRecords::Packed& record, sql::RowId id);
+    // Where the records are packed as they are read.
+    PackedRecords& records() { return records_; }
+    // Makes a record packed there the next row.
+    void add(size_t record, sql::RowId id);
 
     size_t size() const override { return ids_.size(); }
     sql::RowId id(size_t row) const override { return ids_[row]; }
     void load(size_t row, sql::SqlRow& into) const override;
     void loadValue(size_t row, size_t column, sql::Value& into) const override;
-    void prefetch(size_t row) const override { PackedRecords::prefetch(records_.at(row)); }
+    void prefetch(size_t row) const override { PackedRecords::prefetch(rows_[row]); }
 
 private:
     const TABSRecordLayout layout_;
     PackedRecords records_; // of layout_
+    std::vector<PackedRecords::Packed> rows_;
     std::vector<sql::RowId> ids_;
 };
 

@@ -13,7 +13,8 @@ constexpr size_t kBlockSize = 64 * 1024;
 PackedRecords::PackedRecords(const TABSRecordLayout& layout)
     : layout_(layout), most_(layout.recordSize() + 2 * static_cast<size_t>(layout.fieldCount())) {
     for (int f = 0; f < layout.fieldCount(); ++f)
-        shapes_.push_back({isAnsiTextType(layout.field(f).baseType), layout.field(f).recordSize});
+        shapes_.push_back({isAnsiTextType(layout.field(f).baseType), layout.field(f).offset,
+                           layout.field(f).recordSize});
 }
 
 uint8_t* PackedRecords::room(size_t size) {
@@ -30,13 +31,13 @@ void PackedRecords::append(const uint8_t* record) {
     uint8_t* to = start;
     std::memcpy(to, record, layout_.nullBitmapSize());
     to += layout_.nullBitmapSize();
-    for (int i = 0; i < layout_.fieldCount(); ++i) {
-        if (layout_.isNull(record, i))
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        if (record[i / 8] & (1u << (i % 8)))
             continue;
-        const TABSFieldDef& field = layout_.field(i);
+        const Shape& field = shapes_[i];
         const uint8_t* at = record + field.offset;
-        size_t size = field.recordSize;
-        if (isAnsiTextType(field.baseType)) {
+        size_t size = field.size;
+        if (field.text) {
             // No record exceeds kMaxRecordSize, so a field's length fits in two bytes.
             const auto length =
                 static_cast<uint16_t>(strnlen(reinterpret_cast<const char*>(at), size));
@@ -50,13 +51,6 @@ void PackedRecords::append(const uint8_t* record) {
     const auto size = static_cast<size_t>(to - start);
     blockUsed_ += size;
     records_.push_back({start, size});
-}
-
-void PackedRecords::appendCopy(const Packed& packed) {
-    uint8_t* const start = room(packed.size);
-    std::memcpy(start, packed.start, packed.size);
-    blockUsed_ += packed.size;
-    records_.push_back({start, packed.size});
 }
 
 void PackedRecords::prefetch(const Packed& packed) {

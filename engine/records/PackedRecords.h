@@ -29,8 +29,6 @@ public:
 
     void reserve(size_t records) { records_.reserve(records); }
     void append(const uint8_t* record);
-    // Adds a record as another PackedRecords of the same layout packed it.
-    void appendCopy(const Packed& packed);
     size_t size() const { return records_.size(); }
     const Packed& at(size_t i) const { return records_[i]; }
 
@@ -70,7 +68,8 @@ private:
     // Per field what a visit needs, kept at hand: it runs for every field of every row.
     struct Shape {
         bool text;
-        uint32_t size; // in the record
+        uint32_t offset; // in the record
+        uint32_t size;
     };
     std::vector<Shape> shapes_;
     // The longest a record can pack to: the whole record and two bytes a field.

@@ -44,16 +44,10 @@ TEST(PackedRecordsTest, RecordsGiveBackTheirFieldsInAnyOrder) {
     auto bytesOf = [](int32_t n) {
         return std::string(reinterpret_cast<const char*>(&n), sizeof n);
     };
-    // Records copied to another packing, in another order, read the same; a visit asked to
-    // stop before a field gives none from there on.
-    const size_t order[] = {3, 0, 4, 2, 1};
-    PackedRecords copied(layout);
-    for (size_t i : order)
-        copied.appendCopy(packed.at(i));
-    for (size_t at = 0; at < std::size(order); ++at) {
-        const size_t i = order[at];
+    // A visit asked to stop before a field gives none from there on.
+    for (size_t i : {3, 0, 4, 2, 1}) {
         std::map<int, std::string> fields;
-        copied.visitFields(copied.at(at), [&](int f, const uint8_t* bytes, uint32_t size) {
+        packed.visitFields(packed.at(i), [&](int f, const uint8_t* bytes, uint32_t size) {
             fields[f] = std::string(reinterpret_cast<const char*>(bytes), size);
         });
         std::map<int, std::string> leading;
