@@ -36,7 +36,10 @@ void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::Fiel
         return;
     }
     if (isAnsiTextType(field.baseType)) {
-        layout.setString(record, fieldNo, toStoredText(*value, field.name));
+        if (isAsciiText(*value))
+            layout.setString(record, fieldNo, *value);
+        else
+            layout.setString(record, fieldNo, toStoredText(*value, field.name));
         return;
     }
     if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {
@@ -58,8 +61,10 @@ db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const
     const TABSFieldDef& field = layout.field(fieldNo);
     if (layout.isNull(record, fieldNo))
         return std::nullopt;
-    if (isAnsiTextType(field.baseType))
-        return ansiToUtf8(layout.getString(record, fieldNo).value_or(std::string()));
+    if (isAnsiTextType(field.baseType)) {
+        const auto* text = reinterpret_cast<const char*>(record + field.offset);
+        return ansiToUtf8(std::string_view(text, strnlen(text, field.recordSize)));
+    }
     return loadFieldBytes(field, record + field.offset);
 }
 

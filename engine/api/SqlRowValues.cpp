@@ -5,7 +5,6 @@
 #include "engine/sql/ValueCompare.h"
 #include "platform/os/CodePage.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace korvane::engine {
@@ -30,13 +29,6 @@ sql::SqlType columnType(const TABSFieldDef& field) {
     return isIntegerType(field.baseType) ? sql::SqlType::Integer : sql::SqlType::Other;
 }
 
-// Plain ASCII reads the same in the code page and in UTF-8; a result of many rows is mostly
-// that, and converting it would cost a converter per value.
-bool isAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Written over out, so that a buffer read into again keeps its strings' room.
 void storeFieldValue(const sql::Value& value, db::FieldValue& out) {
     const auto* text = std::get_if<std::string>(&value);
@@ -44,7 +36,7 @@ void storeFieldValue(const sql::Value& value, db::FieldValue& out) {
         out.reset();
     else if (!text)
         out = ansiToUtf8(sql::valueText(value));
-    else if (isAscii(*text))
+    else if (isAsciiText(*text)) // most of a result: no conversion
         out = *text;
     else
         out = ansiToUtf8(*text);

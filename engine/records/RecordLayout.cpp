@@ -113,8 +113,21 @@ std::optional<std::string> TABSRecordLayout::getString(const uint8_t* record, in
 }
 
 void TABSRecordLayout::setString(uint8_t* record, int fieldNo, std::string_view text) const {
-    std::string terminated(text.substr(0, std::min<size_t>(text.size(), field(fieldNo).size)));
-    setField(record, fieldNo, terminated.c_str());
+    const TABSFieldDef& f = field(fieldNo);
+    const std::string_view kept = text.substr(0, std::min<size_t>(text.size(), f.size));
+    if (!isAnsiTextType(f.baseType)) {
+        setField(record, fieldNo, std::string(kept).c_str());
+        return;
+    }
+    // As stored, a text ends at its first NUL; an empty one is null.
+    const size_t length = strnlen(kept.data(), kept.size());
+    uint8_t* at = record + f.offset;
+    std::memset(at, 0, f.recordSize);
+    std::memcpy(at, kept.data(), length);
+    if (length == 0)
+        setNull(record, fieldNo);
+    else
+        record[fieldNo / 8] &= static_cast<uint8_t>(~(1u << (fieldNo % 8)));
 }
 
 } // namespace korvane::engine

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace korvane::engine {
 
@@ -40,9 +41,10 @@ struct OpenDatabaseRequest {
 
 // What one session has changed and not yet committed: its own copies of the pages it
 // changed or added, until ApplyChanges or CancelChanges. Pages it only reads are the
-// cache's, shared.
+// cache's, shared. Every page a session touches is looked up here first, among all the pages
+// of a large transaction, so they are hashed; a commit puts them in order.
 struct SessionChanges {
-    std::map<int32_t, PagePtr> pages;
+    std::unordered_map<int32_t, PagePtr> pages;
     std::set<int32_t> added;
     std::set<int32_t> removed;
 };

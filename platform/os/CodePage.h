@@ -31,6 +31,14 @@ std::string utf8ToAnsi(std::string_view utf8);
 std::optional<std::string> uncodableCharacter(std::string_view utf8);
 std::string ansiToUtf8(std::string_view ansi);
 
+// Plain ASCII: the same bytes in the code page and in UTF-8, so it needs no conversion.
+inline bool isAsciiText(std::string_view text) {
+    unsigned char any = 0;
+    for (unsigned char c : text)
+        any |= c;
+    return any < 0x80;
+}
+
 // The UTF-16 form of a code-page text, written to out (ansi.size() characters).
 void ansiToUtf16(std::string_view ansi, char16_t* out);
 

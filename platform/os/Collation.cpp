@@ -78,13 +78,6 @@ private:
     int32_t size_;
 };
 
-bool isAscii(std::string_view text) {
-    unsigned char any = 0;
-    for (unsigned char c : text)
-        any |= c;
-    return any < 0x80;
-}
-
 } // namespace
 
 int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
@@ -95,7 +88,7 @@ int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive
         caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r;
-    if (isAscii(a) && isAscii(b)) {
+    if (isAsciiText(a) && isAsciiText(b)) {
         // Plain ASCII is the same text in UTF-8, which the collator reads as it stands.
         r = c.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);

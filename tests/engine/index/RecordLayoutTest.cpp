@@ -73,6 +73,10 @@ TEST(RecordLayoutTest, StringsFillTheFieldAndEmptyTextIsNull) {
     layout.setString(record.data(), 0, "ab");
     EXPECT_EQ(record[1 + 2], 0); // old text does not survive behind a shorter one
     EXPECT_EQ(layout.getString(record.data(), 0), "ab");
+    layout.setString(record.data(), 0, std::string("a\0b", 3)); // a text ends at a NUL
+    EXPECT_EQ(layout.getString(record.data(), 0), "a");
+    layout.setString(record.data(), 0, std::string("\0b", 2));
+    EXPECT_TRUE(layout.isNull(record.data(), 0));
 }
 
 TEST(RecordLayoutTest, FixedSizeValuesRoundTripAndNullsKeepNoBytes) {
