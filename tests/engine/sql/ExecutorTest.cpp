@@ -165,6 +165,41 @@ TEST_F(SiteCatalog, EqualityWithAConstantIsServedByTheIndex) {
     EXPECT_EQ(catalog.table("Passwords").indexLookups, 1);
 }
 
+// Whole rows in an index's order come as the table stores them; where the index's order is
+// not quite the collation's (it settles long texts on a prefix) they are put in order, a few
+// rows by moving them, many by sorting. Equal texts stay in id order.
+TEST_F(SiteCatalog, StoredRowsInAnIndexOrderComeInTheOrderAskedFor) {
+    auto& table = catalog.add("T", strings({{"Name", 30}, {"Tag", 2}}));
+    const char* names[] = {"b", "a", "c", "b", "d", "e", "f"};
+    for (const char* name : names)
+        catalog.openTable("T")->insertRow({text(name), text(name)});
+    const struct {
+        const char* what;
+        std::vector<RowId> claimed;
+    } cases[] = {
+        {"as sorted", {2, 1, 4, 3, 5, 6, 7}},
+        {"two out of place", {2, 3, 1, 4, 5, 7, 6}},
+        {"reversed", {7, 6, 5, 4, 3, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        table.storedOrder = c.claimed;
+        table.storedReads = 0;
+        StatementOutcome outcome = run("select * from T order by Name");
+        EXPECT_EQ(render(*outcome.result), "a|a\nb|b\nb|b\nc|c\nd|d\ne|e\nf|f\n") << c.what;
+        EXPECT_EQ(table.storedReads, 1) << c.what;
+    }
+    // Ties by id: the first "b" (id 1) comes before the second (id 4) however they came.
+    table.storedOrder = {2, 4, 1, 3, 5, 6, 7};
+    table.rows.at(4)[1] = text("b2");
+    EXPECT_EQ(render(*run("select * from T order by Name").result),
+              "a|a\nb|b\nb|b2\nc|c\nd|d\ne|e\nf|f\n");
+    // A condition, or only some columns, and the rows are made as before.
+    table.storedReads = 0;
+    EXPECT_EQ(render(*run("select Name from T where Tag <> 'a' order by Name").result),
+              "b\nb\nc\nd\ne\nf\n");
+    EXPECT_EQ(table.storedReads, 0);
+}
+
 TEST_F(SiteCatalog, UpdateAssignsBoundParametersAndCountsRows) {
     fill();
     StatementOutcome one = run("Update Passwords set Category = :Code where Site = :Site",

@@ -26,8 +26,30 @@ struct MemoryTableData {
     bool lockedByOther = false;
     bool locked = false;
     int indexLookups = 0;
+    // The order an index of the table gives (ids), which storedInOrder hands out for any
+    // order asked for; none when empty.
+    std::vector<RowId> storedOrder;
+    int storedReads = 0;
     int batchesStarted = 0;
     bool updatesRunOutOfMemory = false;
+};
+
+// Copies of rows in a given order, handed out as a table's stored rows are.
+class MemoryStoredRows : public StoredRows {
+public:
+    explicit MemoryStoredRows(std::vector<std::pair<RowId, SqlRow>> rows)
+        : rows_(std::move(rows)) {}
+
+    size_t size() const override { return rows_.size(); }
+    RowId id(size_t row) const override { return rows_[row].first; }
+    void load(size_t row, SqlRow& into) const override { into = rows_[row].second; }
+    void loadValue(size_t row, size_t column, Value& into) const override {
+        into = rows_[row].second[column];
+    }
+    void prefetch(size_t) const override {}
+
+private:
+    std::vector<std::pair<RowId, SqlRow>> rows_;
 };
 
 class MemoryTable : public SqlTable {
@@ -52,6 +74,15 @@ public:
                 break;
         }
         return true;
+    }
+    std::shared_ptr<const StoredRows> storedInOrder(const std::vector<OrderColumn>&) override {
+        if (data_.storedOrder.empty())
+            return nullptr;
+        ++data_.storedReads;
+        std::vector<std::pair<RowId, SqlRow>> rows;
+        for (RowId id : data_.storedOrder)
+            rows.emplace_back(id, data_.rows.at(id));
+        return std::make_shared<MemoryStoredRows>(std::move(rows));
     }
     bool tryLock() override {
         if (data_.lockedByOther)
