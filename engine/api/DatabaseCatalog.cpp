@@ -139,7 +139,7 @@ public:
     }
 
     // The index gives only the order: records read in it would visit the record pages at
-    // random, so they are read in natural order, then packed again in the index's.
+    // random, so they are read and packed in natural order and handed out in the index's.
     std::shared_ptr<const sql::StoredRows>
     storedInOrder(const std::vector<sql::OrderColumn>& order) override {
         TABSBTreeIndex* index = indexInOrder(order);

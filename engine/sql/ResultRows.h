@@ -38,7 +38,7 @@ public:
     }
 
     // Asks for a row to be brought into the processor's cache: a reader going through the
-    // rows asks for the next one while it handles this one.
+    // rows asks for one a few places ahead while it handles this one.
     void prefetch(size_t i) const;
 
 private:
