@@ -1,14 +1,11 @@
 #include "korvane/OneCopy.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/TopLevelWindows.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLocalSocket>
-#include <algorithm>
 #include <unistd.h>
 
 namespace korvane {
@@ -41,19 +38,6 @@ bool OneCopy::sendToRunningCopy(const QString& programFolder, int message, int w
     // Whatever the answer, a copy is running: this start ends.
     socket.waitForReadyRead(answerTimeoutMs);
     return true;
-}
-
-bool OneCopy::isRunningCopyTitle(const QString& title) {
-    return title.startsWith(QStringLiteral("Korvane"), Qt::CaseInsensitive);
-}
-
-bool OneCopy::runningCopyWindowExists() {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        return false;
-    const auto titles = ui::topLevelWindowTitles(qEnvironmentVariable("DISPLAY").toStdString());
-    return titles && std::any_of(titles->begin(), titles->end(), [](const std::string& title) {
-               return isRunningCopyTitle(QString::fromStdString(title));
-           });
 }
 
 OneCopyServer::OneCopyServer(const QString& programFolder, MessageEvent onMessage, QObject* parent)

@@ -19,12 +19,6 @@ QString serverName(const QString& programFolder);
 // Hands message (wParam, lParam) to the running copy and waits for its answer; false when
 // no copy of this folder runs.
 bool sendToRunningCopy(const QString& programFolder, int message, int wParam, int lParam);
-// Whether a top-level window with this title counts as the running copy: its title begins
-// with the program's name, in any mix of case.
-bool isRunningCopyTitle(const QString& title);
-// Whether some top-level window of the X display counts as the running copy, walking them
-// topmost first; false where the platform cannot list windows (offscreen, Wayland).
-bool runningCopyWindowExists();
 } // namespace OneCopy
 
 // The running copy's end: receives the messages of later starts and answers each one once

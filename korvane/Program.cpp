@@ -9,10 +9,8 @@
 namespace korvane {
 
 int runKorvane(const QString& programFolder) {
-    // A copy found by its window title alone gets no message (it may not be ours), but this
-    // start still ends.
-    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1) ||
-        OneCopy::runningCopyWindowExists())
+    // Only a copy that answers is running: any program's window may carry our name.
+    if (OneCopy::sendToRunningCopy(programFolder, WM_KORVANE_ACTIVATE, 1, 1))
         return 0;
     QApplication::setApplicationName("Korvane");
     TDataModules modules;

@@ -68,52 +68,37 @@ TEST(OneCopyTest, TheProgramStartedAgainEndsWithCodeZero) {
     EXPECT_EQ(received.message, WM_KORVANE_ACTIVATE);
 }
 
-TEST(OneCopyTest, RunningCopyTitlesBeginWithTheProgramName) {
-    const struct {
-        const char* title;
-        bool counts;
-    } cases[] = {{"Korvane", true}, {"kORVANE notes", true}, {"KorvaneX", true}, {"", false},
-                 {"Korvan", false}, {"My Korvane", false},   {" Korvane", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(OneCopy::isRunningCopyTitle(QString::fromUtf8(c.title)), c.counts) << c.title;
-}
-
-// On an X display the program also ends when some top-level window, even another program's,
-// carries its name; without one it starts and shows its own window titled so.
-TEST(OneCopyTest, OnAnXDisplayAWindowTitledWithTheProgramNameEndsTheStart) {
+// Only a copy that answers on the socket ends a start: other programs' windows that carry
+// the program's name (the converter's window, a text editor's) do not, on an X display.
+TEST(OneCopyTest, WindowsTitledWithTheProgramNameDoNotEndTheStart) {
     test::XServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     // A program folder of its own, so that no other test's running copy answers.
     test::TempDir folder;
     const QString program = QString::fromStdString(folder.path()) + "/Korvane";
     ASSERT_TRUE(QFile::copy(KORVANE_EXECUTABLE, program));
+    server.showWindow("Korvane Data Conversion");
+    server.showWindow("KORVANE release notes");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", QString::fromStdString(server.display()));
-    auto start = [&](QProcess& process) {
-        process.setProcessEnvironment(environment);
-        process.start(program, {});
-        return process.waitForStarted();
-    };
-
-    QProcess first;
-    ASSERT_TRUE(start(first));
-    EXPECT_TRUE(QTest::qWaitFor(
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.start(program, {});
+    ASSERT_TRUE(start.waitForStarted());
+    const bool shown = QTest::qWaitFor(
         [&] {
-            const auto shown = ui::topLevelWindowTitles(server.display());
-            return shown && std::find(shown->begin(), shown->end(), "Korvane") != shown->end();
+            const auto titles = ui::topLevelWindowTitles(server.display());
+            return start.state() == QProcess::NotRunning ||
+                   (titles &&
+                    std::find(titles->begin(), titles->end(), "Korvane") != titles->end());
         },
-        60000));
-    first.kill();
-    first.waitForFinished();
-
-    server.showWindow("KORVANE notes");
-    QProcess second;
-    ASSERT_TRUE(start(second));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        60000);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(start.state(), QProcess::Running) << start.readAllStandardError().toStdString();
+    start.kill();
+    start.waitForFinished();
 }
 
 } // namespace
