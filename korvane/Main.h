@@ -316,9 +316,15 @@ private:
     void createSiteCommands();
     // Finds the grid's site in the Passwords table; says so when it is not there.
     bool findCurrentSite();
-    // The editor's boxes into the table's current row, which is being inserted or edited;
-    // a post the engine refuses is cancelled, so the table browses again.
-    void postEditor();
+    // Whether a site other than original is described as site.
+    bool siteNameTaken(const QString& site, const std::string& original);
+    // The editor's boxes into the table's current row, which is being inserted or edited.
+    // A post the engine refuses is cancelled, so the table browses again, and told: false.
+    bool postEditor();
+    // Shows the editor until the user cancels (false) or its values are stored; start puts
+    // the table's row into insert or edit mode. A refused save shows the editor again with
+    // everything as typed. original: the description of the site edited, empty for a new one.
+    bool editUntilStored(const std::string& original, const std::function<void()>& start);
     void createVaultCommands();
     void createCategoryDialogs();
     QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);

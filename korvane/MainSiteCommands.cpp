@@ -8,6 +8,7 @@
 #include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
@@ -66,10 +67,26 @@ bool TMainFrm::findCurrentSite() {
     return false;
 }
 
-void TMainFrm::postEditor() {
+bool TMainFrm::siteNameTaken(const QString& site, const std::string& original) {
+    TRunTimeMod& query = modules_.RunTimeMod;
+    query.SetSQLText("Select Site from Passwords where Site = :Site");
+    query.Params().ParamByName("Site").SetAsString(site.toStdString());
+    bool taken = false;
+    try {
+        query.Open();
+        for (; !query.Eof() && !taken; query.Next())
+            taken = query.Fields(0).AsString() != original;
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+    return taken;
+}
+
+bool TMainFrm::postEditor() {
     TPasswordMod& passwords = modules_.PasswordMod;
     std::string password = EditFrm->PasswordEd->text().toStdString();
-    EditFrm->PasswordEd->clear();
     try {
         passwords.SetSite(EditFrm->SiteEd->text().toStdString());
         passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
@@ -79,12 +96,33 @@ void TMainFrm::postEditor() {
         passwords.SetCategory(EditFrm->CategoryCode());
         std::fill(password.begin(), password.end(), '\0');
         passwords.Post();
-    } catch (...) {
-        // The engine's message still reaches the user; the next command finds the table
-        // browsing, with nothing of this row written.
+    } catch (const std::exception& error) {
+        // Nothing of this row is written; the table browses again.
         std::fill(password.begin(), password.end(), '\0');
         passwords.Cancel();
-        throw;
+        // The cancel set the commands from the all-sites row; the grid may show another list.
+        if (ActiveDataSet)
+            QueryAfterScroll(*ActiveDataSet);
+        ui::showException(error);
+        return false;
+    }
+    EditFrm->PasswordEd->clear();
+    return true;
+}
+
+bool TMainFrm::editUntilStored(const std::string& original, const std::function<void()>& start) {
+    EditFrm->SiteTaken = [this, original](const QString& site) {
+        return siteNameTaken(site, original);
+    };
+    for (;;) {
+        if (ui::services().showModal(*EditFrm) != ui::mrOk) {
+            EditFrm->PasswordEd->clear();
+            return false;
+        }
+        start();
+        if (postEditor())
+            return true;
+        EditFrm->SetShownAgain(true);
     }
 }
 
@@ -98,14 +136,9 @@ void TMainFrm::NewSiteExecute(QObject*) {
                                EditFrm->NoteEd, EditFrm->URLEd})
             box->clear();
         EditFrm->SetCategoryCode(CurrentCategoryCode());
-        const int result = ui::services().showModal(*EditFrm);
-        const std::string site = EditFrm->SiteEd->text().toStdString();
-        if (result != ui::mrOk) {
-            EditFrm->PasswordEd->clear();
+        if (!editUntilStored({}, [&passwords] { passwords.Insert(); }))
             return;
-        }
-        passwords.Insert();
-        postEditor();
+        const std::string site = EditFrm->SiteEd->text().toStdString();
         passwords.Close();
         RefreshSiteLists();
         if (!LocateSite(*ActiveDataSet, site))
@@ -126,17 +159,13 @@ void TMainFrm::EditSiteExecute(QObject*) {
         EditFrm->NoteEd->setText(text(passwords.Note()));
         EditFrm->URLEd->setText(text(passwords.URL()));
         EditFrm->SetCategoryCode(passwords.Category());
-        if (ui::services().showModal(*EditFrm) != ui::mrOk) {
-            EditFrm->PasswordEd->clear();
-            return;
-        }
-        passwords.Edit();
-        CurrentSiteEdited = EditFrm->SiteEd->text();
-        try {
-            postEditor();
-        } catch (...) {
+        const bool stored = editUntilStored(passwords.Site(), [this, &passwords] {
+            passwords.Edit();
+            CurrentSiteEdited = EditFrm->SiteEd->text();
+        });
+        if (!stored) {
             CurrentSiteEdited.clear();
-            throw;
+            return;
         }
         passwords.Close();
         RefreshSiteLists();

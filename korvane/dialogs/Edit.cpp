@@ -2,6 +2,7 @@
 
 #include "korvane/data/CategoryQ.h"
 #include "korvane/dialogs/PassGen.h"
+#include "platform/os/CodePage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
@@ -10,6 +11,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 namespace {
@@ -133,7 +135,7 @@ void TEditFrm::FormShow() {
     // The clear text of an earlier showing is gone.
     PlainTextEd->hide();
     PlainTextEd->clear();
-    FDataChanged = false;
+    FDataChanged = std::exchange(shownAgain_, false);
     LoadCategories();
     const auto found = std::find(FCategoryCodes.begin(), FCategoryCodes.end(), FCategoryCode);
     CategoryCb->setCurrentIndex(
@@ -193,11 +195,38 @@ void TEditFrm::OKLnkClick() {
         ui::services().showError("The following field(s) must be completed: \n\r" + missing);
         return;
     }
+    // What the database would refuse is said before the window closes, so nothing typed is
+    // lost.
+    if (!SaveAllowed())
+        return;
     // Without a selection (a code no category has) the site keeps the code it came with.
     const int chosen = CategoryCb->currentIndex();
     if (chosen >= 0)
         FCategoryCode = FCategoryCodes[chosen];
     done(ui::mrOk);
+}
+
+bool TEditFrm::SaveAllowed() {
+    auto refuse = [](QLineEdit* box, const QString& reason) {
+        ui::services().showError(reason);
+        box->setFocus();
+        return false;
+    };
+    const std::pair<QLineEdit*, const char*> boxes[] = {{SiteEd, "site description"},
+                                                        {UserNameEd, "user name"},
+                                                        {PasswordEd, "password"},
+                                                        {NoteEd, "note"},
+                                                        {URLEd, "URL"}};
+    for (const auto& [box, name] : boxes)
+        if (const auto outside = uncodableCharacter(box->text().toStdString()))
+            return refuse(box, QString("The ") + name + " cannot contain the character " +
+                                   QString::fromStdString(*outside) +
+                                   ". Please use only the letters, digits and signs of "
+                                   "Western European languages.");
+    if (SiteTaken && SiteTaken(SiteEd->text()))
+        return refuse(SiteEd, "A site named \"" + SiteEd->text() +
+                                  "\" already exists. Please choose another site description.");
+    return true;
 }
 
 void TEditFrm::PassGenLnkClick() {

@@ -39,6 +39,12 @@ public:
     std::function<void(TEditFrm&)> PickCategory;
     // Selects the box's item of code (a choice of the user's); false when no item has it.
     bool SelectCategory(const std::string& code);
+    // Whether another site already has this description: the editor stays open then, with
+    // everything as typed. Unset: no site counts as taken.
+    std::function<bool(const QString& site)> SiteTaken;
+    // The next showing follows a save the database refused: the boxes keep what was typed
+    // and count as changed, so that the same values can be saved again.
+    void SetShownAgain(bool again) { shownAgain_ = again; }
 
     void OKLnkClick();
     void PassGenLnkClick();
@@ -52,6 +58,9 @@ private:
     void LoadCategories();
     void BoxChange();
     void UpdateOKLnk();
+    // Whether the boxes can be saved as they are; if not, tells the user why and puts the
+    // focus in the box at fault.
+    bool SaveAllowed();
     void RevealLnkMouseDown();
     void RevealLnkMouseUp();
 
@@ -59,6 +68,7 @@ private:
     std::string FCategoryCode;
     std::vector<std::string> FCategoryCodes;
     bool FDataChanged = false;
+    bool shownAgain_ = false;
 };
 
 } // namespace korvane

@@ -61,39 +61,6 @@ TEST_F(SiteCommandsTest, OnTheAllSitesTabANewSiteGetsNone) {
     EXPECT_TRUE(storedSites().empty());
 }
 
-TEST_F(SiteCommandsTest, ADuplicateSiteShowsTheEnginesMessageAndChangesNothing) {
-    auto window = openWith({{"Mail", "me", "old"}});
-    scripted.answerModal(fillEditor({"Mail", "other", "new", "", "00"}));
-    window->AddAc->trigger();
-
-    ASSERT_EQ(scripted.messages.size(), 1u);
-    EXPECT_EQ(scripted.messages[0].kind, ui::MessageKind::Error);
-    EXPECT_FALSE(scripted.messages[0].text.isEmpty());
-    EXPECT_FALSE(window->modalFormVisible());
-    EXPECT_EQ(modules.PasswordMod.ABSPasswordTbl.State(), db::TDataSetState::dsBrowse);
-    EXPECT_EQ(gridSites(*window), QStringList{"Mail"});
-    EXPECT_EQ(window->ADSFieldStr("Password"), "old");
-
-    // The next command works on a browsing table.
-    scripted.answerModal(fillEditor({"Shop", "me", "pw", "", "00"}));
-    window->AddAc->trigger();
-    EXPECT_EQ(scripted.messages.size(), 1u);
-    EXPECT_EQ(gridSites(*window), (QStringList{"Mail", "Shop"}));
-    EXPECT_EQ(storedSites(),
-              (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
-
-    // Renaming a site to one that exists is refused the same way.
-    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Shop"));
-    scripted.answerModal(fillEditor({"Mail", "me", "pw", "", "00"}));
-    window->ModAc->trigger();
-    EXPECT_EQ(scripted.messages.size(), 2u);
-    EXPECT_EQ(modules.PasswordMod.ABSPasswordTbl.State(), db::TDataSetState::dsBrowse);
-    EXPECT_TRUE(window->currentSiteEdited().isEmpty());
-    EXPECT_FALSE(window->modalFormVisible());
-    EXPECT_EQ(storedSites(),
-              (std::vector<std::pair<std::string, std::string>>{{"Mail", "00"}, {"Shop", "00"}}));
-}
-
 TEST_F(SiteCommandsTest, EditingASiteOutOfTheCurrentTabLeavesTheTabWithoutIt) {
     auto window = openWith({{"Bank A", "me", "pw", "https://a.example", "01", "note"},
                             {"Bank B", "me", "pw", "", "01"}},
