@@ -1,150 +1,164 @@
-// W1-W6: our engine beside SQLite on the same rows in the same run. Every repetition times
-// both, so that the ratio engine / SQLite holds on a busy machine; run with
-// --benchmark_repetitions to get medians.
+// W1-W6: our engine beside three peers on the same rows in the same run: SQLite as it is
+// usually set up, SQLite holding its file exclusively with our page cache's size (the same
+// single-user promise as ours), and the enciphered SQLite likewise (a program of its own, see
+// SqlcipherPeer.cpp). Every repetition times all four, so that the ratios hold on a busy
+// machine; run with --benchmark_repetitions to get medians.
 #include "bench/BenchFolder.h"
+#include "bench/ChildWorkloads.h"
 #include "bench/EngineSites.h"
 #include "bench/SqliteSites.h"
-#include "bench/Workload.h"
+#include "bench/StoreWorkloads.h"
+#include "engine/storage/PageCache.h"
 #include "platform/os/Collation.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvane::bench {
 namespace {
 
-constexpr std::uint64_t kSeed = 20261214;
 constexpr const char* kPassword = "Correct horse 42";
-constexpr std::size_t kCommittedRows = 1000;
-constexpr std::size_t kTableRows = 100000;
-constexpr std::size_t kLookups = 10000;
-// W5 is a fraction of a millisecond: each repetition takes the median of this many opens.
-constexpr int kOpens = 21;
 
 BenchFolder& folder() {
     static BenchFolder folder;
     return folder;
 }
 
-const std::vector<SiteRow>& tableRows() {
-    static const std::vector<SiteRow> rows = makeSites(kTableRows, kSeed);
-    return rows;
+// The four stores: the name of each one's figure, the short name of its ratio and syncs, the
+// ending of its files.
+struct Contender {
+    const char* name;
+    const char* shortName;
+    const char* fileEnding;
+    std::unique_ptr<Workloads> workloads;
+    std::string file(const std::string& stem) const { return folder().file(stem + fileEnding); }
+    std::string freshFile(const std::string& stem) const {
+        return folder().freshFile(stem + fileEnding);
+    }
+};
+
+std::vector<Contender>& contenders() {
+    static std::vector<Contender> all = [] {
+        const int cachePages = static_cast<int>(engine::PageCache::defaultCapacity());
+        SqliteSettings exclusive;
+        exclusive.exclusive = true;
+        exclusive.cachePages = cachePages;
+        auto local = [](auto open) { return std::make_unique<LocalWorkloads>(open); };
+        std::vector<Contender> made;
+        made.push_back({"engine", "engine", ".abs", local([](const std::string& path, bool create) {
+                            return std::make_unique<EngineSites>(path, kPassword, create);
+                        })});
+        made.push_back({"sqlite", "sqlite", ".db", local([](const std::string& path, bool create) {
+                            return std::make_unique<SqliteSites>(path, create);
+                        })});
+        made.push_back({"sqlite_exclusive", "exclusive", "-exclusive.db",
+                        local([exclusive](const std::string& path, bool create) {
+                            return std::make_unique<SqliteSites>(path, create, exclusive);
+                        })});
+        made.push_back({"sqlcipher", "sqlcipher", "-cipher.db",
+                        std::make_unique<ChildWorkloads>(besideThisProgram("sqlcipher_peer"),
+                                                         std::vector{std::to_string(cachePages)})});
+        return made;
+    }();
+    return all;
 }
 
-std::string engineFile() {
-    return folder().file("Sites.abs");
-}
-std::string sqliteFile() {
-    return folder().file("Sites.db");
+// Each store's time of one operation in unit (engine=, sqlite=, sqlite_exclusive=,
+// sqlcipher=) and the engine's ratio to each peer (ratio= to SQLite as usually set up,
+// ratio_exclusive=, ratio_sqlcipher=).
+void report(benchmark::State& state, const std::vector<Run>& runs, double operations, double unit) {
+    state.SetIterationTime(runs[0].seconds);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Contender& contender = contenders()[i];
+        state.counters[contender.name] = runs[i].seconds / operations / unit;
+        if (i > 0)
+            state.counters[i == 1 ? std::string("ratio")
+                                  : std::string("ratio_") + contender.shortName] =
+                runs[0].seconds / runs[i].seconds;
+    }
 }
 
-std::unique_ptr<SiteStore> openEngine(const std::string& path, bool create) {
-    return std::make_unique<EngineSites>(path, kPassword, create);
-}
-std::unique_ptr<SiteStore> openSqlite(const std::string& path, bool create) {
-    return std::make_unique<SqliteSites>(path, create);
+// Every store's run of one workload, in turn.
+template <typename Fn> std::vector<Run> eachStore(Fn&& fn) {
+    std::vector<Run> runs;
+    for (Contender& contender : contenders())
+        runs.push_back(fn(contender));
+    return runs;
 }
 
 // W2 leaves the 100k files for W3-W5; filtered runs build them here.
 void ensureTableFiles() {
-    if (fileExists(engineFile()) && fileExists(sqliteFile()))
-        return;
-    openEngine(folder().freshFile("Sites.abs"), true)->insertInOneTransaction(tableRows());
-    openSqlite(folder().freshFile("Sites.db"), true)->insertInOneTransaction(tableRows());
+    for (Contender& contender : contenders())
+        if (!fileExists(contender.file("Sites")))
+            contender.workloads->insertInOneTransaction(contender.freshFile("Sites"));
 }
 
-// The figures of one repetition: the time of one operation in each store, in unit.
-void report(benchmark::State& state, double engineSeconds, double sqliteSeconds, double operations,
-            double unit) {
-    state.SetIterationTime(engineSeconds);
-    state.counters["engine"] = engineSeconds / operations / unit;
-    state.counters["sqlite"] = sqliteSeconds / operations / unit;
-    state.counters["ratio"] = engineSeconds / sqliteSeconds;
+// A workload on every store's 100k file, kept open across the repetitions. The stores must
+// agree on what they read, and give expected when it is known.
+void onOpenFiles(benchmark::State& state, Run (Workloads::*workload)(), double operations,
+                 double unit, std::optional<double> expected = std::nullopt) {
+    ensureTableFiles();
+    for (Contender& contender : contenders())
+        contender.workloads->open(contender.file("Sites"));
+    for (auto _ : state) {
+        std::vector<Run> runs =
+            eachStore([&](Contender& c) { return (c.workloads.get()->*workload)(); });
+        for (const Run& run : runs)
+            if (run.value != expected.value_or(runs[0].value))
+                state.SkipWithError("the stores read different rows");
+        report(state, runs, operations, unit);
+    }
+    for (Contender& contender : contenders())
+        contender.workloads->close();
 }
 
 constexpr double kMicroseconds = 1e-6;
 constexpr double kMilliseconds = 1e-3;
 
 void W1_insert_each_committed_us_per_row(benchmark::State& state) {
-    const std::vector<SiteRow> rows(tableRows().begin(), tableRows().begin() + kCommittedRows);
     for (auto _ : state) {
-        auto engine = openEngine(folder().freshFile("Committed.abs"), true);
-        auto sqlite = openSqlite(folder().freshFile("Committed.db"), true);
-        double engineSeconds = secondsOf([&] { engine->insertEachCommitted(rows); });
-        double sqliteSeconds = secondsOf([&] { sqlite->insertEachCommitted(rows); });
-        report(state, engineSeconds, sqliteSeconds, kCommittedRows, kMicroseconds);
+        std::vector<Run> runs = eachStore([](Contender& c) {
+            return c.workloads->insertEachCommitted(c.freshFile("Committed"));
+        });
+        report(state, runs, kCommittedRows, kMicroseconds);
+        // Per commit: every sync, and the folder syncs among them.
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const std::string suffix = contenders()[i].shortName;
+            state.counters["syncs_" + suffix] =
+                static_cast<double>(runs[i].syncs.syncs) / kCommittedRows;
+            state.counters["folder_syncs_" + suffix] =
+                static_cast<double>(runs[i].syncs.folderSyncs) / kCommittedRows;
+        }
     }
 }
 
 void W2_insert_100k_in_one_transaction_ms(benchmark::State& state) {
     for (auto _ : state) {
-        double engineSeconds = 0, sqliteSeconds = 0;
-        {
-            auto engine = openEngine(folder().freshFile("Sites.abs"), true);
-            engineSeconds = secondsOf([&] { engine->insertInOneTransaction(tableRows()); });
-        }
-        {
-            auto sqlite = openSqlite(folder().freshFile("Sites.db"), true);
-            sqliteSeconds = secondsOf([&] { sqlite->insertInOneTransaction(tableRows()); });
-        }
-        report(state, engineSeconds, sqliteSeconds, 1, kMilliseconds);
+        std::vector<Run> runs = eachStore(
+            [](Contender& c) { return c.workloads->insertInOneTransaction(c.freshFile("Sites")); });
+        report(state, runs, 1, kMilliseconds);
         // W6: the size of the files this leaves.
-        state.counters["engine_MB"] = static_cast<double>(fileSize(engineFile())) / 1e6;
-        state.counters["sqlite_MB"] = static_cast<double>(fileSize(sqliteFile())) / 1e6;
+        state.counters["engine_MB"] = runs[0].value / 1e6;
+        state.counters["sqlite_MB"] = runs[1].value / 1e6;
+        state.counters["sqlcipher_MB"] = runs[3].value / 1e6;
     }
 }
 
 void W3_find_site_us_per_lookup(benchmark::State& state) {
-    ensureTableFiles();
-    const std::vector<std::string> sites = pickSites(tableRows(), kLookups, kSeed + 3);
-    auto engine = openEngine(engineFile(), false);
-    auto sqlite = openSqlite(sqliteFile(), false);
-    for (auto _ : state) {
-        std::size_t engineFound = 0, sqliteFound = 0;
-        double engineSeconds = secondsOf([&] { engineFound = engine->findSites(sites); });
-        double sqliteSeconds = secondsOf([&] { sqliteFound = sqlite->findSites(sites); });
-        if (engineFound != kLookups || sqliteFound != kLookups)
-            state.SkipWithError("a lookup missed an existing site");
-        report(state, engineSeconds, sqliteSeconds, kLookups, kMicroseconds);
-    }
+    onOpenFiles(state, &Workloads::findSites, kLookups, kMicroseconds, kLookups);
 }
 
 void W4_all_sites_in_site_order_ms(benchmark::State& state) {
-    ensureTableFiles();
-    auto engine = openEngine(engineFile(), false);
-    auto sqlite = openSqlite(sqliteFile(), false);
-    for (auto _ : state) {
-        std::size_t engineBytes = 0, sqliteBytes = 0;
-        double engineSeconds = secondsOf([&] { engineBytes = engine->readAllInSiteOrder(); });
-        double sqliteSeconds = secondsOf([&] { sqliteBytes = sqlite->readAllInSiteOrder(); });
-        if (engineBytes != sqliteBytes)
-            state.SkipWithError("the two stores read different rows");
-        report(state, engineSeconds, sqliteSeconds, 1, kMilliseconds);
-    }
-}
-
-// The median time of opening the file and reading its first site.
-double medianOpenSeconds(const std::function<std::unique_ptr<SiteStore>()>& open) {
-    std::vector<double> seconds;
-    for (int i = 0; i < kOpens; ++i) {
-        std::unique_ptr<SiteStore> store;
-        seconds.push_back(secondsOf([&] {
-            store = open();
-            benchmark::DoNotOptimize(store->firstSite());
-        }));
-    }
-    std::nth_element(seconds.begin(), seconds.begin() + kOpens / 2, seconds.end());
-    return seconds[kOpens / 2];
+    onOpenFiles(state, &Workloads::readAllInSiteOrder, 1, kMilliseconds);
 }
 
 void W5_open_and_read_first_site_ms(benchmark::State& state) {
     ensureTableFiles();
     for (auto _ : state) {
-        double engineSeconds = medianOpenSeconds([] { return openEngine(engineFile(), false); });
-        double sqliteSeconds = medianOpenSeconds([] { return openSqlite(sqliteFile(), false); });
-        report(state, engineSeconds, sqliteSeconds, 1, kMilliseconds);
+        std::vector<Run> runs = eachStore(
+            [](Contender& c) { return c.workloads->openAndReadFirstSite(c.file("Sites")); });
+        report(state, runs, 1, kMilliseconds);
     }
 }
 

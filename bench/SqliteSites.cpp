@@ -24,7 +24,7 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 
 } // namespace
 
-SqliteSites::SqliteSites(const std::string& path, bool create) {
+SqliteSites::SqliteSites(const std::string& path, bool create, const SqliteSettings& settings) {
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
                         nullptr) != SQLITE_OK) {
@@ -32,8 +32,14 @@ SqliteSites::SqliteSites(const std::string& path, bool create) {
         sqlite3_close(db_);
         throw std::runtime_error("Cannot open " + path + ": " + message);
     }
+    if (!settings.rawKey.empty())
+        encipher(settings.rawKey);
     run("PRAGMA journal_mode=DELETE");
     run("PRAGMA synchronous=FULL");
+    if (settings.exclusive)
+        run("PRAGMA locking_mode=EXCLUSIVE");
+    if (settings.cachePages > 0)
+        run(("PRAGMA cache_size=" + std::to_string(settings.cachePages)).c_str());
     if (create) {
         run("PRAGMA page_size=4096");
         run("CREATE TABLE Passwords (Site VARCHAR(255) PRIMARY KEY, UserName VARCHAR(40), "
@@ -45,6 +51,18 @@ SqliteSites::SqliteSites(const std::string& path, bool create) {
 
 SqliteSites::~SqliteSites() {
     sqlite3_close(db_);
+}
+
+void SqliteSites::encipher(const std::string& rawKey) {
+    // The key first: nothing may read the file before it.
+    run(("PRAGMA key = \"x'" + rawKey + "'\"").c_str());
+    run("PRAGMA cipher = 'aes-128-cbc'");
+    run("PRAGMA cipher_use_hmac = OFF");
+    run("PRAGMA cipher_page_size = 4096");
+    // A library that does not encipher ignores these pragmas; it must not pass for one that does.
+    Statement version(prepare("PRAGMA cipher_version"));
+    if (sqlite3_step(version.get()) != SQLITE_ROW)
+        throw std::runtime_error("This SQLite does not encipher its files");
 }
 
 void SqliteSites::run(const char* sql) {

@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <climits>
+#include <dlfcn.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<long> allSyncs{0};
 std::atomic<long> journalSyncs{0};
+std::atomic<long> folderSyncs{0};
 
 bool isJournal(int fd) {
     char path[PATH_MAX];
@@ -20,25 +23,46 @@ bool isJournal(int fd) {
            std::string_view(path, static_cast<size_t>(length)).ends_with(suffix);
 }
 
+void count(int fd) {
+    ++allSyncs;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
+        ++folderSyncs;
+    else if (isJournal(fd))
+        ++journalSyncs;
+}
+
+using Sync = int (*)(int);
+
+// The C library's own function of that name.
+Sync next(const char* name) {
+    return reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
 
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
-    ++allSyncs;
-    if (isJournal(fd))
-        ++journalSyncs;
-    return __real_fsync(fd);
+extern "C" int fsync(int fd) {
+    static const Sync real = next("fsync");
+    count(fd);
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const Sync real = next("fdatasync");
+    count(fd);
+    return real(fd);
 }
 
 namespace korvane::bench {
 
 SyncCounts syncCounts() {
-    return {allSyncs.load(), journalSyncs.load()};
+    return {allSyncs.load(), journalSyncs.load(), folderSyncs.load()};
 }
 
 void resetSyncCounts() {
     allSyncs = 0;
     journalSyncs = 0;
+    folderSyncs = 0;
 }
 
 } // namespace korvane::bench

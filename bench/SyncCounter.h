@@ -2,11 +2,15 @@
 
 namespace korvane::bench {
 
-// Every fsync of the program, counted; a program that uses this links with
-// -Wl,--wrap=fsync. A sync of a file named "*-journal" starts a durable commit.
+// Every fsync and fdatasync of the program, counted, whoever makes them: the engine linked in
+// and SQLite's shared library alike. A program counts them by having SyncCounter.cpp among
+// its own sources and exporting the two names (korvane_count_syncs in CMakeLists.txt): its
+// definitions then come before the C library's. A sync of a file named "*-journal" starts a
+// durable commit; a sync of a folder makes names durable.
 struct SyncCounts {
     long syncs = 0;
     long journalSyncs = 0;
+    long folderSyncs = 0;
 };
 SyncCounts syncCounts();
 void resetSyncCounts();
