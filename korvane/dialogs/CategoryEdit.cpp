@@ -100,6 +100,7 @@ TCategoryEditFrm::TCategoryEditFrm(TDataModules& modules, QWidget* parent)
     SaveLnk->setEnabled(false);
     CancelLnk->setEnabled(false);
 
+    setKeyLinks(SaveLnk, {CancelLnk, CloseLnk});
     NewLnk->OnClick = [this](QObject*) { NewLnkClick(); };
     DeleteLnk->OnClick = [this](QObject*) { DeleteLnkClick(); };
     SaveLnk->OnClick = [this](QObject*) { SaveLnkClick(); };

@@ -115,6 +115,7 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     PasswordEd->installEventFilter(this);
     PlainTextEd->installEventFilter(this);
 
+    setKeyLinks(OKLnk, {CancelLnk});
     OKLnk->OnClick = [this](QObject*) { OKLnkClick(); };
     CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
     PassGenLnk->OnClick = [this](QObject*) { PassGenLnkClick(); };

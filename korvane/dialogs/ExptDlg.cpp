@@ -102,6 +102,7 @@ TExportDlg::TExportDlg(QWidget* Owner, db::TDataSet& Data)
     links->addStretch();
     body->addLayout(links);
 
+    setKeyLinks(ExportLnk, {CloseLnk});
     SelectLnk->OnClick = [this](QObject*) { SelectLnkClick(); };
     ExportLnk->OnClick = [this](QObject*) { ExportLnkClick(); };
     CloseLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };

@@ -23,7 +23,7 @@ const ui::TShiftState leftButtonOnly{Qt::LeftButton, Qt::NoModifier};
 
 } // namespace
 
-TMyLinkLabel::TMyLinkLabel(QWidget* parent) : QLabel(parent) {
+TMyLinkLabel::TMyLinkLabel(QWidget* parent) : ui::TLinkControl(parent) {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     const QFont base = font();
@@ -67,7 +67,7 @@ QSize TMyLinkLabel::sizeHint() const {
         textSizes_ = std::move(sizes);
     }
     // The label's own margins and indent come on top of its text.
-    return QLabel::sizeHint() - textSizes_->inShown + textSizes_->widest;
+    return ui::TLinkControl::sizeHint() - textSizes_->inShown + textSizes_->widest;
 }
 
 QSize TMyLinkLabel::minimumSizeHint() const {
@@ -105,32 +105,36 @@ void TMyLinkLabel::pointerLeft() {
 void TMyLinkLabel::enterEvent(QEnterEvent* event) {
     if (isEnabled() && !pointerInside_)
         pointerEntered();
-    QLabel::enterEvent(event);
+    ui::TLinkControl::enterEvent(event);
 }
 
 void TMyLinkLabel::leaveEvent(QEvent* event) {
     if (isEnabled() && pointerInside_)
         pointerLeft();
-    QLabel::leaveEvent(event);
+    ui::TLinkControl::leaveEvent(event);
 }
 
 void TMyLinkLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QLabel::mousePressEvent(event);
+        ui::TLinkControl::mousePressEvent(event);
         return;
     }
     event->accept();
     pointerInside_ = true;
+    pressedAt(event->pos());
+}
+
+void TMyLinkLabel::pressedAt(QPoint pos) {
     showFont(mouseDownFont_);
     if (OnMouseDown)
-        ui::runHandler([&] { OnMouseDown(this, Qt::LeftButton, leftButtonOnly, event->pos()); });
+        ui::runHandler([&] { OnMouseDown(this, Qt::LeftButton, leftButtonOnly, pos); });
 }
 
 // Qt keeps sending the pointer to the label that took the press; it reports the pointer
 // crossing the label's edge the way it would without that hold.
 void TMyLinkLabel::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) {
-        QLabel::mouseMoveEvent(event);
+        ui::TLinkControl::mouseMoveEvent(event);
         return;
     }
     const bool inside = rect().contains(event->pos());
@@ -142,7 +146,7 @@ void TMyLinkLabel::mouseMoveEvent(QMouseEvent* event) {
 
 void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QLabel::mouseReleaseEvent(event);
+        ui::TLinkControl::mouseReleaseEvent(event);
         return;
     }
     event->accept();
@@ -151,11 +155,14 @@ void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
             pointerLeft();
         return;
     }
+    releasedAt(event->pos());
+}
+
+void TMyLinkLabel::releasedAt(QPoint pos) {
     showFont(defaultFont_);
     // Copies: a handler may rebind the label's events.
     const ui::TMouseEvent mouseUp = OnMouseUp;
     const ui::TNotifyEvent click = OnClick;
-    const QPoint pos = event->pos();
     ui::runHandler([&] {
         if (mouseUp)
             mouseUp(this, Qt::LeftButton, leftButtonOnly, pos);
@@ -164,12 +171,20 @@ void TMyLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     });
 }
 
+// A key stands in for the left button at the middle of the label.
+void TMyLinkLabel::pressedByKey(bool down) {
+    if (down)
+        pressedAt(rect().center());
+    else
+        releasedAt(rect().center());
+}
+
 void TMyLinkLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         pointerInside_ = false;
         showFont(defaultFont_);
     }
-    QLabel::changeEvent(event);
+    ui::TLinkControl::changeEvent(event);
 }
 
 } // namespace korvane

@@ -2,8 +2,8 @@
 
 #include "platform/ui/Events.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/LinkControl.h"
 
-#include <QLabel>
 #include <optional>
 
 namespace korvane {
@@ -12,8 +12,9 @@ namespace korvane {
 // hover, pressed) and it raises OnClick when the left button is released over it. It does
 // not hold the mouse while the button is down: moving off the label shows the normal font,
 // and a release elsewhere clicks nothing. While disabled it reacts to nothing and shows its
-// normal font.
-class TMyLinkLabel : public QLabel {
+// normal font. Keys press it as the pointer does (ui::TLinkControl): Space held is the left
+// button held, its release over the label the click.
+class TMyLinkLabel : public ui::TLinkControl {
     Q_OBJECT
 public:
     explicit TMyLinkLabel(QWidget* parent = nullptr);
@@ -63,9 +64,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void pressedByKey(bool down) override;
 
 private:
     void showFont(const ui::TFont& font);
+    void pressedAt(QPoint pos);
+    void releasedAt(QPoint pos);
     void pointerEntered();
     void pointerLeft();
 

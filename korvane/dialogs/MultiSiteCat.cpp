@@ -95,6 +95,7 @@ TMultiSiteCatFrm::TMultiSiteCatFrm(TDataModules& modules, const TNameValuePairs&
     SiteGrid->SetColumns({{"Site", "Site Description", 50}, {"Label", "Category", 25}});
     body->addWidget(SiteGrid, 1);
 
+    setKeyLinks(SaveChangesLnk, {CancelLnk});
     CancelLnk->OnClick = [this](QObject*) { CancelLnkClick(); };
     SaveChangesLnk->OnClick = [this](QObject*) { SaveChangesLnkClick(); };
     SiteGrid->OnTitleClick = [this](int column) { SiteGridTitleClick(column); };

@@ -89,6 +89,7 @@ TPassGenFrm::TPassGenFrm(QWidget* owner) : TDialogFrame(owner) {
     PassOKLnk->setGeometry(12, 212, 260, 16);
     CancelLnk->setGeometry(316, 212, 50, 16);
 
+    setKeyLinks(PassOKLnk, {CancelLnk});
     GenerateLnk->OnClick = [this](QObject*) { GenerateLnkClick(); };
     PassOKLnk->OnClick = [this](QObject*) { done(ui::mrOk); };
     CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };

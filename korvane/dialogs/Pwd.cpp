@@ -40,6 +40,7 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     links->addWidget(CancelLnk);
     body->addSpacing(3);
     body->addLayout(links);
+    setKeyLinks(ChangeLnk, {CancelLnk});
     ChangeLnk->OnClick = [this](QObject*) { ChangeLnkClick(); };
     CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
 

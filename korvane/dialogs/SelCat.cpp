@@ -36,6 +36,7 @@ TSelCatFrm::TSelCatFrm(TCategoryQMod& categoryQuery, const TNameValuePairs& cate
     strip->addWidget(CancelLnk);
     body->addLayout(strip);
 
+    setKeyLinks(NewCategoryLnk, {CancelLnk});
     NewCategoryLnk->OnClick = [this](QObject*) { NewCategoryLnkClick(); };
     CancelLnk->OnClick = [this](QObject*) { CancelLnkClick(); };
     CategorySrc.SetDataSet(&categoryQuery_.DataSet());

@@ -52,9 +52,26 @@ void TDialogFrame::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
 }
 
+void TDialogFrame::setKeyLinks(TLinkControl* ok, const QList<TLinkControl*>& cancel) {
+    okLink_ = ok;
+    cancelLinks_.clear();
+    for (TLinkControl* link : cancel)
+        cancelLinks_.append(link);
+}
+
 void TDialogFrame::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
         event->accept();
+        for (TLinkControl* link : cancelLinks_)
+            if (link && link->press())
+                return;
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        if (okLink_)
+            okLink_->press();
         return;
     }
     QDialog::keyPressEvent(event);

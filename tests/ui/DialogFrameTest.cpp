@@ -3,6 +3,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/ModalResult.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -38,6 +39,54 @@ TEST_F(DialogFrameTest, DragBarAcrossTheTopAboveTheFramedBody) {
 
     frame.setWindowTitle("Change Password");
     EXPECT_EQ(frame.MovePnl->text(), "Change Password");
+}
+
+// Enter runs the OK link unless it is disabled or the focused control takes Enter itself;
+// Esc runs the first enabled of the cancel links.
+TEST_F(DialogFrameTest, EnterAndEscRunTheOkAndCancelLinks) {
+    struct Link : TLinkControl {
+        using TLinkControl::TLinkControl;
+        void pressedByKey(bool down) override {
+            if (!down)
+                ++clicks;
+        }
+        int clicks = 0;
+    };
+    auto* edit = new QLineEdit(frame.MainPnl);
+    auto* ok = new Link(frame.MainPnl);
+    auto* cancelChanges = new Link(frame.MainPnl);
+    auto* close = new Link(frame.MainPnl);
+    frame.setKeyLinks(ok, {cancelChanges, close});
+    for (QWidget* control : {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok),
+                             static_cast<QWidget*>(cancelChanges), static_cast<QWidget*>(close)})
+        control->show();
+    edit->setFocus();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ok->clicks, 2);
+    ok->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ok->clicks, 2);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(cancelChanges->clicks, 1);
+    cancelChanges->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(close->clicks, 1);
+    close->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(frame.isVisible());
+
+    // A focused link takes Enter for itself.
+    ok->setEnabled(true);
+    close->setEnabled(true);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_EQ(close->clicks, 2);
+    EXPECT_EQ(ok->clicks, 2);
 }
 
 TEST_F(DialogFrameTest, ClosingWithoutAResultIsCancelAndEscDoesNotClose) {

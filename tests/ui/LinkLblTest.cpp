@@ -1,8 +1,10 @@
 #include "korvane/dialogs/LinkLbl.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,70 @@ TEST_F(LinkLblTest, AccessMarksAreNotShown) {
         EXPECT_EQ(link->Caption(), c.caption);
         EXPECT_EQ(link->text(), c.shown);
     }
+}
+
+// Space held is the left button held (the site editor's "Show Password" shows while it is
+// down); Enter is a whole click. Either only while the link has the focus and is enabled.
+TEST_F(LinkLblTest, KeysPressTheLinkAsTheLeftButtonDoes) {
+    auto* before = new QLineEdit(&window);
+    before->move(10, 60);
+    before->show();
+    QWidget::setTabOrder(before, link);
+    before->setFocus();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(before, Qt::Key_Space);
+    EXPECT_TRUE(events.isEmpty());
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(link->hasFocus());
+
+    const QPoint middle = link->rect().center();
+    const QString where = QString("%1,%2").arg(middle.x()).arg(middle.y());
+    QTest::keyPress(link, Qt::Key_Space);
+    EXPECT_EQ(events, QStringList{"down " + where});
+    EXPECT_EQ(link->displayedFont(), link->MouseDownFont());
+    QTest::keyRelease(link, Qt::Key_Space);
+    EXPECT_EQ(events, (QStringList{"down " + where, "up " + where, "click"}));
+    EXPECT_EQ(link->displayedFont(), link->DefaultFont());
+    events.clear();
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(events, (QStringList{"down " + where, "up " + where, "click"}));
+
+    // A press that loses the focus before the release clicks nothing.
+    events.clear();
+    QTest::keyPress(link, Qt::Key_Space);
+    before->setFocus();
+    QTest::keyRelease(link, Qt::Key_Space);
+    EXPECT_EQ(events, QStringList{"down " + where});
+
+    // Tab skips a disabled link; a click never takes the focus from the edit.
+    link->setEnabled(false);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_FALSE(link->hasFocus());
+    link->setEnabled(true);
+    before->setFocus();
+    QTest::mouseClick(link, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(before->hasFocus());
+}
+
+TEST_F(LinkLblTest, AssistiveTechnologySeesALinkItCanPress) {
+    link->setToolTip("Adds a site");
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(link);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->role(), QAccessible::Link);
+    EXPECT_EQ(seen->text(QAccessible::Name), "Add a new site (Ctrl+A)");
+    EXPECT_EQ(seen->text(QAccessible::Description), "Adds a site");
+    EXPECT_TRUE(seen->state().focusable);
+    ASSERT_TRUE(seen->actionInterface());
+    ASSERT_TRUE(
+        seen->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(events.last(), "click");
+    link->setEnabled(false);
+    events.clear();
+    seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(seen->state().disabled);
 }
 
 // Side by side in a layout, as the main window places its links: the bold hover and

@@ -1,0 +1,87 @@
+#include "platform/ui/Accessible.h"
+
+#include "platform/ui/LinkControl.h"
+
+#include <QAccessibleWidget>
+#include <QLineEdit>
+
+namespace korvane::ui {
+namespace {
+
+constexpr const char* secretProperty = "korvaneSecret";
+
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(TLinkControl* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return link()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            link()->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TLinkControl* link() const { return static_cast<TLinkControl*>(widget()); }
+};
+
+// Name, role, state and position only: no value and no text interface, so the contents
+// cannot be read, also from a box that shows them in clear.
+class SecretAccessible : public QAccessibleWidget {
+public:
+    explicit SecretAccessible(QWidget* control)
+        : QAccessibleWidget(control, qobject_cast<QLineEdit*>(control) ? QAccessible::EditableText
+                                                                       : QAccessible::StaticText) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.passwordEdit = true;
+        state.editable = role() == QAccessible::EditableText;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? QString() : QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* windowsOwn(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (widget->property(secretProperty).toBool())
+        return new SecretAccessible(widget);
+    if (auto* link = qobject_cast<TLinkControl*>(widget))
+        return new LinkAccessible(link);
+    return nullptr;
+}
+
+QString withoutAccessMarks(QString text) {
+    return text.replace("&&", QString(QChar(0))).remove('&').replace(QChar(0), "&");
+}
+
+} // namespace
+
+void installAccessibility() {
+    static const bool installed = (QAccessible::installFactory(windowsOwn), true);
+    (void)installed;
+}
+
+void markSecret(QWidget& control) {
+    installAccessibility();
+    control.setProperty(secretProperty, true);
+}
+
+void nameBy(QLabel& caption, QWidget& control, const QString& name) {
+    caption.setBuddy(&control);
+    control.setAccessibleName(name.isEmpty() ? withoutAccessMarks(caption.text()) : name);
+}
+
+} // namespace korvane::ui
