@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace korvane::migrava {
 
@@ -20,11 +21,8 @@ public:
     // UTF-8 text into the field at that position of the row being inserted.
     virtual void SetFieldAsString(int position, const std::string& text) = 0;
     virtual void Post() = 0;
-    // Leaves the row being inserted unposted.
-    virtual void Cancel() = 0;
-    // True when error, raised by Post, refused the row before anything of it was written
-    // (a duplicate key): the rows posted before it in the transaction are whole.
-    virtual bool Refused(const std::exception& error) const = 0;
+    // Rows of the open table.
+    virtual int RecordCount() = 0;
 };
 
 // The new database file: exclusive, single user, silent (a wrong password makes Open fail).
@@ -45,6 +43,14 @@ public:
     virtual void StartTransaction() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
+    // Of the open database.
+    virtual bool TableExists(const std::string& name) = 0;
+    // The whole check of the open database: one line per problem, none when sound.
+    virtual std::vector<std::string> Check() = 0;
+    // The closed file moved durably to path (replacing a file there); the name follows it.
+    virtual void RenameTo(const std::string& path) = 0;
+    // Removes the closed file and whatever the engine left beside it, durably.
+    virtual void Delete() = 0;
 
     // Columns Site, UserName, Note, URL, Password, Category.
     virtual TCurrentTable& PasswordTbl() = 0;

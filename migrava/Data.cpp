@@ -126,6 +126,7 @@ void TDataMod::SetPassword(const std::string& password) {
 void TDataMod::Convert() {
     FState = dmsNormal;
     FLegacySitesFound = false;
+    FLegacyFileFound = false;
     // The legacy component keeps the password for the copy's second open; not beyond.
     // Nor the working copy.
     struct ForgetLegacyFile {
@@ -146,28 +147,52 @@ void TDataMod::Convert() {
             FState = dmsBadPassword;
             return;
         }
-        ABSDatabase1->SetFileName(FABSDatabaseName);
         ABSDatabase1->SetPassword(FPassword);
-        if (ABSDatabase1->Exists()) {
+        // What a run killed midway left behind is no vault.
+        ABSDatabase1->SetFileName(PartialDatabaseName());
+        ABSDatabase1->Delete();
+        ABSDatabase1->SetFileName(FABSDatabaseName);
+        const bool replacing = ABSDatabase1->Exists();
+        if (replacing) {
+            bool complete = false;
             try {
-                ABSDatabase1->Open();
-                ABSDatabase1->Close();
+                complete = HoldsCompleteVault();
             } catch (const std::exception&) {
                 FState = dmsBadPassword;
                 ui::services().showError("Invalid Password!");
                 return;
             }
-            if (!FForceConversion) {
+            if (complete && !FForceConversion) {
                 FState = dmsAlreadyConverted;
                 ui::services().showInformation("Database has already been converted.");
                 return;
             }
+        }
+        if (FLegacyFileFound && !FLegacySitesFound)
+            throw Exception("The old data file has no table \"Passwords\": it may be damaged. "
+                            "Nothing was converted.");
+        // Built under another name and put in place only whole and checked, so that no
+        // run cut short leaves a vault that looks converted.
+        ABSDatabase1->SetFileName(PartialDatabaseName());
+        try {
+            CreateNewDatabase();
+            if (FLegacySitesFound) {
+                CopyRows();
+            }
+            CheckNewDatabase();
+        } catch (const std::exception&) {
+            try {
+                ABSDatabase1->Close();
+                ABSDatabase1->Delete();
+            } catch (const std::exception&) {
+                // The next run removes it; the first error is the one to report.
+            }
+            throw;
+        }
+        if (replacing) {
             SetAside();
         }
-        CreateNewDatabase();
-        if (FLegacySitesFound) {
-            CopyRows();
-        }
+        ABSDatabase1->RenameTo(FABSDatabaseName);
         FState = dmsNormal;
     } catch (const std::exception& error) {
         FState = dmsSysError;
@@ -186,7 +211,8 @@ bool TDataMod::UpgradeLegacyFile() {
     }
     // Paths stay UTF-8: the file system takes them as they are.
     LegacyDatabase1.SetDatabaseFileName(FLegacyDatabaseName);
-    if (!LegacyDatabase1.Exists()) {
+    FLegacyFileFound = LegacyDatabase1.Exists();
+    if (!FLegacyFileFound) {
         return true;
     }
     try {
@@ -281,15 +307,48 @@ void TDataMod::RunStatement(const std::string& sql) {
     RunTimeQry.Close();
 }
 
-void TDataMod::SetAside() {
-    // Failures here are not reported: a file that stays is replaced by CreateDatabase.
-    const std::string aside = withExtension(FABSDatabaseName, "_.abs");
-    if (fileExists(aside) || directoryExists(aside)) {
-        if (!deleteFile(aside)) {
-            removeDirectoryLink(aside);
-        }
+std::string TDataMod::PartialDatabaseName() const {
+    return FABSDatabaseName + ".converting";
+}
+
+bool TDataMod::HoldsCompleteVault() {
+    // Opening with the password is the test of the password; what the open file lacks
+    // only makes it incomplete.
+    ABSDatabase1->Open();
+    ClosedAtEnd closeCurrent(*ABSDatabase1);
+    try {
+        if (!ABSDatabase1->TableExists("Passwords") || !ABSDatabase1->TableExists("Categories"))
+            return false;
+        if (!FLegacySitesFound)
+            return true;
+        // Sites to convert and none in the vault: a conversion that never finished.
+        TCurrentTable& passwords = ABSDatabase1->PasswordTbl();
+        passwords.Open();
+        const bool hasSites = passwords.RecordCount() > 0;
+        passwords.Close();
+        return hasSites;
+    } catch (const std::exception&) {
+        return false;
     }
-    moveFile(FABSDatabaseName, aside);
+}
+
+void TDataMod::CheckNewDatabase() {
+    ABSDatabase1->Open();
+    ClosedAtEnd closeCurrent(*ABSDatabase1);
+    const std::vector<std::string> problems = ABSDatabase1->Check();
+    if (!problems.empty())
+        throw Exception("The new database did not pass its check: " + problems.front());
+}
+
+void TDataMod::SetAside() {
+    // Failures here are not reported: the file that stays is replaced by the new one.
+    const std::string partial = PartialDatabaseName();
+    ABSDatabase1->SetFileName(FABSDatabaseName);
+    try {
+        ABSDatabase1->RenameTo(withExtension(FABSDatabaseName, "_.abs"));
+    } catch (const std::exception&) {
+    }
+    ABSDatabase1->SetFileName(partial);
 }
 
 void TDataMod::CreateNewDatabase() {
@@ -341,21 +400,14 @@ void TDataMod::CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& cop
     to.Open();
     // One durable commit for the table instead of one per row.
     ABSDatabase1->StartTransaction();
-    int done = 0;
-    try {
-        for (from.First(); !from.Eof(); from.Next()) {
-            CopyRow(from, to);
-            ++done;
-            ++copied;
-            if (OnProgress) {
-                OnProgress(copied * 100 / total);
-            }
+    for (from.First(); !from.Eof(); from.Next()) {
+        CopyRow(from, to);
+        ++copied;
+        if (OnProgress) {
+            OnProgress(copied * 100 / total);
         }
-        ABSDatabase1->Commit();
-    } catch (const std::exception& error) {
-        KeepRowsBefore(from, to, done, error);
-        throw;
     }
+    ABSDatabase1->Commit();
     to.Close();
     from.Close();
 }
@@ -363,37 +415,16 @@ void TDataMod::CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& cop
 void TDataMod::CopyRow(legacy::TLegacyTable& from, TCurrentTable& to) {
     to.Insert();
     for (int i = 0; i < from.FieldCount(); ++i) {
-        to.SetFieldAsString(i, from.Fields(i).AsString());
+        std::string text;
+        try {
+            text = from.Fields(i).AsString();
+        } catch (const Exception& error) {
+            throw Exception("Cannot read the old table \"" + from.TableName() +
+                            "\": " + error.Message());
+        }
+        to.SetFieldAsString(i, text);
     }
     to.Post();
-}
-
-void TDataMod::KeepRowsBefore(legacy::TLegacyTable& from, TCurrentTable& to, int done,
-                              const std::exception& error) {
-    // Whatever happens here, the first error is the one the user sees.
-    try {
-        to.Cancel();
-        if (to.Refused(error)) {
-            // Nothing of the refused row was written: the transaction holds the earlier rows.
-            ABSDatabase1->Commit();
-            return;
-        }
-        // Any other failure may have left its row half-written: drop the transaction and
-        // copy the earlier rows again.
-        ABSDatabase1->Rollback();
-        ABSDatabase1->StartTransaction();
-        from.First();
-        for (int i = 0; i < done && !from.Eof(); ++i, from.Next()) {
-            CopyRow(from, to);
-        }
-        ABSDatabase1->Commit();
-    } catch (const std::exception&) {
-        try {
-            ABSDatabase1->Rollback();
-        } catch (const std::exception&) {
-            // Closing the database drops the transaction anyway.
-        }
-    }
 }
 
 } // namespace korvane::migrava

@@ -17,8 +17,9 @@ namespace korvane::migrava {
 
 // The conversion module: reads a legacy file, creates the new database beside it under the
 // same master password and copies every site and category, field by field by position, as
-// text. The legacy file itself is only read; a file in an older layout is brought up to the
-// last one in a private working copy, which the rows are then copied from.
+// text. The new file is built under another name and renamed into place only once it is
+// whole and sound. The legacy file itself is only read; a file in an older layout is brought up to
+// the last one in a private working copy, which the rows are then copied from.
 class TDataMod : public TConversion {
 public:
     explicit TDataMod(std::unique_ptr<TCurrentDatabase> current);
@@ -48,15 +49,17 @@ private:
     void AddMissingCategoryColumn();
     void CreateMissingCategories();
     void RunStatement(const std::string& sql);
+    // Where the new database is built before it is put in place.
+    std::string PartialDatabaseName() const;
+    // Whether the existing new file holds both tables, and sites when there are any to
+    // convert. Raises when it does not open with the password.
+    bool HoldsCompleteVault();
+    void CheckNewDatabase();
     void SetAside();
     void CreateNewDatabase();
     void CopyRows();
     void CopyTable(legacy::TLegacyTable& from, TCurrentTable& to, int& copied, int total);
     void CopyRow(legacy::TLegacyTable& from, TCurrentTable& to);
-    // After an error in a table's copy: commits the rows copied before it, never a part of
-    // the row that failed.
-    void KeepRowsBefore(legacy::TLegacyTable& from, TCurrentTable& to, int done,
-                        const std::exception& error);
 
     std::unique_ptr<TCurrentDatabase> ABSDatabase1;
     std::shared_ptr<TLegacyFileStore> legacyFiles_;
@@ -74,6 +77,7 @@ private:
     std::string FPassword;
     TDataModState FState = dmsNormal;
     bool FLegacySitesFound = false;
+    bool FLegacyFileFound = false;
 };
 
 } // namespace korvane::migrava

@@ -1,6 +1,6 @@
 #include "migrava/EngineDatabase.h"
 
-#include "engine/api/ABSEngineError.h"
+#include "engine/api/DatabaseCheck.h"
 #include "platform/db/Field.h"
 #include "platform/os/Exception.h"
 
@@ -31,26 +31,29 @@ void TEngineTable::AddIndex(const std::string& name, const std::string& fields, 
     Table.AddIndex(name, fields, options);
 }
 
-bool TEngineTable::Refused(const std::exception& error) const {
-    // The table wraps its key and not-null checks so; they run before the row is written.
-    const auto* engineError = dynamic_cast<const engine::EABSEngineError*>(&error);
-    return engineError && engineError->ErrorCode() == engine::engineError::Wrapped;
-}
-
-TEngineDatabase::TEngineDatabase()
-    : ABSPasswordTbl(kDatabaseName, "Passwords",
-                     {{"Site", 255},
-                      {"UserName", 40},
-                      {"Note", 255},
-                      {"URL", 255},
-                      {"Password", 40},
-                      {"Category", 2}}),
+TEngineDatabase::TEngineDatabase(engine::DiskFileSystem& fs)
+    : Database(fs), ABSPasswordTbl(kDatabaseName, "Passwords",
+                                   {{"Site", 255},
+                                    {"UserName", 40},
+                                    {"Note", 255},
+                                    {"URL", 255},
+                                    {"Password", 40},
+                                    {"Category", 2}}),
       ABSCategoryTbl(kDatabaseName, "Categories", {{"Label", 25}, {"Code", 2}}) {
     Database.SetDatabaseName(kDatabaseName);
     Database.SetExclusive(true);
     Database.SetMultiUser(false);
     Database.SetSilentMode(true);
     Database.SetMaxConnections(500);
+}
+
+std::vector<std::string> TEngineDatabase::Check() {
+    return engine::CheckDatabase(Database);
+}
+
+void TEngineDatabase::Delete() {
+    if (Database.Exists())
+        Database.DeleteDatabase();
 }
 
 void TEngineDatabase::ChangePassword(const std::string& password) {

@@ -27,17 +27,16 @@ public:
         Table.Fields()[position].SetAsString(text);
     }
     void Post() override { Table.Post(); }
-    void Cancel() override { Table.Cancel(); }
-    bool Refused(const std::exception& error) const override;
+    int RecordCount() override { return Table.RecordCount(); }
 
     engine::TABSTable Table;
 };
 
 // The new database file through the engine: database name "Data", exclusive, single user,
-// silent, at most 500 connections.
+// silent, at most 500 connections, on the file system given.
 class TEngineDatabase : public TCurrentDatabase {
 public:
-    TEngineDatabase();
+    explicit TEngineDatabase(engine::DiskFileSystem& fs = engine::osFileSystem());
 
     void SetFileName(const std::string& path) override { Database.SetDatabaseFileName(path); }
     void SetPassword(const std::string& password) override { Database.SetPassword(password); }
@@ -49,6 +48,10 @@ public:
     void StartTransaction() override { Database.StartTransaction(); }
     void Commit() override { Database.Commit(); }
     void Rollback() override { Database.Rollback(); }
+    bool TableExists(const std::string& name) override { return Database.TableExists(name); }
+    std::vector<std::string> Check() override;
+    void RenameTo(const std::string& path) override { Database.RenameDatabase(path); }
+    void Delete() override;
     TCurrentTable& PasswordTbl() override { return ABSPasswordTbl; }
     TCurrentTable& CategoryTbl() override { return ABSCategoryTbl; }
 

@@ -8,6 +8,7 @@
 #include "engine/api/TableStructure.h"
 #include "engine/errors/AnsiText.h"
 #include "engine/errors/StorageErrors.h"
+#include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/CodePage.h"
@@ -524,16 +525,28 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
 
 void TABSDatabase::DeleteDatabase() {
     requireClosed();
-    if (!deleteFile(databaseFileName_))
+    if (!fs_.exists(databaseFileName_))
         raise(nativeError::CannotOpenFile, "Cannot delete database file %s",
               databaseFileName_.c_str());
+    try {
+        // A journal left beside a deleted file would be rolled into the next file of that name.
+        fs_.remove(RollbackJournal::pathFor(databaseFileName_));
+        fs_.remove(databaseFileName_ + ".tmp");
+        fs_.remove(databaseFileName_);
+    } catch (const EOSError&) {
+        raise(nativeError::CannotOpenFile, "Cannot delete database file %s",
+              databaseFileName_.c_str());
+    }
 }
 
 void TABSDatabase::RenameDatabase(const std::string& newFileName) {
     requireClosed();
-    if (!moveFile(databaseFileName_, newFileName))
+    try {
+        fs_.rename(databaseFileName_, newFileName);
+    } catch (const EOSError&) {
         raise(nativeError::CannotOpenFile, "Cannot rename database file %s to %s",
               databaseFileName_.c_str(), newFileName.c_str());
+    }
     databaseFileName_ = newFileName;
 }
 

@@ -80,7 +80,9 @@ public:
     // Copies every table into a new file under newPassword and puts it in place of the old
     // one. Returns the log of what failed; empty on success.
     std::string ChangePassword(const std::string& newPassword);
+    // Removes the file with the journal and the password change's copy beside it, durably.
     void DeleteDatabase();
+    // Moves the file durably, replacing a file of the new name.
     void RenameDatabase(const std::string& newFileName);
     void TruncateDatabase();
 

@@ -209,6 +209,11 @@ void setRecordRowId(RecordBytes& record, const RecordLayout& layout, std::int32_
 std::string fieldText(const StoredField& field, const unsigned char* v) {
     switch (field.type) {
     case ftString:
+        // A text fills at most all but the last byte, which ends it: one that runs on is
+        // damage, and cutting it would change a value without a word.
+        if (!std::memchr(v, 0, field.size)) {
+            throw ELegacyTableError("Value of field '" + field.name + "' is not terminated");
+        }
         return std::string(storedString(field, v));
     case ftWideString:
         return wideToAnsi(field, v);

@@ -13,6 +13,7 @@
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
+#include "tests/engine/storage/MemoryFileSystem.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -20,13 +21,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvane::migrava {
 namespace {
@@ -153,8 +158,9 @@ protected:
         Row siteColumns, categoryColumns;
         Rows sites, categories;
     };
-    NewFile readNew(const std::string& path, const std::string& password = "Master pw") {
-        engine::TABSDatabase db;
+    NewFile readNew(const std::string& path, const std::string& password = "Master pw",
+                    engine::DiskFileSystem& fs = engine::osFileSystem()) {
+        engine::TABSDatabase db(fs);
         db.SetDatabaseName("Check");
         db.SetDatabaseFileName(path);
         db.SetPassword(password);
@@ -209,6 +215,7 @@ protected:
     std::string legacyPath = dir.file("Data.edb");
     std::string absPath = dir.file("Data.abs");
     std::string asidePath = dir.file("Data_.abs");
+    std::string partialPath = dir.file("Data.abs.converting");
     std::unique_ptr<TDataMod> mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>());
 };
 
@@ -288,19 +295,57 @@ TEST_F(DataModTest, LastLayoutIsCopiedAndTheLegacyFileNeverWritten) {
     EXPECT_TRUE(stateOf(legacyPath) == original);
 }
 
-TEST_F(DataModTest, WithoutLegacySitesTheNewFileHasBothTablesEmpty) {
-    // No legacy file at all; then a legacy file with categories but no sites.
+TEST_F(DataModTest, WithoutALegacyFileTheNewFileHasBothTablesEmpty) {
     mod->Convert();
     EXPECT_EQ(mod->State(), dmsNormal);
     EXPECT_FALSE(fileExists(legacyPath));
     expectEmptyNewFile();
-
-    deleteFile(absPath);
-    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}, {"Work", "01"}});
-    mod->Convert();
-    EXPECT_EQ(mod->State(), dmsNormal);
-    expectEmptyNewFile();
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// Every legacy file holds a site table: one that lacks it, or whose text runs past its
+// field, is damaged, and converting it would make a vault short of sites or values.
+TEST_F(DataModTest, UnreadableLegacyFileStopsTheConversionNamingWhatIsWrong) {
+    const std::string label = "Label that fills all 25!!";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no site table",
+         [&] {
+             makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+         },
+         "The old data file has no table \"Passwords\""},
+        {"label without its terminator",
+         [&] {
+             makeLegacyTable("Passwords", kLastSiteFields, {{"mail", "ann", "", "", "pw", "00"}});
+             makeLegacyTable("Categories", kCategoryFields, {{label, "00"}});
+             legacy::SingleFileContainerStore store;
+             auto container = store.open(legacyPath, "Master pw", false);
+             auto file = container.files->open("Categories.dat", true);
+             std::string bytes(file->size(), '\0');
+             bytes.resize(file->readAt(0, bytes.data(), bytes.size()));
+             const std::size_t at = bytes.find(label);
+             ASSERT_NE(at, std::string::npos);
+             file->writeAt(at + label.size(), "X", 1);
+         },
+         "Cannot read the old table \"Categories\": Value of field 'Label' is not terminated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteFile(legacyPath);
+        ui.messages.clear();
+        c.make();
+        mod->Convert();
+        EXPECT_EQ(mod->State(), dmsSysError);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Error);
+        EXPECT_TRUE(ui.messages[0].text.startsWith(c.message)) << ui.messages[0].text.toStdString();
+        EXPECT_FALSE(fileExists(absPath));
+        EXPECT_FALSE(fileExists(partialPath));
+    }
 }
 
 TEST_F(DataModTest, WrongLegacyPasswordCreatesNothingAndShowsNothing) {
@@ -355,7 +400,7 @@ TEST_F(DataModTest, WrongPasswordForTheExistingNewFileStopsBeforeAnythingMoves) 
     EXPECT_FALSE(fileExists(asidePath));
 }
 
-TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorAndTheRowsBeforeItStayWhole) {
+TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorAndPutsNoVaultInPlace) {
     const Rows sites = {{"alpha", "a", "n", "u", "1", "00"},
                         {"beta", "b", "", "", "2", "01"},
                         {"same", "c", "", "", "3", "00"},
@@ -371,16 +416,12 @@ TEST_F(DataModTest, DuplicateSiteEndsInSystemErrorAndTheRowsBeforeItStayWhole) {
         << ui.messages[0].text.toStdString();
     EXPECT_TRUE(ui.messages[0].text.contains("Duplicate found"))
         << ui.messages[0].text.toStdString();
-    // The refused row came in the middle of the table's one transaction: the rows before it
-    // are committed whole and nothing of it or after it is in the file (readNew checks the
-    // records, counters and indexes agree).
-    NewFile file = readNew(absPath);
-    EXPECT_EQ(file.sites, (Rows{sites[0], sites[1], sites[2]}));
-    EXPECT_TRUE(file.categories.empty());
+    // A vault short of sites is no conversion: nothing is put in place.
+    EXPECT_FALSE(fileExists(absPath));
+    EXPECT_FALSE(fileExists(partialPath));
 }
 
-// The engine's database, whose site table fails after the given post has written its row,
-// as a failing disk may leave a row half-written.
+// The engine's database, whose site table fails after the given post has written its row.
 class PostFailingDatabase : public TEngineDatabase {
 public:
     explicit PostFailingDatabase(int failingPost) : sites_(ABSPasswordTbl, failingPost) {}
@@ -409,8 +450,7 @@ private:
                 throw std::runtime_error("Write error on the disk");
             }
         }
-        void Cancel() override { table_.Cancel(); }
-        bool Refused(const std::exception& error) const override { return table_.Refused(error); }
+        int RecordCount() override { return table_.RecordCount(); }
 
     private:
         TCurrentTable& table_;
@@ -420,7 +460,7 @@ private:
     Table sites_;
 };
 
-TEST_F(DataModTest, FailureInsideAPostKeepsOnlyTheWholeRowsBeforeIt) {
+TEST_F(DataModTest, FailureInsideAPostPutsNoVaultInPlace) {
     const Rows sites = {{"alpha", "a", "", "", "1", "00"},
                         {"beta", "b", "", "", "2", "00"},
                         {"gamma", "c", "", "", "3", "00"},
@@ -434,10 +474,15 @@ TEST_F(DataModTest, FailureInsideAPostKeepsOnlyTheWholeRowsBeforeIt) {
     EXPECT_EQ(mod->State(), dmsSysError);
     EXPECT_EQ(ui.messages, (std::vector<ScriptedUiServices::Message>{
                                {ui::MessageKind::Error, "Write error on the disk"}}));
-    // The failing post's row does not stay; the rows before it do.
-    NewFile file = readNew(absPath);
-    EXPECT_EQ(file.sites, (Rows{sites[0], sites[1]}));
-    EXPECT_TRUE(file.categories.empty());
+    EXPECT_FALSE(fileExists(absPath));
+    EXPECT_FALSE(fileExists(partialPath));
+    // Once the disk works again, the next run converts every site.
+    mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>());
+    mod->SetDatabaseName(legacyPath);
+    mod->SetPassword("Master pw");
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_EQ(readNew(absPath).sites, sites);
 }
 
 // A data page of the legacy Passwords table whose check value no longer holds: the
@@ -488,6 +533,120 @@ TEST_F(DataModTest, DamagedLegacyPageStopsTheConversionNamingTheTable) {
         if (after.compare(page, pageSize, damaged, page, pageSize) != 0) {
             EXPECT_EQ(after[page + 8], 1) << "page at " << page;
         }
+    }
+}
+
+// A vault an earlier, interrupted run left in place with no sites is not a conversion: it
+// is set aside and the sites are converted.
+TEST_F(DataModTest, VaultWithoutTheSitesToConvertDoesNotCountAsConverted) {
+    const Rows sites = {{"mail", "ann", "", "", "pw", "00"}};
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    {
+        engine::TABSDatabase empty;
+        empty.SetDatabaseName("Made");
+        empty.SetDatabaseFileName(absPath);
+        empty.SetPassword("Master pw");
+        empty.CreateDatabase();
+        TEngineTable("Made", "Passwords",
+                     {{"Site", 255},
+                      {"UserName", 40},
+                      {"Note", 255},
+                      {"URL", 255},
+                      {"Password", 40},
+                      {"Category", 2}})
+            .CreateTable();
+        TEngineTable("Made", "Categories", {{"Label", 25}, {"Code", 2}}).CreateTable();
+    }
+    mod->Convert();
+    EXPECT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text.toStdString();
+    EXPECT_EQ(readNew(absPath).sites, sites);
+    EXPECT_TRUE(fileExists(asidePath));
+}
+
+// The new vault lies in a file system that fails or loses power at a chosen call. Whatever
+// the call, the file in place afterwards is the whole vault or none, and the next run ends
+// with the whole vault.
+TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPlace) {
+    using engine::test::MemoryFileSystem;
+    Rows sites;
+    for (int i = 0; i < 4; ++i)
+        sites.push_back({"site " + std::to_string(10 + i), "u", "", "", "p", "00"});
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    auto convertOn = [&](MemoryFileSystem& fs) {
+        mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs));
+        mod->SetDatabaseName(legacyPath);
+        mod->SetPassword("Master pw");
+        mod->Convert();
+    };
+    int calls = 0;
+    {
+        MemoryFileSystem fs;
+        convertOn(fs);
+        ASSERT_EQ(mod->State(), dmsNormal);
+        calls = fs.mutatingCalls();
+    }
+    ASSERT_GT(calls, 20);
+    for (auto fault : {MemoryFileSystem::Fault::Fail, MemoryFileSystem::Fault::Crash}) {
+        for (int k = 1; k <= calls; ++k) {
+            SCOPED_TRACE(
+                (fault == MemoryFileSystem::Fault::Fail ? "I/O error at call " : "crash at call ") +
+                std::to_string(k));
+            MemoryFileSystem fs;
+            fs.injectFault(fault, k);
+            try {
+                convertOn(fs);
+                EXPECT_FALSE(fs.crashed()) << "the conversion carried on after a crash";
+            } catch (const engine::test::SimulatedCrash&) {
+                EXPECT_TRUE(fs.crashed());
+            }
+            fs.reboot([](const std::string&) { return false; });
+            if (fs.exists(absPath))
+                EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, sites);
+            ui.messages.clear();
+            convertOn(fs);
+            EXPECT_NE(mod->State(), dmsSysError) << ui.messages.front().text.toStdString();
+            EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, sites);
+            EXPECT_FALSE(fs.exists(partialPath));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Migrava killed while it copies: nothing is in place, and the next run removes what the
+// killed one left and converts every site.
+TEST_F(DataModTest, ConversionKilledMidwayLeavesNothingThatCountsAsConverted) {
+    Rows sites;
+    for (int i = 0; i < 20; ++i)
+        sites.push_back({"site " + std::to_string(10 + i), "u", "", "", "p", "00"});
+    makeLegacyTable("Passwords", kLastSiteFields, sites);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    for (int killAt : {5, 50, 100}) {
+        SCOPED_TRACE("killed at " + std::to_string(killAt) + "%");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            mod->OnProgress = [killAt](int percent) {
+                if (percent >= killAt)
+                    ::raise(SIGKILL);
+            };
+            mod->Convert();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_FALSE(fileExists(absPath));
+        EXPECT_TRUE(fileExists(partialPath));
+
+        mod->Convert();
+        EXPECT_EQ(mod->State(), dmsNormal);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(fileExists(partialPath));
+        EXPECT_EQ(readNew(absPath).sites, sites);
+        deleteFile(absPath);
     }
 }
 
