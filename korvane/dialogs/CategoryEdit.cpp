@@ -13,9 +13,6 @@ namespace korvane {
 
 namespace {
 
-const char* const noCodeLeft = "No more categories can be added: every category code up to 99 "
-                               "has been given out. Delete or rename a category instead.";
-
 struct StoredCategory {
     std::string code, label;
 };
@@ -194,7 +191,7 @@ void TCategoryEditFrm::CategoryTblAfterCancel(db::TDataSet&) {
 void TCategoryEditFrm::NewLnkClick() {
     // Better said now than after the label is typed.
     if (!NextCategoryCode(codesOf(readStoredCategories(modules_.RunTimeMod)))) {
-        ui::services().showError(noCodeLeft);
+        ui::services().showError(NoCategoryCodeLeft);
         return;
     }
     EditPnl->show();
@@ -228,7 +225,7 @@ void TCategoryEditFrm::SaveLnkClick() {
     if (inserting) {
         const std::optional<std::string> code = NextCategoryCode(codesOf(stored));
         if (!code) {
-            ui::services().showError(noCodeLeft);
+            ui::services().showError(NoCategoryCodeLeft);
             return;
         }
         table.SetCode(*code);

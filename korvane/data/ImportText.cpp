@@ -1,0 +1,47 @@
+#include "korvane/data/ImportText.h"
+
+#include "platform/os/CodePage.h"
+
+#include <unicode/utf8.h>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+bool validUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TTextEncoding guessEncoding(std::string_view bytes) {
+    if (bytes.starts_with(byteOrderMark) || validUtf8(bytes))
+        return TTextEncoding::Utf8;
+    return TTextEncoding::Windows1252;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes) {
+    if (bytes.starts_with(byteOrderMark))
+        bytes.remove_prefix(byteOrderMark.size());
+    return bytes;
+}
+
+std::string decodeValue(std::string_view bytes, TTextEncoding encoding,
+                        std::optional<std::string>& problem) {
+    std::string text = encoding == TTextEncoding::Utf8 || isAsciiText(bytes) ? std::string(bytes)
+                                                                             : ansiToUtf8(bytes);
+    problem = isAsciiText(text) ? std::nullopt : uncodableCharacter(text);
+    return text;
+}
+
+} // namespace korvane

@@ -1,0 +1,575 @@
+#include "korvane/data/CategoryCodes.h"
+#include "korvane/data/DataModules.h"
+#include "korvane/data/DataSetToText.h"
+#include "korvane/data/SiteImport.h"
+#include "platform/os/Collation.h"
+#include "platform/os/FileReplace.h"
+#include "tests/support/TempDir.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using Fields = std::vector<std::string>;
+// Site, UserName, Password, URL, Note, Category as stored.
+using Stored = std::array<std::string, 6>;
+
+std::string sample(const std::string& name) {
+    std::ifstream in(std::string(KORVANE_IMPORT_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- Reading delimited text ----
+
+struct CsvCase {
+    const char* name;
+    std::string text;
+    TCsvFormat format;
+    std::vector<Fields> records;
+    std::vector<int> recordLines;
+    std::vector<std::pair<int, int>> faultLines;
+};
+
+class CsvReaderTest : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvReaderTest, ReadsRecordsAndFaults) {
+    const CsvCase& row = GetParam();
+    const TCsvTable table = readCsv(row.text, row.format);
+    std::vector<Fields> records;
+    std::vector<int> lines;
+    for (const TCsvRecord& record : table.Records) {
+        records.push_back(record.Fields);
+        lines.push_back(record.Line);
+    }
+    EXPECT_EQ(records, row.records);
+    if (!row.recordLines.empty())
+        EXPECT_EQ(lines, row.recordLines);
+    std::vector<std::pair<int, int>> faults;
+    for (const TCsvFault& fault : table.Faults)
+        faults.emplace_back(fault.FirstLine, fault.LastLine);
+    EXPECT_EQ(faults, row.faultLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvReaderTest,
+    testing::Values(
+        CsvCase{"QuotedSeparatorsQuotesAndLineBreaks",
+                "a,\"b,c\",\"say \"\"hi\"\"\"\r\n\"two\r\nlines\",,x\r\n",
+                {},
+                {{"a", "b,c", "say \"hi\""}, {"two\r\nlines", "", "x"}},
+                {1, 2},
+                {}},
+        CsvCase{"LineEndsBlankLinesAndSpacesKept",
+                " a , b \n\n\r\nc,d\re,f",
+                {},
+                {{" a ", " b "}, {"c", "d"}, {"e", "f"}},
+                {1, 4, 4},
+                {}},
+        CsvCase{"WithoutQuotingQuotesAreText",
+                "a\"b\t\"c\"\n",
+                {'\t', std::nullopt},
+                {{"a\"b", "\"c\""}},
+                {1},
+                {}},
+        CsvCase{"SingleQuotes", "'O''Brien';'x'\n", {';', '\''}, {{"O'Brien", "x"}}, {1}, {}},
+        CsvCase{"StrayQuoteIsAFaultOfItsLine",
+                "ok,1\na,b\"c,d\ne,f\n",
+                {},
+                {{"ok", "1"}, {"e", "f"}},
+                {1, 3},
+                {{2, 2}}},
+        CsvCase{"TextAfterAClosingQuote", "\"a\"b,c\nd,e\n", {}, {{"d", "e"}}, {2}, {{1, 1}}},
+        CsvCase{
+            "UnclosedQuoteRunsToTheEnd", "x,y\n\"open,\nz,w\n", {}, {{"x", "y"}}, {1}, {{2, 3}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CsvReader, TextWithNulBytesIsNoText) {
+    EXPECT_THROW(readCsv(std::string("a,b\n\0\x01\x02", 7), {}), ECsvError);
+}
+
+// ---- Recognising the layout ----
+
+struct LayoutCase {
+    const char* name;
+    std::string text;
+    std::string layoutName;
+    char separator;
+    std::optional<char> quote;
+    bool firstLineNames;
+    // Columns of Site, UserName, Password, URL, Note, Category.
+    TColumnMap columns;
+};
+
+class LayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTest, RecognisesTheFirstLine) {
+    const LayoutCase& row = GetParam();
+    const TImportLayout layout = recogniseLayout(row.text);
+    EXPECT_EQ(layout.Name, row.layoutName);
+    EXPECT_EQ(layout.Format.Separator, row.separator);
+    EXPECT_EQ(layout.Format.Quote, row.quote);
+    EXPECT_EQ(layout.FirstLineNames, row.firstLineNames);
+    EXPECT_EQ(layout.Columns, row.columns);
+    EXPECT_EQ(layout.CategoryIsCode, row.layoutName == "Korvane export" || !row.firstLineNames);
+}
+
+constexpr std::nullopt_t none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutTest,
+    testing::Values(LayoutCase{"Chromium",
+                               sample("chromium.csv"),
+                               "Chromium-family browser export",
+                               ',',
+                               '"',
+                               true,
+                               {0, 2, 3, 1, 4, none}},
+                    LayoutCase{"Firefox",
+                               sample("firefox.csv"),
+                               "Firefox export",
+                               ',',
+                               '"',
+                               true,
+                               {none, 1, 2, 0, none, none}},
+                    LayoutCase{"KeePassXC",
+                               sample("keepassxc.csv"),
+                               "KeePassXC CSV export",
+                               ',',
+                               '"',
+                               true,
+                               {1, 2, 3, 4, 5, 0}},
+                    LayoutCase{"Bitwarden",
+                               sample("bitwarden.csv"),
+                               "Bitwarden CSV export",
+                               ',',
+                               '"',
+                               true,
+                               {3, 8, 9, 7, 4, 0}},
+                    LayoutCase{
+                        "KorvaneCsv",
+                        "\"Site\",\"UserName\",\"Note\",\"URL\",\"Password\",\"Category\"\r\n",
+                        "Korvane export",
+                        ',',
+                        '"',
+                        true,
+                        {0, 1, 4, 3, 2, 5}},
+                    LayoutCase{"KorvaneTab",
+                               "Site\tUserName\tNote\tURL\tPassword\tCategory\r\n",
+                               "Korvane export",
+                               '\t',
+                               none,
+                               true,
+                               {0, 1, 4, 3, 2, 5}},
+                    LayoutCase{"KorvaneOther",
+                               "'Site' 'UserName' 'Note' 'URL' 'Password' 'Category'\r\n",
+                               "Korvane export",
+                               ' ',
+                               '\'',
+                               true,
+                               {0, 1, 4, 3, 2, 5}},
+                    LayoutCase{"KorvanePipe",
+                               "Site|UserName|Note|URL|Password|Category\r\n",
+                               "Korvane export",
+                               '|',
+                               none,
+                               true,
+                               {0, 1, 4, 3, 2, 5}},
+                    LayoutCase{"UnknownNamesBySemicolon",
+                               "Title;Login;User;Pass;URL\n",
+                               "",
+                               ';',
+                               '"',
+                               true,
+                               {0, 2, none, 4, none, none}},
+                    LayoutCase{"NoNamesIsAKorvaneExportWithout",
+                               "\"Bank\",\"me\",\"\",\"\",\"pw\",\"00\"\r\n",
+                               "",
+                               ',',
+                               '"',
+                               false,
+                               {0, 1, 4, 3, 2, 5}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Layout, KorvaneExportWithLongSeparatorIsRefusedClearly) {
+    EXPECT_THROW(recogniseLayout("Site::UserName::Note::URL::Password::Category\r\n"), ECsvError);
+}
+
+TEST(HostOf, TakesTheHostOutOfAUrl) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:pw@www.example.com:8080/x?y#z", "www.example.com"},
+        {"www.example.com/login", "www.example.com"},
+        {"http://[::1]:80/", "[::1]"},
+        {"", ""},
+        {"https:///path", ""},
+    };
+    for (const auto& [url, host] : cases)
+        EXPECT_EQ(hostOf(url), host) << url;
+}
+
+// ---- Importing into a vault ----
+
+class ImportTest : public testing::Test {
+protected:
+    ImportTest() {
+        setCollationLocale("en_US");
+        modules.DataMod.SetDatabaseFileName(folder.file("Data.abs"));
+        modules.DataMod.CreateDatabase();
+        EXPECT_TRUE(modules.DataMod.ChangePassword("pw"));
+        modules.DataMod.SetPassword("pw");
+        modules.DataMod.Open();
+        modules.SetUpSchema();
+    }
+    ~ImportTest() override { modules.DataMod.Close(); }
+
+    void addSites(const std::vector<Stored>& sites) {
+        TPasswordMod& passwords = modules.PasswordMod;
+        if (!passwords.Active())
+            passwords.Open();
+        for (const Stored& site : sites) {
+            passwords.Insert();
+            passwords.SetSite(site[0]);
+            passwords.SetUserName(site[1]);
+            passwords.SetPassword(site[2]);
+            passwords.SetURL(site[3]);
+            passwords.SetNote(site[4]);
+            passwords.SetCategory(site[5]);
+            passwords.Post();
+        }
+    }
+    void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
+        TCategoryTMod& table = modules.CategoryTMod;
+        table.Open();
+        for (const auto& [code, label] : categories) {
+            table.Insert();
+            table.SetCode(code);
+            table.SetLabelTxt(label);
+            table.Post();
+        }
+        table.Close();
+    }
+    TImportPlan plan(const std::string& text) {
+        const TImportLayout layout = recogniseLayout(text);
+        return planText(text, layout, guessEncoding(text), readVaultState(modules));
+    }
+    TImportResult import(const std::string& text, TImportChoices choices = {}) {
+        return runImport(modules, plan(text), choices, [this] {
+            EXPECT_FALSE(modules.DataMod.ABSDatabase.InTransaction());
+            ++backups;
+        });
+    }
+    // What the file holds, read after the connection was closed and opened again.
+    std::vector<Stored> storedSites() {
+        modules.PasswordMod.Close();
+        modules.DataMod.Close();
+        modules.DataMod.Open();
+        TRunTimeMod& query = modules.RunTimeMod;
+        query.SetSQLText(
+            "Select Site, UserName, Password, URL, Note, Category from Passwords order by Site");
+        query.Open();
+        std::vector<Stored> sites;
+        for (; !query.Eof(); query.Next()) {
+            Stored site;
+            for (int i = 0; i < 6; ++i)
+                site[static_cast<size_t>(i)] = query.Fields(i).AsString();
+            sites.push_back(site);
+        }
+        query.Close();
+        return sites;
+    }
+    std::vector<std::pair<std::string, std::string>> storedCategories() {
+        return readVaultState(modules).Categories;
+    }
+    std::string vaultBytes() { return osFileReplaceOps().readAll(folder.file("Data.abs")); }
+    static std::vector<std::string> texts(const TImportPlan& plan) {
+        std::vector<std::string> all;
+        for (const TImportProblem& problem : plan.Problems)
+            all.push_back(problem.Text);
+        return all;
+    }
+
+    test::TempDir folder;
+    TDataModules modules;
+    int backups = 0;
+};
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct SampleCase {
+    const char* file;
+    std::vector<Stored> sites;
+    std::vector<std::pair<std::string, std::string>> categories;
+};
+
+class SampleImportTest : public ImportTest, public testing::WithParamInterface<SampleCase> {};
+
+TEST_P(SampleImportTest, EveryFieldReachesTheFile) {
+    const SampleCase& row = GetParam();
+    addCategories({{"1", "Banking"}});
+    const TImportResult result = import(sample(row.file));
+    EXPECT_EQ(result.Added, static_cast<int>(row.sites.size()));
+    EXPECT_EQ(result.Skipped + result.Replaced, 0);
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(storedSites(), row.sites);
+    EXPECT_EQ(storedCategories(), row.categories);
+}
+
+const std::vector<std::pair<std::string, std::string>> banking = {{"00", "None"}, {"1", "Banking"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, SampleImportTest,
+    testing::Values(
+        SampleCase{
+            "chromium.csv",
+            {{"Mail", "anna", "p,ss\"word", "https://mail.example.com/login", "personal", "00"},
+             {"shop.example.org", "anna@example.org", "s3cret",
+              "https://shop.example.org:8443/cart", "", "00"}},
+            banking},
+        // Windows-1252, told by its bytes.
+        SampleCase{
+            "firefox.csv",
+            {{"10.0.0.1", "admin", "£ounds", "http://10.0.0.1:8080", "", "00"},
+             {"forum.example.net", "jörg", "hunter2", "https://forum.example.net/board", "", "00"}},
+            banking},
+        // Groups matched by label without case; a new one made once.
+        SampleCase{
+            "keepassxc.csv",
+            {{"Intranet", "carol", "1n\"tra", "https://intranet.example.com", "VPN first", "2"},
+             {"Savings", "carol", "c@r0l", "https://bank.example.com", "PIN at home", "1"},
+             {"Wiki", "carol", "w1k1", "https://wiki.example.com", "", "2"}},
+            {{"00", "None"}, {"1", "Banking"}, {"2", "Work"}}},
+        // UTF-8 with a byte-order mark; a note over two lines.
+        SampleCase{
+            "bitwarden.csv",
+            {{"Café Olé", "dave", "€uro", "https://cafe.example.fr", "", "00"},
+             {"Chat", "dave", "d4ve!", "https://chat.example.com", "line one\nline two", "2"}},
+            {{"00", "None"}, {"1", "Banking"}, {"2", "Social"}}}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+// Every layout the export writes, read back into the vault it came from.
+struct RoundTripCase {
+    const char* name;
+    TTextType layout;
+};
+
+class RoundTripTest : public ImportTest, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, AnExportImportsBackToTheSameSites) {
+    addCategories({{"1", "Banking"}});
+    const std::vector<Stored> sites = {
+        {"Bank", "O'Brien", "p'w\"1,;", "", "a \"big\" deal, it's; fine", "1"},
+        {"Café", "me", "€uro", "https://café.example", "", "00"},
+        {"Zed", "", "", "u", "n", "00"},
+    };
+    addSites(sites);
+    const std::string file = folder.file("export.txt");
+    modules.ExportMod.Open();
+    TDataSetToText(modules.ExportMod.DataSet(), file, GetParam().layout).Execute();
+    modules.ExportMod.Close();
+    TRunTimeMod& query = modules.RunTimeMod;
+    query.SetSQLText("Delete from Passwords");
+    query.ExecSQL();
+    query.Close();
+
+    const TImportResult result = import(osFileReplaceOps().readAll(file));
+    EXPECT_EQ(result.Added, 3);
+    EXPECT_EQ(storedSites(), sites);
+    EXPECT_EQ(storedCategories(), banking);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RoundTripTest,
+    testing::Values(RoundTripCase{"Text", {"\t", "", "", true}},
+                    RoundTripCase{"Csv", {",", "\"", "\"\"", true}},
+                    RoundTripCase{"CsvWithoutNames", {",", "\"", "\"\"", false}},
+                    RoundTripCase{"SemicolonDoubleQuote", {";", "\"", "\"\"", true}},
+                    RoundTripCase{"SpaceSingleQuote", {" ", "'", "''", true}},
+                    RoundTripCase{"CommaSingleQuote", {",", "'", "''", true}},
+                    RoundTripCase{"OtherSeparatorNoDelimiter", {"|", "", "", true}},
+                    RoundTripCase{"TextWithoutNames", {"\t", "", "", false}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
+    const std::string file = "name,url,username,password,note\n"
+                             "Mail,https://m.example,new,pw2,\n"
+                             "Fresh,,f,pw3,\n";
+    const std::vector<Stored> before = {{"Mail", "old", "pw1", "", "", "00"},
+                                        {"Mail (2)", "older", "pw0", "", "", "00"}};
+    struct Case {
+        TExistingChoice choice;
+        TImportResult result;
+        std::vector<Stored> after;
+    };
+    const Stored fresh = {"Fresh", "f", "pw3", "", "", "00"};
+    const Stored mailNew = {"Mail", "new", "pw2", "https://m.example", "", "00"};
+    const Case cases[] = {
+        {TExistingChoice::Skip, {1, 0, 1}, {fresh, before[0], before[1]}},
+        {TExistingChoice::Replace, {1, 1, 0}, {fresh, mailNew, before[1]}},
+        {TExistingChoice::KeepBoth,
+         {2, 0, 0},
+         {fresh, before[0], before[1], {"Mail (3)", "new", "pw2", "https://m.example", "", "00"}}},
+    };
+    for (const Case& c : cases) {
+        TRunTimeMod& query = modules.RunTimeMod;
+        query.SetSQLText("Delete from Passwords");
+        query.ExecSQL();
+        query.Close();
+        addSites(before);
+        const TImportPlan planned = plan(file);
+        EXPECT_THAT(texts(planned),
+                    ElementsAre("Line 2: the site \"Mail\" is in the vault already. Kept beside "
+                                "it, it is named \"Mail (3)\"."));
+        const TImportResult result = runImport(modules, planned, {c.choice, false}, [] {});
+        EXPECT_EQ(std::tie(result.Added, result.Replaced, result.Skipped),
+                  std::tie(c.result.Added, c.result.Replaced, c.result.Skipped));
+        EXPECT_EQ(storedSites(), c.after);
+    }
+}
+
+TEST_F(ImportTest, WideValuesAreListedAndGoInCutOnlyWhenChosen) {
+    const std::string longPassword(41, 'p');
+    const std::string longLabel(26, 'L');
+    const std::string file = "Title,Password,Group,Notes\n"
+                             "A," +
+                             longPassword + ",," + "\n" + "B,pw," + longLabel + ",\n";
+    EXPECT_THAT(texts(plan(file)),
+                ElementsAre("Line 2: the Password is 41 characters long; the vault holds 40.",
+                            "Line 3: the Category \"" + longLabel +
+                                "\" is 26 characters long; a category label holds 25."));
+    EXPECT_EQ(import(file).Skipped, 2);
+    EXPECT_TRUE(storedSites().empty());
+    EXPECT_EQ(import(file, {TExistingChoice::Skip, true}).Added, 2);
+    EXPECT_EQ(storedSites(),
+              (std::vector<Stored>{{"A", "", longPassword.substr(0, 40), "", "", "00"},
+                                   {"B", "", "pw", "", "", "1"}}));
+    EXPECT_EQ(storedCategories().back(), std::make_pair(std::string("1"), longLabel.substr(0, 25)));
+}
+
+TEST_F(ImportTest, TextTheCodePageCannotHoldIsNamedByLineAndCharacter) {
+    const std::string file = "Title,Password,Notes\n"
+                             "Ok,pw,fine\n"
+                             "Cyr,pw,\xd0\x96uk\n"
+                             "Secret,x\xd0\x96y,\n";
+    EXPECT_THAT(texts(plan(file)),
+                ElementsAre("Line 3: the Note holds '\xd0\x96' (U+0416) that the vault cannot "
+                            "store; left out.",
+                            "Line 4: the Password holds a character that the vault cannot store; "
+                            "left out."));
+    EXPECT_EQ(import(file).Added, 1);
+    EXPECT_EQ(storedSites().size(), 1u);
+}
+
+TEST_F(ImportTest, NewCategoriesStopAtTheLastCode) {
+    addCategories({{"98", "Old"}});
+    const std::string file = "Title,Group\nA,First\nB,Second\nC,first\n";
+    const std::vector<std::string> problems = texts(plan(file));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("Line 3: the category \"Second\" cannot be made"));
+    EXPECT_THAT(problems[0], HasSubstr(NoCategoryCodeLeft));
+    EXPECT_EQ(import(file).Added, 3);
+    EXPECT_EQ(storedSites(), (std::vector<Stored>{{"A", "", "", "", "", "99"},
+                                                  {"B", "", "", "", "", "00"},
+                                                  {"C", "", "", "", "", "99"}}));
+}
+
+// Each ends in a clear message or a correct import, and never in a half-written vault.
+TEST_F(ImportTest, HostileFiles) {
+    addSites({{"Kept", "k", "pk", "", "", "00"}});
+    std::string manyRows = "name,url,username,password,note\n";
+    for (int i = 0; i < 100000; ++i)
+        manyRows +=
+            "site" + std::to_string(i) + ",https://h" + std::to_string(i) + ".example,u,p,\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message; // empty: imports
+        int added;
+        std::vector<TImportProblemKind> problems;
+    };
+    const Case cases[] = {
+        {"UnbalancedQuotes",
+         "name,url,username,password,note\nA,,u,\"p,\nB,,u,p\"q,\nC,,u,p,\n",
+         "",
+         1,
+         {TImportProblemKind::Malformed}},
+        {"TenMegabyteField",
+         "Title,Notes\nBig," + std::string(10 << 20, 'n') + "\n",
+         "",
+         0,
+         {TImportProblemKind::TooWide}},
+        {"Empty", "", "The file is empty.", 0, {}},
+        {"Binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         "NUL bytes",
+         0,
+         {}},
+        {"HeaderOnly", "name,url,username,password,note\r\n", "only a line of field names", 0, {}},
+        {"HundredThousandRows", manyRows, "", 100000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = vaultBytes();
+        if (!c.message.empty()) {
+            try {
+                import(c.text);
+                ADD_FAILURE() << "no message";
+            } catch (const ECsvError& error) {
+                EXPECT_THAT(error.what(), HasSubstr(c.message));
+            }
+            EXPECT_EQ(vaultBytes(), before);
+            continue;
+        }
+        const TImportPlan planned = plan(c.text);
+        std::vector<TImportProblemKind> kinds;
+        for (const TImportProblem& problem : planned.Problems)
+            kinds.push_back(problem.Kind);
+        EXPECT_EQ(kinds, c.problems);
+        EXPECT_EQ(runImport(modules, planned, {}, [] {}).Added, c.added);
+        EXPECT_EQ(storedSites().size(), 1u + static_cast<size_t>(c.added));
+        TRunTimeMod& query = modules.RunTimeMod;
+        query.SetSQLText("Delete from Passwords where Site <> 'Kept'");
+        query.ExecSQL();
+        query.Close();
+    }
+}
+
+TEST_F(ImportTest, AFailureInTheMiddleLeavesTheVaultAsItWas) {
+    addSites({{"Mail", "old", "pw1", "", "", "00"}});
+    std::string file = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\n";
+    for (int i = 0; i < 50; ++i)
+        file += "\"New\",\"s" + std::to_string(i) + "\",\"u\",\"p\",\"\",\"\"\n";
+    file += "\"\",\"Mail\",\"new\",\"pw2\",\"\",\"\"\n";
+    const std::vector<Stored> sites = storedSites();
+    const auto categories = storedCategories();
+    const std::string before = vaultBytes();
+
+    const TImportPlan planned = plan(file);
+    EXPECT_THROW(runImport(
+                     modules, planned, {TExistingChoice::Replace, false}, [] {},
+                     [](int percent) {
+                         if (percent >= 50)
+                             throw EOSError("disk full", 28);
+                     }),
+                 EOSError);
+    EXPECT_EQ(vaultBytes(), before);
+    EXPECT_EQ(storedSites(), sites);
+    EXPECT_EQ(storedCategories(), categories);
+
+    // A backup that fails stops the import before anything is written.
+    EXPECT_THROW(
+        runImport(modules, planned, {}, [] { throw EOSError("no room for a backup", 28); }),
+        EOSError);
+    EXPECT_EQ(vaultBytes(), before);
+}
+
+} // namespace
+} // namespace korvane
