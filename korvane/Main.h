@@ -5,6 +5,7 @@
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
 #include "platform/db/DataSource.h"
+#include "platform/os/AutomaticBackups.h"
 #include "platform/ui/ActionList.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/UiServices.h"
@@ -204,6 +205,19 @@ public:
     bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
     void ExportAcExecute();
 
+    // Automatic backups (MainAutoBackup.cpp). Before a change that replaces the whole vault,
+    // named by change ("restore", "merge"): a checked copy of the vault and its settings in
+    // the Backups folder. When none could be made the user is told why and asked whether to
+    // go on without one. True when the change may go on. spare: a folder the change still
+    // reads, kept even when it is an old copy (AutomaticBackups::make).
+    bool BackUpBeforeWholeVaultChange(const QString& change, const QString& spare = {});
+    // The day's copy, unless one was made today; a failure is reported, the login goes on.
+    void BackUpAtFirstLoginOfDay();
+    // The copies of the vault in use (its folder, the copies there).
+    AutomaticBackups automaticBackups();
+    // For tests: the clock that names the copies and tells the day.
+    void setBackupClock(AutomaticBackups::Clock clock) { backupClock_ = std::move(clock); }
+
     // Window sizes (MainWindowSize.cpp): the smallest client height of the full window that
     // shows all of its controls, and the width at which the disconnected window shows
     // every menu.
@@ -356,6 +370,7 @@ private:
     void hookApplicationEvents();
 
     QString programFolder_;
+    AutomaticBackups::Clock backupClock_ = std::chrono::system_clock::now;
     // Installed copy: where the data lives instead of the program folder.
     QString dataFolder_;
     TDataModules& modules_;

@@ -72,12 +72,14 @@ bool nobodyHolds(const std::string& vault) {
     }
 }
 
-void prepareCopyDialog(ui::FileDialogRequest& dialog, TMainFrm& window, const QString& vaultName) {
+// fallbackFolder: where the dialog opens when the user has no backup folder of his own yet.
+void prepareCopyDialog(ui::FileDialogRequest& dialog, TMainFrm& window, const QString& vaultName,
+                       const QString& fallbackFolder = {}) {
     {
         BusyCursor busy;
         window.FindEd->clear();
-        dialog.initialFolder =
-            directoryExists(window.backupDir().toStdString()) ? window.backupDir() : QString();
+        const QString folder = window.backupDir().isEmpty() ? fallbackFolder : window.backupDir();
+        dialog.initialFolder = directoryExists(folder.toStdString()) ? folder : QString();
     }
     dialog.fileName = vaultName;
     dialog.filters = {{"Passwords", "*." + QFileInfo(vaultName).suffix()}};
@@ -153,7 +155,9 @@ void TMainFrm::Restore1Click() {
     OpenDialog1.kind = ui::FileDialogKind::Open;
     OpenDialog1.title = "Restore Passwords";
     OpenDialog1.mustExist = true;
-    prepareCopyDialog(OpenDialog1, *this, vaultName);
+    // The automatic backups are where a user without backups of his own finds one.
+    prepareCopyDialog(OpenDialog1, *this, vaultName,
+                      QString::fromStdString(automaticBackups().folder()));
     const ui::FileDialogResult chosen = ui::services().fileDialog(OpenDialog1);
     if (!chosen.accepted())
         return;
@@ -168,6 +172,8 @@ void TMainFrm::Restore1Click() {
                                  ". Your current passwords and settings are unchanged.");
         return;
     }
+    if (!BackUpBeforeWholeVaultChange("restore", folder))
+        return;
 
     try {
         BusyCursor busy;

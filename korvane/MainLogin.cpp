@@ -81,6 +81,7 @@ void TMainFrm::login() {
     LoginBtn->setDefault(false);
     if (Loc1->isChecked())
         LocationPnl->show();
+    BackUpAtFirstLoginOfDay();
 }
 
 // Creates the vault on first start or hands the password to the existing one, and connects;

@@ -20,6 +20,8 @@ void TMainFrm::NewPasswordBtnClick() {
     const QString newPassword = PasswordFrm->NewPasswordEd->text();
     PasswordFrm->NewPasswordEd->clear();
     PasswordFrm->ConfirmPasswordEd->clear();
+    if (!BackUpBeforeWholeVaultChange("password change"))
+        return;
     std::string oldPassword = modules_.DataMod.Password();
 
     LoginBtnClick();

@@ -1,0 +1,181 @@
+#include "AutomaticBackups.h"
+
+#include "Files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+namespace korvane {
+namespace {
+
+constexpr const char* kScrapSuffix = ".part";
+// "2027-01-03 09.15.00": sorts as the times do, and holds no character a file system of
+// another system refuses.
+constexpr const char* kStampFormat = "%Y-%m-%d %H.%M.%S";
+constexpr size_t kDateLength = 10;
+
+std::string localText(std::chrono::system_clock::time_point at, const char* format) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[64];
+    return std::string(text, std::strftime(text, sizeof text, format, &local));
+}
+
+// Whether name begins with a stamp, that is, whether it is a folder this class made.
+bool isStamped(const std::string& name) {
+    static constexpr std::string_view shape = "0000-00-00 00.00.00"; // 0: a digit
+    if (name.size() < shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(name[i]));
+        if (shape[i] == '0' ? !digit : name[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+bool isScrap(const std::string& name) {
+    return name.size() > std::char_traits<char>::length(kScrapSuffix) &&
+           name.ends_with(kScrapSuffix);
+}
+
+std::string withoutSeparator(const std::string& folder) {
+    return folder.substr(0, folder.size() - 1);
+}
+
+// Whether two paths name the same place, written alike but for separators and dots.
+bool samePlace(const std::string& a, const std::string& b) {
+    const auto normal = [](const std::string& path) {
+        std::string text = std::filesystem::path(path).lexically_normal().string();
+        while (text.size() > 1 && text.ends_with('/'))
+            text.pop_back();
+        return text;
+    };
+    return !b.empty() && normal(a) == normal(b);
+}
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+} // namespace
+
+AutomaticBackups::AutomaticBackups(std::string vault, std::string settings, IntegrityCheck check,
+                                   Clock clock, BackupFolderOps& ops)
+    : vault_(std::move(vault)), settings_(std::move(settings)),
+      folder_(includeTrailingSeparator(folderOf(vault_)) + kFolderName + "/"),
+      check_(std::move(check)), clock_(std::move(clock)), ops_(ops) {}
+
+std::vector<std::string> AutomaticBackups::copies() {
+    std::vector<std::string> names;
+    for (std::string& name : ops_.listFolder(withoutSeparator(folder_)))
+        if (isStamped(name) && !isScrap(name))
+            names.push_back(std::move(name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder that cannot be read holds no copy of today: the backup that follows says why.
+bool AutomaticBackups::madeToday() {
+    const std::string today = localText(clock_(), "%Y-%m-%d");
+    std::vector<std::string> names;
+    try {
+        names = copies();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return name.compare(0, kDateLength, today) == 0;
+    });
+}
+
+std::string AutomaticBackups::make(const std::string& occasion, const std::string& spare) {
+    try {
+        return makeChecked(occasion, spare);
+    } catch (const EBackupFailed&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw EBackupFailed("The automatic backup could not be written: " +
+                            std::string(error.what()));
+    }
+}
+
+std::string AutomaticBackups::makeChecked(const std::string& occasion, const std::string& spare) {
+    const std::string parent = folderOf(vault_);
+    ops_.makeFolder(withoutSeparator(folder_));
+    ops_.syncFolder(parent);
+    removeScraps();
+
+    const std::vector<std::string> existing = copies();
+    const std::string base = localText(clock_(), kStampFormat) + " " + occasion;
+    std::string name = base;
+    for (int n = 2; std::find(existing.begin(), existing.end(), name) != existing.end(); ++n)
+        name = base + " " + std::to_string(n);
+
+    const std::string scrap = folder_ + name + kScrapSuffix;
+    const std::string copiedVault = scrap + "/" + fileNameOf(vault_);
+    ops_.makeFolder(scrap);
+    try {
+        replaceFileWith(copiedVault, ops_.readAll(vault_), 0600, ops_);
+        if (!settings_.empty() && ops_.fileExists(settings_))
+            replaceFileWith(scrap + "/" + fileNameOf(settings_), ops_.readAll(settings_), 0600,
+                            ops_);
+
+        std::vector<std::string> problems;
+        try {
+            problems = check_(copiedVault);
+        } catch (const std::exception& error) {
+            problems = {error.what()};
+        }
+        if (!problems.empty())
+            throw EBackupFailed(
+                "The automatic backup of \"" + vault_ +
+                "\" failed its integrity check and was removed: " + problems.front());
+    } catch (...) {
+        try {
+            removeCopyFolder(name + kScrapSuffix);
+        } catch (const std::exception&) {
+            // The first failure is the one to report; the next backup clears the scrap.
+        }
+        throw;
+    }
+    ops_.rename(scrap, folder_ + name);
+    ops_.syncFolder(withoutSeparator(folder_));
+    removeBeyondKept(spare);
+    return folder_ + name + "/";
+}
+
+// Removes a folder of this class with what it holds (files only: it makes no others).
+void AutomaticBackups::removeCopyFolder(const std::string& name) {
+    const std::string path = folder_ + name;
+    for (const std::string& entry : ops_.listFolder(path))
+        ops_.remove(path + "/" + entry);
+    ops_.removeFolder(path);
+}
+
+void AutomaticBackups::removeScraps() {
+    for (const std::string& name : ops_.listFolder(withoutSeparator(folder_)))
+        if (isStamped(name) && isScrap(name))
+            removeCopyFolder(name);
+}
+
+// An old copy first becomes scrap in one rename, so that a crash while its files go leaves
+// no half copy under a name Restore would offer.
+void AutomaticBackups::removeBeyondKept(const std::string& spare) {
+    std::vector<std::string> names = copies();
+    if (names.size() <= kKept)
+        return;
+    names.resize(names.size() - kKept);
+    std::erase_if(names, [&](const std::string& name) { return samePlace(folder_ + name, spare); });
+    for (const std::string& name : names)
+        ops_.rename(folder_ + name, folder_ + name + kScrapSuffix);
+    ops_.syncFolder(withoutSeparator(folder_));
+    for (const std::string& name : names)
+        removeCopyFolder(name + kScrapSuffix);
+}
+
+} // namespace korvane
