@@ -1,9 +1,12 @@
 #include "migrava/Data.h"
 
+#include "engine/api/DatabaseCheck.h"
 #include "legacy/tables/ContainerFiles.h"
 #include "legacy/tables/IndexFile.h"
+#include "platform/os/AutomaticBackups.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
@@ -171,6 +174,10 @@ void TDataMod::Convert() {
         if (FLegacyFileFound && !FLegacySitesFound)
             throw Exception("The old data file has no table \"Passwords\": it may be damaged. "
                             "Nothing was converted.");
+        if (replacing && !BackUpExistingVault()) {
+            FState = dmsSysError;
+            return;
+        }
         // Built under another name and put in place only whole and checked, so that no
         // run cut short leaves a vault that looks converted.
         ABSDatabase1->SetFileName(PartialDatabaseName());
@@ -338,6 +345,20 @@ void TDataMod::CheckNewDatabase() {
     const std::vector<std::string> problems = ABSDatabase1->Check();
     if (!problems.empty())
         throw Exception("The new database did not pass its check: " + problems.front());
+}
+
+bool TDataMod::BackUpExistingVault() {
+    // The vault opened under the conversion's password, so its copy is checked under it.
+    AutomaticBackups backups(
+        FABSDatabaseName, folderOf(FABSDatabaseName) + "/kv.ini",
+        [this](const std::string& copy) { return engine::CheckDatabaseFile(copy, FPassword); });
+    try {
+        backups.make("before conversion");
+        return true;
+    } catch (const EBackupFailed& error) {
+        return ui::services().confirm(QString::fromStdString(error.Message()) +
+                                      "\n\nGo on with the conversion without a backup?");
+    }
 }
 
 void TDataMod::SetAside() {

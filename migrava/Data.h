@@ -55,6 +55,9 @@ private:
     // convert. Raises when it does not open with the password.
     bool HoldsCompleteVault();
     void CheckNewDatabase();
+    // A checked copy of the vault about to be replaced, among the automatic backups beside
+    // it. False when none could be made and the user chose not to go on without one.
+    bool BackUpExistingVault();
     void SetAside();
     void CreateNewDatabase();
     void CopyRows();

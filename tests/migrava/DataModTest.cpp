@@ -10,6 +10,7 @@
 #include "migrava/Data.h"
 #include "migrava/EngineDatabase.h"
 #include "migrava/Main.h"
+#include "platform/os/AutomaticBackups.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
@@ -381,6 +382,39 @@ TEST_F(DataModTest, ExistingNewFileIsKeptUnlessForcedAndThenSetAside) {
     EXPECT_TRUE(contents(asidePath) == firstFile);
     EXPECT_EQ(readNew(absPath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
     EXPECT_EQ(readNew(asidePath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
+}
+
+// A conversion over a vault first keeps a checked copy of it among the automatic backups;
+// when none can be made the user decides whether it goes on.
+TEST_F(DataModTest, ConvertingOverAVaultBacksItUpFirstOrAsks) {
+    convertOnce({{"old", "u", "", "", "p", "00"}});
+    const std::string firstFile = contents(absPath);
+    mod->SetForceConversion(true);
+    mod->Convert();
+    ASSERT_EQ(mod->State(), dmsNormal);
+    EXPECT_TRUE(ui.messages.empty());
+    AutomaticBackups backups(absPath, "", {});
+    const std::vector<std::string> copies = backups.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].ends_with(" before conversion")) << copies[0];
+    EXPECT_TRUE(contents(backups.folder() + copies[0] + "/Data.abs") == firstFile);
+
+    // The copies cannot be made: a file is where their folder must go.
+    std::filesystem::remove_all(backups.folder());
+    std::ofstream(dir.file("Backups")) << "in the way";
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        const std::string before = contents(absPath);
+        ui.messages.clear();
+        ui.answerConfirmation(goOn);
+        mod->Convert();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, ui::MessageKind::Confirmation);
+        EXPECT_TRUE(ui.messages[0].text.endsWith("Go on with the conversion without a backup?"));
+        EXPECT_EQ(mod->State(), goOn ? dmsNormal : dmsSysError);
+        EXPECT_EQ(contents(absPath) == before, !goOn);
+        EXPECT_EQ(readNew(absPath).sites, (Rows{{"old", "u", "", "", "p", "00"}}));
+    }
 }
 
 TEST_F(DataModTest, WrongPasswordForTheExistingNewFileStopsBeforeAnythingMoves) {
