@@ -1,6 +1,7 @@
 #include "korvane/dialogs/Edit.h"
 
 #include "korvane/data/CategoryQ.h"
+#include "korvane/dialogs/FieldRoom.h"
 #include "korvane/dialogs/PassGen.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/Application.h"
@@ -42,11 +43,20 @@ QLabel* caption(const QString& text, bool required, QWidget* parent, int x, int 
     return made;
 }
 
-QLineEdit* edit(const char* name, int maxLength, QWidget* parent, int x, int y, int width) {
+QLineEdit* edit(const char* name, QWidget* parent, int x, int y, int width) {
     auto* made = new QLineEdit(parent);
     made->setObjectName(name);
-    made->setMaxLength(maxLength);
     made->setGeometry(x, y, width, 21);
+    return made;
+}
+
+// The room left in box, right-aligned above it on the line of its caption.
+QLabel* roomLabel(const char* name, const QLineEdit* box, const QLabel* caption) {
+    auto* made = new QLabel(box->parentWidget());
+    made->setObjectName(name);
+    made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int left = caption->geometry().right() + 6;
+    made->setGeometry(left, caption->y(), box->geometry().right() - left, caption->height());
     return made;
 }
 
@@ -59,19 +69,17 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     setFixedSize(358, 274);
     QWidget* body = MainPnl;
 
-    // The boxes hold no more than the record's fields: a longer text would be cut when
-    // stored, and a cut password is a wrong password.
-    caption("Site (short description)", true, body, 10, 6);
-    SiteEd = edit("SiteEd", 255, body, 10, 21, 226);
-    caption("User Name", true, body, 10, 48);
-    UserNameEd = edit("UserNameEd", 40, body, 10, 63, 226);
-    caption("Password", true, body, 10, 90);
-    PasswordEd = edit("PasswordEd", 40, body, 10, 105, 226);
+    QLabel* siteCaption = caption("Site (short description)", true, body, 10, 6);
+    SiteEd = edit("SiteEd", body, 10, 21, 226);
+    QLabel* userCaption = caption("User Name", true, body, 10, 48);
+    UserNameEd = edit("UserNameEd", body, 10, 63, 226);
+    QLabel* passwordCaption = caption("Password", true, body, 10, 90);
+    PasswordEd = edit("PasswordEd", body, 10, 105, 226);
     PasswordEd->setEchoMode(QLineEdit::Password);
-    caption("Note", false, body, 10, 132);
-    NoteEd = edit("NoteEd", 255, body, 10, 147, 332);
-    caption("URL", false, body, 10, 174);
-    URLEd = edit("URLEd", 255, body, 10, 189, 332);
+    QLabel* noteCaption = caption("Note", false, body, 10, 132);
+    NoteEd = edit("NoteEd", body, 10, 147, 332);
+    QLabel* urlCaption = caption("URL", false, body, 10, 174);
+    URLEd = edit("URLEd", body, 10, 189, 332);
     caption("Category:", false, body, 10, 212);
     CategoryCb = new CategoryBox(
         [this] {
@@ -83,9 +91,25 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         body);
     CategoryCb->setObjectName("CategoryCb");
     CategoryCb->setGeometry(66, 208, 170, 22);
-    PlainTextEd = edit("PlainTextEd", 40, body, 10, 105, 226);
+    PlainTextEd = edit("PlainTextEd", body, 10, 105, 226);
     PlainTextEd->setGeometry(PasswordEd->geometry());
     PlainTextEd->hide();
+    // The boxes hold no more than the record's fields: a longer text would be cut when
+    // stored, and a cut password is a wrong password.
+    // Each room label on the line of its box's caption, in the order of fields().
+    const std::pair<const char*, QLabel*> roomLabels[] = {{"SiteRoomLbl", siteCaption},
+                                                          {"UserNameRoomLbl", userCaption},
+                                                          {"PasswordRoomLbl", passwordCaption},
+                                                          {"NoteRoomLbl", noteCaption},
+                                                          {"URLRoomLbl", urlCaption}};
+    const std::vector<Field> all = fields();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::vector<QLineEdit*> boxes{all[i].box};
+        if (all[i].box == PasswordEd)
+            boxes.push_back(PlainTextEd);
+        new TFieldRoom(boxes, all[i].width, all[i].name,
+                       roomLabel(roomLabels[i].first, all[i].box, roomLabels[i].second));
+    }
     auto* required = new QLabel(body);
     required->setTextFormat(Qt::RichText);
     required->setText("<span style=\"color:red\">*</span> Required field");
@@ -172,6 +196,14 @@ bool TEditFrm::SelectCategory(const std::string& code) {
     return true;
 }
 
+std::vector<TEditFrm::Field> TEditFrm::fields() const {
+    return {{SiteEd, "site description", 255},
+            {UserNameEd, "user name", 40},
+            {PasswordEd, "password", 40},
+            {NoteEd, "note", 255},
+            {URLEd, "URL", 255}};
+}
+
 void TEditFrm::BoxChange() {
     FDataChanged = true;
     UpdateOKLnk();
@@ -213,17 +245,21 @@ bool TEditFrm::SaveAllowed() {
         box->setFocus();
         return false;
     };
-    const std::pair<QLineEdit*, const char*> boxes[] = {{SiteEd, "site description"},
-                                                        {UserNameEd, "user name"},
-                                                        {PasswordEd, "password"},
-                                                        {NoteEd, "note"},
-                                                        {URLEd, "URL"}};
-    for (const auto& [box, name] : boxes)
-        if (const auto outside = uncodableCharacter(box->text().toStdString()))
-            return refuse(box, QString("The ") + name + " cannot contain the character " +
-                                   QString::fromStdString(*outside) +
-                                   ". Please use only the letters, digits and signs of "
-                                   "Western European languages.");
+    for (const Field& field : fields()) {
+        const QString text = field.box->text();
+        if (const auto outside = uncodableCharacter(text.toStdString()))
+            return refuse(field.box, QString("The ") + field.name +
+                                         " cannot contain the character " +
+                                         QString::fromStdString(*outside) +
+                                         ". Please use only the letters, digits and signs of "
+                                         "Western European languages.");
+        // Text put there by the program, a generated password, may be longer.
+        if (text.size() > field.width)
+            return refuse(field.box, QString("The %1 has %2 characters, but can hold at most %3.")
+                                         .arg(field.name)
+                                         .arg(text.size())
+                                         .arg(field.width));
+    }
     if (SiteTaken && SiteTaken(SiteEd->text()))
         return refuse(SiteEd, "A site named \"" + SiteEd->text() +
                                   "\" already exists. Please choose another site description.");

@@ -54,6 +54,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A box of a record field, its name for messages and the field's width in characters.
+    struct Field {
+        QLineEdit* box = nullptr;
+        const char* name = "";
+        int width = 0;
+    };
+    std::vector<Field> fields() const;
+
     void FormShow();
     void LoadCategories();
     void BoxChange();

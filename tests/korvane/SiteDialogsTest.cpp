@@ -5,6 +5,7 @@
 #include "tests/korvane/SitesFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QToolButton>
 
@@ -52,6 +53,71 @@ TEST_F(SiteDialogsTest, TheEditorsOKLinkWaitsForAChangeAndTheRequiredFields) {
     editor.OKLnkClick();
     EXPECT_EQ(messages(), QStringList{"The following field(s) must be completed: \n\r"
                                       "  - Site\n\r  - Password\n\r"});
+    EXPECT_TRUE(editor.isVisible());
+    editor.done(ui::mrCancel);
+}
+
+// Nothing is cut at a field's width: typing stops there, a paste that does not fit is
+// refused whole with a message, and the room left shows near the end.
+TEST_F(SiteDialogsTest, TheBoxesRefuseWhatPassesTheFieldsWidthAndShowTheRoomLeft) {
+    auto window = showEditor();
+    TEditFrm& editor = *window->EditFrm;
+    const struct {
+        QLineEdit* box;
+        const char* room;
+        int width;
+        const char* name;
+    } cases[] = {
+        {editor.SiteEd, "SiteRoomLbl", 255, "site description"},
+        {editor.UserNameEd, "UserNameRoomLbl", 40, "user name"},
+        {editor.PlainTextEd, "PasswordRoomLbl", 40, "password"},
+        {editor.NoteEd, "NoteRoomLbl", 255, "note"},
+        {editor.URLEd, "URLRoomLbl", 255, "URL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* room = editor.findChild<QLabel*>(c.room);
+        ASSERT_TRUE(room);
+        scripted.messages.clear();
+        c.box->show();
+        c.box->setFocus();
+        c.box->setText(QString(c.width - 12, 'a'));
+        EXPECT_FALSE(room->isVisibleTo(&editor));
+        QTest::keyClicks(c.box, "bc");
+        EXPECT_TRUE(room->isVisibleTo(&editor));
+        // Beside a long caption the words may be shortened.
+        EXPECT_TRUE(room->text() == "10 characters left" || room->text() == "10 left")
+            << room->text().toStdString();
+
+        // A paste of 11 into the room of 10: refused, the box as it was.
+        QGuiApplication::clipboard()->setText(QString(11, 'p'));
+        c.box->end(false);
+        c.box->paste();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.box->text(), QString(c.width - 12, 'a') + "bc");
+        EXPECT_EQ(messages(), QStringList{QString("The text does not fit: the %1 holds at most "
+                                                  "%2 characters, and there is room for 10 "
+                                                  "more. Nothing was pasted.")
+                                              .arg(c.name)
+                                              .arg(c.width)});
+
+        // Exactly the room fits; one more typed character does nothing, without a message.
+        QGuiApplication::clipboard()->setText(QString(10, 'p'));
+        c.box->paste();
+        QTest::keyClick(c.box, Qt::Key_Z);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.box->text().size(), c.width);
+        EXPECT_TRUE(c.box->text().endsWith("pppp"));
+        EXPECT_TRUE(room->text().startsWith("0 ")) << room->text().toStdString();
+        EXPECT_EQ(scripted.messages.size(), 1u);
+    }
+    editor.SiteEd->setFocus();
+
+    // A password longer than the field, put there by the program, is refused on saving.
+    editor.PasswordEd->setText(QString(41, 'g'));
+    scripted.messages.clear();
+    editor.OKLnkClick();
+    EXPECT_EQ(messages(), QStringList{"The password has 41 characters, but can hold at most 40."});
     EXPECT_TRUE(editor.isVisible());
     editor.done(ui::mrCancel);
 }
