@@ -356,6 +356,8 @@ private:
     // Vault safety (create encrypted, refuse unusable passwords).
     bool connectDatabase(const std::string& password);
     bool createDatabase(const std::string& password);
+    // Asks for the new master password again; false (the box emptied) unless both agree.
+    bool confirmNewPassword(const std::string& password);
     bool offerEncryption(const std::string& password);
     void refuseLogin(const std::exception& error);
     void wireSiteList();

@@ -3,7 +3,9 @@
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ConfirmPwd.h"
 #include "platform/os/Secret.h"
+#include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
 #include <QMenuBar>
@@ -140,6 +142,8 @@ bool TMainFrm::createDatabase(const std::string& password) {
         ui::services().showError("Enter a master password for the new database.");
         return false;
     }
+    if (!confirmNewPassword(password))
+        return false;
     modules_.DataMod.SetPassword(password);
     try {
         modules_.DataMod.CreateDatabase();
@@ -152,6 +156,25 @@ bool TMainFrm::createDatabase(const std::string& password) {
         return false;
     }
     return true;
+}
+
+// Nothing is created until the password has been typed a second time, the same.
+bool TMainFrm::confirmNewPassword(const std::string& password) {
+    TConfirmPasswordFrm confirm(this);
+    const bool confirmed = ui::services().showModal(confirm) == ui::mrOk;
+    std::string again = confirm.ConfirmPasswordEd->text().toStdString();
+    confirm.ConfirmPasswordEd->clear();
+    const bool same = again == password;
+    wipeSecret(again);
+    if (confirmed && same)
+        return true;
+    if (confirmed)
+        ui::services().showError("The two passwords are not the same, so no database was "
+                                 "created. Type the master password, click on Create Database "
+                                 "and type it again.");
+    LoginEd->clear();
+    LoginEd->setFocus();
+    return false;
 }
 
 // Only a wrong password is a strike. A damaged file, a lock held elsewhere or a failing disk

@@ -4,6 +4,7 @@
 // scripts/screenshots runs it under a virtual X server.
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ConfirmPwd.h"
 #include "platform/ui/Application.h"
 
 #include <QDir>
@@ -78,6 +79,20 @@ bool save(QWidget& window, const QString& folder, const QString& name) {
     return true;
 }
 
+// The new vault's password is asked again in a modal window: typed there from inside its
+// modal loop, the first thing that loop does.
+void confirmWhenAsked() {
+    QTimer::singleShot(0, [] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* confirm = qobject_cast<TConfirmPasswordFrm*>(shown);
+                confirm && confirm->isVisible()) {
+                confirm->ConfirmPasswordEd->setText(kMasterPassword);
+                confirm->CreateLnk->OnClick(confirm->CreateLnk);
+                return;
+            }
+    });
+}
+
 void logIn(TMainFrm& window) {
     window.LoginEd->setText(kMasterPassword);
     window.LoginBtn->click();
@@ -103,6 +118,7 @@ int main(int argc, char** argv) {
         TDataModules modules;
         TMainFrm window(folder.path(), modules);
         window.show();
+        confirmWhenAsked();
         logIn(window);
         if (!modules.DataMod.Connected()) {
             std::fprintf(stderr, "The demo vault was not created\n");

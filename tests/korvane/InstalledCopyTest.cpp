@@ -29,6 +29,7 @@ TEST_F(InstalledCopyTest, VaultAndSettingsLiveInTheOwnerOnlyDataFolder) {
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
     EXPECT_EQ(window->LocationPnl->text().toStdString(), dataFolder + "Data.abs");
 
+    answerPasswordAgain("secret");
     logIn(*window, "secret");
     EXPECT_TRUE(modules.DataMod.Connected());
     struct stat vault {};

@@ -2,6 +2,7 @@
 
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/dialogs/ConfirmPwd.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -38,6 +39,14 @@ protected:
     void logIn(TMainFrm& window, const QString& password) {
         window.LoginEd->setText(password);
         QTest::keyClick(window.LoginEd, Qt::Key_Return);
+    }
+    // When the window asks for a new vault's master password again, the user types again.
+    void answerPasswordAgain(const QString& again) {
+        scripted.answerModal([again](QDialog& form) {
+            auto& confirm = dynamic_cast<TConfirmPasswordFrm&>(form);
+            confirm.ConfirmPasswordEd->setText(again);
+            QTest::mouseClick(confirm.CreateLnk, Qt::LeftButton);
+        });
     }
     // The messages shown so far, as text.
     QStringList messages() const {

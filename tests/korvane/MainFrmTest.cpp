@@ -4,6 +4,7 @@
 #include "platform/os/ProfileFile.h"
 #include "tests/korvane/MainFrmFixture.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <fcntl.h>
@@ -38,6 +39,7 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
     window->LoginEd->setText("secret");
     EXPECT_TRUE(window->LoginAc->isEnabled());
     EXPECT_EQ(window->LoginBtn->text(), "&Create Database");
+    answerPasswordAgain("secret");
     window->LoginBtn->click();
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_TRUE(modules.PasswordMod.Exists() && modules.CategoryTMod.Exists());
@@ -49,6 +51,56 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
     EXPECT_FALSE(window->Panel3->isHidden());
     EXPECT_EQ(window->ClientHeight(), 380);
     EXPECT_TRUE(scripted.messages.empty());
+}
+
+// The only entry of a new master password could hold a typing mistake: it is asked again,
+// and nothing exists until both agree.
+TEST_F(MainFrmTest, ANewDatabaseIsCreatedOnlyOnceThePasswordIsTypedAgainTheSame) {
+    auto window = start();
+    const struct {
+        const char* again; // nullptr: the user cancels
+        QStringList messages;
+    } refused[] = {
+        {"Secret",
+         {"The two passwords are not the same, so no database was created. Type the "
+          "master password, click on Create Database and type it again."}},
+        {"secret ",
+         {"The two passwords are not the same, so no database was created. Type the "
+          "master password, click on Create Database and type it again."}},
+        {nullptr, {}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.again ? c.again : "cancelled");
+        scripted.messages.clear();
+        if (c.again)
+            answerPasswordAgain(c.again);
+        else
+            scripted.answerModal(ui::mrCancel);
+        logIn(*window, "secret");
+        EXPECT_EQ(scripted.modalForms.takeLast(), "ConfirmPasswordFrm");
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file("Data.abs"))));
+        EXPECT_FALSE(modules.DataMod.Connected());
+        EXPECT_TRUE(window->LoginEd->text().isEmpty());
+        EXPECT_EQ(window->LoginAc->text(), "&Create Database");
+        EXPECT_EQ(window->loginTries(), 0);
+    }
+
+    // The link waits for a second entry; the box starts empty at every showing.
+    scripted.answerModal([](QDialog& form) {
+        auto& confirm = dynamic_cast<TConfirmPasswordFrm&>(form);
+        EXPECT_TRUE(confirm.ConfirmPasswordEd->text().isEmpty());
+        EXPECT_EQ(confirm.ConfirmPasswordEd->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(confirm.CreateLnk->isEnabled());
+        QTest::keyClicks(confirm.ConfirmPasswordEd, "secret");
+        EXPECT_TRUE(confirm.CreateLnk->isEnabled());
+        QTest::mouseClick(confirm.CreateLnk, Qt::LeftButton);
+    });
+    scripted.messages.clear();
+    logIn(*window, "secret");
+    EXPECT_TRUE(modules.DataMod.Connected());
+    EXPECT_TRUE(scripted.messages.empty());
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 }
 
 TEST_F(MainFrmTest, ActionsLinksAndMenusFollowTheirCommands) {

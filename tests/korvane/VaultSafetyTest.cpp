@@ -38,6 +38,8 @@ TEST_F(VaultSafetyTest, FirstStartRefusesAPasswordNoVaultCanHaveAndCreatesNoFile
     };
     for (const auto& c : refused) {
         scripted.messages.clear();
+        if (!c.password.isEmpty())
+            answerPasswordAgain(c.password);
         logIn(*window, c.password);
         ASSERT_EQ(messages().size(), 1) << c.password.toStdString();
         EXPECT_TRUE(messages()[0].startsWith(c.message)) << messages()[0].toStdString();
@@ -48,6 +50,7 @@ TEST_F(VaultSafetyTest, FirstStartRefusesAPasswordNoVaultCanHaveAndCreatesNoFile
     }
 
     scripted.messages.clear();
+    answerPasswordAgain("Grüße €");
     logIn(*window, "Grüße €");
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_TRUE(scripted.messages.empty());
@@ -81,6 +84,7 @@ TEST_F(VaultSafetyTest, FirstStartThatFailsMidwayLeavesNoFileBehind) {
     auto window = start();
     {
         ScopedFileSizeLimit limit(2000); // the header fits, the first pages do not
+        answerPasswordAgain("master");
         logIn(*window, "master");
     }
     EXPECT_FALSE(fileExists(file("Data.abs")));
@@ -89,6 +93,7 @@ TEST_F(VaultSafetyTest, FirstStartThatFailsMidwayLeavesNoFileBehind) {
     EXPECT_EQ(window->LoginAc->text(), "&Create Database");
 
     scripted.messages.clear();
+    answerPasswordAgain("master");
     logIn(*window, "master");
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_TRUE(scripted.messages.empty());
