@@ -37,6 +37,7 @@ TConfirmPasswordFrm::TConfirmPasswordFrm(QWidget* owner) : ui::TDialogFrame(owne
             [this](const QString& typed) { CreateLnk->setEnabled(!typed.isEmpty()); });
     CreateLnk->OnClick = [this](QObject*) { done(ui::mrOk); };
     CancelLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
+    setKeyLinks(CreateLnk, {CancelLnk});
     setFixedSize(260, sizeHint().height());
 }
 
