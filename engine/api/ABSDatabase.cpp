@@ -156,6 +156,7 @@ void TABSDatabase::connect() {
     }
     readOnly_ = storage_->readOnly();
     seenState_ = manager.header().state;
+    seenCatchUps_ = manager.catchUps();
     encrypted_ = manager.header().encrypted;
     cryptoAlgorithm_ = static_cast<TABSCryptoAlgorithm>(manager.cryptoHeader().cryptoAlgorithm);
     pageSize_ = manager.header().pageSize;
@@ -222,6 +223,10 @@ void TABSDatabase::disconnect() {
     implicitOpens_ = 0;
 }
 
+FileOnDisk TABSDatabase::CheckFileOnDisk() {
+    return File().pageManager().CheckFileOnDisk();
+}
+
 TABSDatabaseFile& TABSDatabase::File() {
     if (!file_)
         db::raiseDatabaseError(db::errors::kClosedDatabase);
@@ -284,12 +289,16 @@ void TABSDatabase::releaseFileLock(const std::shared_ptr<TABSDatabaseFile>& lock
 // The table objects hold counters and definitions read from the file: after a commit that
 // was not this connection's they are read again.
 void TABSDatabase::catchUpTables() {
-    const int32_t state = File().pageManager().header().state;
-    if (state == seenState_)
+    TABSDiskPageManager& manager = File().pageManager();
+    const int32_t state = manager.header().state;
+    if (state == seenState_ && manager.catchUps() == seenCatchUps_)
         return;
     for (auto& [name, weak] : tables_)
         if (auto table = weak.lock())
             table->Reload();
+    if (manager.catchUps() != seenCatchUps_)
+        othersCommitted_ = true;
+    seenCatchUps_ = manager.catchUps();
     noteState(state);
 }
 

@@ -72,6 +72,11 @@ public:
     void Close() { SetConnected(false); }
     // Whether DatabaseFileName names an existing file.
     bool Exists() const;
+    // Whether the connected file was written by another program, or its name now stands for
+    // another file or none, since this connection's process last read or wrote it: then the
+    // next commit is refused (native error 30457) and the programs open the file again to
+    // see what it holds now. Asks the disk each time; closed database: error.
+    FileOnDisk CheckFileOnDisk();
 
     PasswordEvent OnPassword;
 
@@ -202,6 +207,8 @@ private:
     // File locks this connection holds, nested; and the header State its tables were read at.
     int fileLockDepth_ = 0;
     int32_t seenState_ = 0;
+    // The file's catch-ups its tables were read after: some writes leave the State as it was.
+    uint64_t seenCatchUps_ = 0;
     // The text indexes were found (or made) in order at connect; while nobody else commits,
     // they stay so through this connection's own commits.
     bool indexOrderKnown_ = false;

@@ -85,7 +85,9 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
     assert(state_ == CommitState::Idle);
     HeaderLockGuard lock(*this);
     try {
+        refuseIfChangedOnDisk();
         commit(session);
+        knownStamp_ = file_->stamp();
     } catch (const std::exception&) {
         if (state_ == CommitState::WritingDatabase || state_ == CommitState::DatabaseSynced) {
             try {
@@ -95,6 +97,7 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
                     throw EOSError("Cannot read the journal " + journalPath, EIO);
                 journal->rollBack(*file_);
                 fs_.remove(journalPath);
+                knownStamp_ = file_->stamp();
                 state_ = CommitState::Idle;
             } catch (const std::exception&) {
                 state_ = CommitState::Broken;

@@ -61,6 +61,9 @@ public:
     virtual void rename(const std::string& from, const std::string& to) = 0;
     // Makes the names in the folder holding path durable (files created there).
     virtual void syncFolderOf(const std::string& path) = 0;
+    // Which file of the machine path names now; none when it names none, or on a file
+    // system that is not the machine's.
+    virtual std::optional<FileStamp> stampOf(const std::string& path);
 
     // What replacing a whole file by a copy needs besides: the size of the file, the room
     // left beside it, and the copy taking the file's access mode. The defaults ask the

@@ -117,6 +117,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
     file_->writeAt(preamble.data(), preamble.size(), 0);
     file_->sync();
     fs_.syncFolderOf(request.fileName);
+    knownStamp_ = file_->stamp();
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, 0, -1,
         [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
@@ -288,6 +289,7 @@ void TABSDiskPageManager::CloseDatabase() {
     headerLockCount_ = 0;
     othersMayWrite_ = true;
     pendingObjectId_.reset();
+    knownStamp_.reset();
     state_ = CommitState::Idle;
 }
 
@@ -560,18 +562,27 @@ bool TABSDiskPageManager::hasPendingChanges() const {
 }
 
 // The header lock has just been taken: nobody else commits until it is let go. The header
-// in memory is the one this process last read or wrote, so a different one on disk means
-// another process committed since, and everything read from the file before may be stale.
+// and stamp in memory are the ones this process last read or wrote, so different ones on
+// disk mean another process committed since (or another program wrote the file, which
+// counts the same), and everything read from the file before may be stale.
 void TABSDiskPageManager::catchUp() {
-    if (fs_.exists(RollbackJournal::pathFor(fileName_)))
+    if (fs_.exists(RollbackJournal::pathFor(fileName_))) {
         recoverFromJournal(!readOnly_);
+        // Rolled back, a commit cut off leaves the file as it was before; its writes
+        // show in the stamp only.
+        knownStamp_ = file_->stamp();
+    }
     uint8_t bytes[TABSDBHeader::kSize] = {};
     readPreamble(bytes, sizeof bytes, layout_.base);
     const TABSDBHeader onDisk = TABSDBHeader::read(bytes);
-    if (freeSpace_ && onDisk.state == header_.state &&
-        onDisk.totalPageCount == header_.totalPageCount &&
-        onDisk.lastUsedPageNo == header_.lastUsedPageNo)
+    const std::optional<FileStamp> stamp = file_->stamp();
+    if (freeSpace_ && isAsLastSeen(onDisk, stamp))
         return;
+    // Nobody else may commit to a file this process writes alone: what changed it was a
+    // program that ignores the locks, and what was read before (record positions included)
+    // may mean anything in what it put there.
+    if (freeSpace_ && !othersMayWrite_)
+        refuseIfChangedOnDisk();
     if (freeSpace_ && hasPendingChanges())
         raise(nativeError::ChangedByOtherProcess,
               "Database file %s was changed by another process while changes to it were being "
@@ -581,6 +592,7 @@ void TABSDiskPageManager::catchUp() {
     for (SessionChanges* session : sessions_)
         session->pages.clear();
     loadMaps();
+    knownStamp_ = stamp;
     ++catchUps_;
 }
 
@@ -625,6 +637,7 @@ void TABSDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, ui
         raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
               static_cast<int>(offset), static_cast<int>(layout_.pageSize));
     file_->writeAt(buffer, count, layout_.pageOffset(pageNo) + kPageHeaderSize + offset);
+    knownStamp_ = file_->stamp();
     cache_.erase(pageNo);
 }
 

@@ -39,6 +39,11 @@ struct OpenDatabaseRequest {
     RetryPolicy lockRetry;
 };
 
+// What a database file's name stands for now, against the file a process holds open as it
+// last read or wrote it: the same, written by another program since (in place, a commit not
+// yet caught up with included), another file renamed over it, or no file at all.
+enum class FileOnDisk { Unchanged, ChangedInPlace, Replaced, Missing };
+
 // What one session has changed and not yet committed: its own copies of the pages it
 // changed or added, until ApplyChanges or CancelChanges. Pages it only reads are the
 // cache's, shared. Every page a session touches is looked up here first, among all the pages
@@ -66,6 +71,14 @@ struct SessionChanges {
 // A failed commit leaves memory as the file is: header and maps reread, the cache
 // emptied, the session's changes dropped. A process that dies anywhere leaves either
 // no journal or a complete one whose writer's header lock is free.
+//
+// A commit is refused (native error 30457, nothing written, the session's changes dropped
+// as above) unless the file's name still names the open file and nobody wrote to the file
+// since this process last read or wrote it: writing into a file that lost its name would
+// lose the change, and writing over what another program put in place would mix the two.
+// Taking the header lock catches up with other processes' commits only where they may
+// commit (multi-user, or read-only here); a file this process writes alone that was written
+// anyway gets the same refusal there, until it is opened again.
 class TABSDiskPageManager {
 public:
     explicit TABSDiskPageManager(DiskFileSystem& fs = osFileSystem());
@@ -91,6 +104,10 @@ public:
     bool repairNeeded() const { return repairNeeded_; }
     const std::string& fileName() const { return fileName_; }
     std::optional<FileStamp> fileStamp();
+    FileOnDisk CheckFileOnDisk();
+    // Times memory was dropped because the file was written by someone else: a commit of
+    // another process, or any other write the file's stamp shows.
+    uint64_t catchUps() const { return catchUps_; }
     const TABSDBHeader& header() const;
     const TABSCryptoHeader& cryptoHeader() const;
     const FileLayout& layout() const;
@@ -169,6 +186,10 @@ private:
     void forgetUncommitted(SessionChanges& session);
     bool hasPendingChanges() const;
     void catchUp();
+    FileOnDisk fileOnDisk();
+    // Whether the file holds what this process last read or wrote.
+    bool isAsLastSeen(const TABSDBHeader& onDisk, const std::optional<FileStamp>& stamp) const;
+    void refuseIfChangedOnDisk();
     int32_t randomPageState();
 
     DiskFileSystem& fs_;
@@ -187,8 +208,9 @@ private:
     std::optional<int32_t> pendingObjectId_;
     int headerLockCount_ = 0;
     bool othersMayWrite_ = true;
-    // Times another process's commit made memory be dropped.
     uint64_t catchUps_ = 0;
+    // The open file's stamp as this process last read or wrote it.
+    std::optional<FileStamp> knownStamp_;
     CommitState state_ = CommitState::Idle;
     std::mt19937 random_{std::random_device{}()};
     // Held around every header, page, map and file operation of this file.

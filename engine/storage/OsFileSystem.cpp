@@ -86,6 +86,10 @@ std::string DiskFileSystem::sharingKey(const std::string& path) {
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+std::optional<FileStamp> DiskFileSystem::stampOf(const std::string& path) {
+    return fileStampOf(path);
+}
+
 void DiskFileSystem::copyMode(const std::string& from, const std::string& to) {
     copyFileMode(from, to);
 }

@@ -42,6 +42,8 @@ public:
     void remove(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;
     void syncFolderOf(const std::string& path) override;
+    // Files here are no files of the machine.
+    std::optional<FileStamp> stampOf(const std::string&) override { return std::nullopt; }
     uint64_t fileSize(const std::string& path) override;
     // Room enough for anything.
     uint64_t freeSpaceBeside(const std::string&) override { return UINT64_MAX; }
