@@ -246,7 +246,7 @@ void TMainFrm::FormCreate() {
     OutsideSender = false;
     FirstTime = true;
 
-    IniFileName = dataFolder_ + "kv.ini";
+    IniFileName = QString::fromStdString(settingsFolder(programFolder_.toStdString())) + "kv.ini";
     modules_.DataMod.SetDatabaseFileName((dataFolder_ + "Data.abs").toStdString());
 
     AppReady = true;

@@ -37,7 +37,8 @@ class TPopupMenu3Frm;
 
 // The main window: the login panel, and after a login the site list with its commands.
 // Its program folder holds Migrava; its data folder (the program folder when that is
-// writable, see platform/os/DataFolder.h) holds Data.abs, Data.edb and kv.ini.
+// writable, see platform/os/DataFolder.h) holds Data.abs and Data.edb, its settings folder
+// (the same rule) kv.ini.
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "korvane/OneCopy.h"
 
+#include "platform/os/DataFolder.h"
 #include "platform/ui/Application.h"
 
 #include <QCryptographicHash>
@@ -20,9 +21,10 @@ constexpr char handled = 1;
 QString OneCopy::serverName(const QString& programFolder) {
     const QByteArray folder = QDir::cleanPath(QDir(programFolder).absolutePath()).toUtf8();
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256);
-    return QStringLiteral("Korvane-%1-%2")
-        .arg(static_cast<qulonglong>(::getuid()))
-        .arg(QString::fromLatin1(digest.toHex().left(16)));
+    return QString::fromStdString(runtimeFolder(programFolder.toStdString())) +
+           QStringLiteral("Korvane-%1-%2")
+               .arg(static_cast<qulonglong>(::getuid()))
+               .arg(QString::fromLatin1(digest.toHex().left(16)));
 }
 
 bool OneCopy::sendToRunningCopy(const QString& programFolder, int message, int wParam, int lParam) {

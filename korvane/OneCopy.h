@@ -14,7 +14,8 @@ constexpr int WM_KORVANE_ACTIVATE = 0x8002;
 // local socket named after both. The running copy listens (OneCopyServer); a second start
 // hands it a message and waits until the running copy has handled it.
 namespace OneCopy {
-// The socket name for a program folder and the present user.
+// The socket's path for a program folder and the present user, in the folder that
+// platform/os/DataFolder.h gives for such files.
 QString serverName(const QString& programFolder);
 // Hands message (wParam, lParam) to the running copy and waits for its answer; false when
 // no copy of this folder runs.

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDataFolderName = "Korvane";
+constexpr const char* kSettingsFileName = "kv.ini";
 
 // Folders of installed programs: shared, read-only trees that even root must not write data
 // into.
@@ -41,17 +42,30 @@ std::string homeFolder() {
     throw EOSError("Cannot find the user's home folder", ENOENT);
 }
 
-// $XDG_DATA_HOME when it holds an absolute path; the base directory rules ignore any other.
-fs::path userDataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+// A base folder from the environment variable when it holds an absolute path (the base
+// directory rules ignore any other), else the default under the home folder.
+fs::path userBaseFolder(const char* variable, const char* underHome) {
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/')
         return xdg;
-    return fs::path(homeFolder()) / ".local" / "share";
+    return fs::path(homeFolder()) / underHome;
 }
 
+fs::path userDataHome() {
+    return userBaseFolder("XDG_DATA_HOME", ".local/share");
+}
 fs::path userCacheHome() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    return fs::path(homeFolder()) / ".cache";
+    return userBaseFolder("XDG_CACHE_HOME", ".cache");
+}
+fs::path userConfigHome() {
+    return userBaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+// A folder that only this user can reach: a real folder (not a link to one) of the user's,
+// closed to group and others.
+bool isPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 // Makes every missing folder of path, each owner-only as the base directory rules ask.
@@ -91,6 +105,40 @@ std::string cacheFolder() {
     const fs::path folder = userCacheHome() / kDataFolderName;
     makeOwnerOnlyFolders(folder);
     return includeTrailingSeparator(folder.string());
+}
+
+std::string settingsFolder(const std::string& programFolder) {
+    if (isPortable(programFolder))
+        return includeTrailingSeparator(programFolder);
+    const fs::path folder = userConfigHome() / kDataFolderName;
+    makeOwnerOnlyFolders(folder);
+    // Earlier versions kept the settings with the vault.
+    const std::string settings = (folder / kSettingsFileName).string();
+    const std::string old = (userDataHome() / kDataFolderName / kSettingsFileName).string();
+    if (fileExists(old) && !fileExists(settings) && !moveFile(old, settings))
+        throw EOSError("Cannot move the settings '" + old + "' to '" + settings +
+                           "': " + systemErrorMessage(errno),
+                       errno);
+    return includeTrailingSeparator(folder.string());
+}
+
+std::string runtimeFolder(const std::string& programFolder) {
+    if (isPortable(programFolder))
+        return tempFolder();
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && runtime[0] == '/' && isPrivateFolder(runtime))
+        return includeTrailingSeparator(runtime);
+    const std::string folder = tempFolder() + kDataFolderName + "-" +
+                               std::to_string(static_cast<unsigned long>(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        ::chmod(folder.c_str(), 0700); // whatever the umask took away
+    else if (errno != EEXIST)
+        throw EOSError("Cannot create the folder '" + folder + "': " + systemErrorMessage(errno),
+                       errno);
+    // Made by someone else before us, it could be watched or replaced: never use it.
+    if (!isPrivateFolder(folder))
+        throw EOSError("The folder '" + folder + "' is not this user's alone", EACCES);
+    return includeTrailingSeparator(folder);
 }
 
 } // namespace korvane

@@ -102,5 +102,101 @@ TEST(DataFolder, CacheFolderIsOwnerOnlyInTheUsersCacheHome) {
     EXPECT_EQ(modeOf(home.file(".cache/Korvane")), 0700u);
 }
 
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SettingsFolder, PortableBesideTheProgramsInstalledInTheUsersConfigHome) {
+    test::TempDir program, home;
+    ScopedEnv homeVar("HOME", home.path());
+    ScopedEnv data("XDG_DATA_HOME", home.file("data"));
+    EXPECT_EQ(settingsFolder(program.path()), program.path() + "/");
+    EXPECT_FALSE(fs::exists(home.file(".config")));
+
+    const mode_t oldMask = ::umask(0);
+    for (const std::optional<std::string>& xdg :
+         {std::optional<std::string>(home.file("config")), std::optional<std::string>(),
+          std::optional<std::string>("relative/config")}) {
+        ScopedEnv config("XDG_CONFIG_HOME", xdg);
+        const std::string expected =
+            xdg && xdg->front() == '/' ? *xdg + "/Korvane" : home.file(".config/Korvane");
+        EXPECT_EQ(settingsFolder("/usr/bin/"), expected + "/") << (xdg ? *xdg : "(unset)");
+        EXPECT_EQ(modeOf(expected), 0700u);
+    }
+    ::umask(oldMask);
+    // The settings never make the data folder.
+    EXPECT_FALSE(fs::exists(home.file("data")));
+}
+
+TEST(SettingsFolder, OldSettingsInTheDataFolderAreMovedOnceAndNeverOverANewerFile) {
+    test::TempDir home;
+    ScopedEnv data("XDG_DATA_HOME", home.file("data"));
+    ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
+    const std::string old = home.file("data/Korvane/kv.ini");
+    const std::string moved = home.file("config/Korvane/kv.ini");
+    fs::create_directories(home.file("data/Korvane"));
+    std::ofstream(old) << "[Main]\nNavTop=7\n";
+
+    EXPECT_EQ(settingsFolder("/usr/bin/"), home.file("config/Korvane/"));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(contentOf(moved), "[Main]\nNavTop=7\n");
+
+    // An old file that turns up again (a restored copy of the data folder) stays where it
+    // is: the settings in use win.
+    std::ofstream(old) << "[Main]\nNavTop=1\n";
+    EXPECT_EQ(settingsFolder("/usr/bin/"), home.file("config/Korvane/"));
+    EXPECT_EQ(contentOf(moved), "[Main]\nNavTop=7\n");
+    EXPECT_EQ(contentOf(old), "[Main]\nNavTop=1\n");
+}
+
+TEST(RuntimeFolder, PortableInTheTemporaryFolderInstalledInThePrivateRuntimeFolder) {
+    test::TempDir tmp, runtime, open;
+    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    fs::permissions(runtime.path(), fs::perms::owner_all);
+    fs::permissions(open.path(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const std::string fallback = tmp.file("Korvane-" + std::to_string(::geteuid()));
+    test::TempDir program;
+    EXPECT_EQ(runtimeFolder(program.path()), tmp.path() + "/");
+
+    struct Case {
+        std::optional<std::string> xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {runtime.path(), runtime.path() + "/"},
+        {std::nullopt, fallback + "/"},
+        {std::string("relative/run"), fallback + "/"},
+        {runtime.file("missing"), fallback + "/"},
+        // Others may look into it: not a place for the socket.
+        {open.path(), fallback + "/"},
+    };
+    const mode_t oldMask = ::umask(0);
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", c.xdg);
+        EXPECT_EQ(runtimeFolder("/usr/bin/"), c.expected) << (c.xdg ? *c.xdg : "(unset)");
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(fallback), 0700u);
+}
+
+TEST(RuntimeFolder, AFallbackFolderOthersCanReachIsRefused) {
+    test::TempDir tmp;
+    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string fallback = tmp.file("Korvane-" + std::to_string(::geteuid()));
+    fs::create_directory(fallback);
+    fs::permissions(fallback, fs::perms::owner_all | fs::perms::others_all);
+    EXPECT_THROW(runtimeFolder("/usr/bin/"), EOSError);
+
+    // Nor a link to a private folder, which whoever made it can point elsewhere.
+    fs::remove(fallback);
+    test::TempDir target;
+    fs::permissions(target.path(), fs::perms::owner_all);
+    fs::create_directory_symlink(target.path(), fallback);
+    EXPECT_THROW(runtimeFolder("/usr/bin/"), EOSError);
+}
+
 } // namespace
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Secret.h"
+#include "tools/common/Options.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,6 +17,19 @@ namespace korvane::edbdump {
 namespace {
 
 constexpr const char* kDatabaseName = "edbdump";
+constexpr const char* kUsage = "usage: edbdump FILE.edb [TABLE]\n";
+constexpr int kHelp = 1;
+constexpr int kVersion = 2;
+
+const char* const kHelpText =
+    "Reads a data file of the earlier generation of Korvane (Data.edb) without changing it.\n"
+    "  edbdump FILE.edb          lists the inner files and their sizes, \"name<TAB>size\"\n"
+    "  edbdump FILE.edb TABLE    prints a line of field names, then one line per record,\n"
+    "                            fields separated by tabs, a null as an empty field\n"
+    "  edbdump --help            this text\n"
+    "  edbdump --version         the version\n"
+    "The password comes from KORVANE_PASSWORD or is asked for. Exit status: 0, 1 when\n"
+    "the file cannot be read, 2 for wrong arguments.\n";
 
 std::string escaped(const std::string& text) {
     std::string result;
@@ -73,15 +87,30 @@ void dumpTable(const std::string& tableName, std::ostream& out) {
 int runEdbDump(const std::vector<std::string>& arguments,
                const std::function<std::string()>& readPassword, std::ostream& out,
                std::ostream& err) {
-    if (arguments.empty() || arguments.size() > 2) {
-        err << "usage: edbdump FILE.edb [TABLE]\n";
+    tools::ParsedOptions given;
+    try {
+        given =
+            tools::parseOptions(arguments, {{"help", false, kHelp}, {"version", false, kVersion}});
+    } catch (const tools::UsageError& error) {
+        err << "edbdump: " << error.Message() << '\n' << kUsage;
+        return 2;
+    }
+    // The first of them answers, whatever else is given.
+    if (!given.options.empty()) {
+        out << (given.options.front().id == kHelp ? std::string(kUsage) + kHelpText
+                                                  : tools::versionText("edbdump"));
+        return 0;
+    }
+    const std::vector<std::string>& operands = given.operands;
+    if (operands.empty() || operands.size() > 2) {
+        err << kUsage;
         return 2;
     }
     legacy::TLegacyDatabase database(std::make_shared<legacy::ReadOnlyContainerStore>());
     database.SetDatabaseName(kDatabaseName);
-    database.SetDatabaseFileName(arguments[0]);
+    database.SetDatabaseFileName(operands[0]);
     if (!database.Exists()) {
-        err << "edbdump: file \"" << arguments[0] << "\" does not exist.\n";
+        err << "edbdump: file \"" << operands[0] << "\" does not exist.\n";
         return 1;
     }
     std::string typed = readPassword();
@@ -93,10 +122,10 @@ int runEdbDump(const std::vector<std::string>& arguments,
         wipeSecret(password);
         database.Open();
         database.SetPassword("");
-        if (arguments.size() == 1) {
+        if (operands.size() == 1) {
             listFiles(database, out);
         } else {
-            dumpTable(arguments[1], out);
+            dumpTable(operands[1], out);
         }
         database.Close();
     } catch (const std::exception& error) {

@@ -14,9 +14,10 @@ namespace korvane::edbdump {
 //                           NULL as an empty field.
 // Text is UTF-8. Backslash, tab, line feed and carriage return inside a value are written as
 // \\, \t, \n and \r so that every record stays on one line.
-// arguments excludes the program name. readPassword is asked once, only when the arguments
-// are valid; it gives UTF-8 text. Errors go to err with the legacy layer's message; the
-// result is the process exit code: 0, 1 for a failure, 2 for bad arguments.
+// --help and --version print their text on out. arguments excludes the program name. readPassword
+// is asked once, only when the arguments are valid; it gives UTF-8 text. Errors go to err with the
+// legacy layer's message; the result is the process exit code: 0, 1 for a failure, 2 for bad
+// arguments.
 int runEdbDump(const std::vector<std::string>& arguments,
                const std::function<std::string()>& readPassword, std::ostream& out,
                std::ostream& err);

@@ -4,64 +4,59 @@ namespace korvane::kvsql {
 
 namespace {
 
-struct ModeFlag {
-    const char* flag;
-    Arguments::Mode mode;
-};
+using Mode = Arguments::Mode;
 
-constexpr ModeFlag kModes[] = {
-    {"--create", Arguments::Mode::Create},
-    {"--check", Arguments::Mode::Check},
-    {"--tables", Arguments::Mode::Tables},
-    {"--schema", Arguments::Mode::Schema},
-    {"--change-password", Arguments::Mode::ChangePassword},
-    {"--reindex", Arguments::Mode::Reindex},
-    {"--help", Arguments::Mode::Help},
+// The options of getopt_long: the modes by their number, then these two.
+constexpr int kCipher = 1000;
+constexpr int kCsv = 1001;
+
+const std::vector<tools::LongOption> kOptions = {
+    {"create", false, static_cast<int>(Mode::Create)},
+    {"check", false, static_cast<int>(Mode::Check)},
+    {"tables", false, static_cast<int>(Mode::Tables)},
+    {"schema", false, static_cast<int>(Mode::Schema)},
+    {"change-password", false, static_cast<int>(Mode::ChangePassword)},
+    {"reindex", false, static_cast<int>(Mode::Reindex)},
+    {"help", false, static_cast<int>(Mode::Help)},
+    {"version", false, static_cast<int>(Mode::Version)},
+    {"cipher", true, kCipher},
+    {"csv", false, kCsv},
 };
 
 } // namespace
 
 Arguments parseArguments(const std::vector<std::string>& args) {
+    const tools::ParsedOptions given = tools::parseOptions(args, kOptions);
     Arguments parsed;
     bool modeSet = false;
     bool cipherSet = false;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const ModeFlag* mode = nullptr;
-        for (const ModeFlag& candidate : kModes) {
-            if (arg == candidate.flag)
-                mode = &candidate;
-        }
-        if (mode) {
-            if (modeSet && parsed.mode != mode->mode)
-                throw UsageError("Only one of --create, --check, --tables, --schema, "
-                                 "--change-password, --reindex and --help may be given");
-            parsed.mode = mode->mode;
-            modeSet = true;
-        } else if (arg == "--cipher") {
-            if (i + 1 == args.size())
-                throw UsageError("--cipher needs a cipher name");
-            auto cipher = engine::parseCryptoAlgorithmName(args[++i]);
+    for (const tools::GivenOption& option : given.options) {
+        if (option.id == kCipher) {
+            auto cipher = engine::parseCryptoAlgorithmName(option.value);
             if (!cipher)
-                throw UsageError("Unknown cipher '" + args[i] + "'");
+                throw UsageError("Unknown cipher '" + option.value + "'");
             parsed.cipher = *cipher;
             cipherSet = true;
-        } else if (arg == "--csv") {
+        } else if (option.id == kCsv) {
             parsed.csv = true;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            throw UsageError("Unknown option '" + arg + "'");
         } else {
-            positional.push_back(arg);
+            const auto mode = static_cast<Mode>(option.id);
+            if (modeSet && parsed.mode != mode)
+                throw UsageError("Only one of --create, --check, --tables, --schema, "
+                                 "--change-password, --reindex, --help and --version may be "
+                                 "given");
+            parsed.mode = mode;
+            modeSet = true;
         }
     }
-    if (parsed.mode == Arguments::Mode::Help)
+    if (parsed.mode == Mode::Help || parsed.mode == Mode::Version)
         return parsed;
-    if (cipherSet && parsed.mode != Arguments::Mode::Create)
+    if (cipherSet && parsed.mode != Mode::Create)
         throw UsageError("--cipher goes with --create only");
-    if (parsed.csv && parsed.mode != Arguments::Mode::Run)
+    if (parsed.csv && parsed.mode != Mode::Run)
         throw UsageError("--csv goes with running SQL only");
-    std::size_t allowed = parsed.mode == Arguments::Mode::Run ? 2 : 1;
+    const std::vector<std::string>& positional = given.operands;
+    std::size_t allowed = parsed.mode == Mode::Run ? 2 : 1;
     if (positional.empty())
         throw UsageError("No database file given");
     if (positional.size() > allowed)
@@ -94,10 +89,13 @@ std::string usageText() {
            "                                present locale (opening does so by itself when it\n"
            "                                finds one out of that order)\n"
            "  kvsql --help                  this text\n"
+           "  kvsql --version               the version\n"
            "\n"
            "The password comes from the environment variable KORVANE_PASSWORD or, on a\n"
            "terminal, from a prompt that does not echo; it is never read from the command\n"
            "line. Without a password the database is not encrypted.\n"
+           "Options may be shortened to any unique prefix; \"--\" ends them, before a file\n"
+           "name that begins with \"-\".\n"
            "Errors print the engine's message to standard error and exit with status 1.\n"
            "\n"
            "Statements read from standard input are separated by \";\" and each runs as soon\n"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/crypto/CryptoAlgorithm.h"
-#include "platform/os/Exception.h"
+#include "tools/common/Options.h"
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@ namespace korvane::kvsql {
 
 // What the command line asks for. Passwords never come from it: see PasswordInput.h.
 struct Arguments {
-    enum class Mode { Run, Create, Check, Tables, Schema, ChangePassword, Reindex, Help };
+    enum class Mode { Run, Create, Check, Tables, Schema, ChangePassword, Reindex, Help, Version };
     Mode mode = Mode::Run;
     std::string database;
     std::optional<std::string> sql; // Run: the SQL given, else statements come from stdin
@@ -19,16 +19,12 @@ struct Arguments {
     bool csv = false;
 };
 
-// A command line that makes no sense; the message says why.
-class UsageError : public Exception {
-public:
-    using Exception::Exception;
-};
+using tools::UsageError;
 
 // Reads the arguments after the program name.
 Arguments parseArguments(const std::vector<std::string>& args);
 
-// The text of --help.
+// The text of --help; --version prints tools::versionText.
 std::string usageText();
 
 } // namespace korvane::kvsql

@@ -201,6 +201,10 @@ int run(const Arguments& args, ShellIO& io) {
         io.out << usageText();
         return 0;
     }
+    if (args.mode == Arguments::Mode::Version) {
+        io.out << tools::versionText("kvsql");
+        return 0;
+    }
     TABSDatabase database;
     database.SetDatabaseName("kvsql");
     database.SetDatabaseFileName(args.database);
