@@ -129,6 +129,12 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     OKLnk->setGeometry(10, 234, 180, 16);
     CancelLnk->setGeometry(248, 234, 90, 16);
 
+    makeRoomUnder(*PasswordEd, 18, *this);
+    PasswordStrengthMtr = new TStrengthMeter("PasswordStrengthMtr", body);
+    PasswordStrengthMtr->setGeometry(10, PasswordEd->geometry().bottom() + 4, 226, 14);
+    for (QLineEdit* box : {PasswordEd, PlainTextEd})
+        connect(box, &QLineEdit::textChanged, PasswordStrengthMtr, &TStrengthMeter::ShowStrength);
+
     QWidget* const order[] = {SiteEd, UserNameEd, PasswordEd, NoteEd,
                               URLEd,  CategoryCb, PlainTextEd};
     for (std::size_t i = 1; i < std::size(order); ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvane/dialogs/LinkLbl.h"
+#include "korvane/dialogs/StrengthMeter.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@ public:
     QLineEdit *SiteEd, *UserNameEd, *PasswordEd, *NoteEd, *URLEd, *PlainTextEd;
     QComboBox* CategoryCb;
     TMyLinkLabel *OKLnk, *CancelLnk, *PassGenLnk, *RevealLnk;
+    // The strength of the password in the boxes, under them.
+    TStrengthMeter* PasswordStrengthMtr;
 
     // On entry the category to preselect; after OK the chosen one.
     const std::string& CategoryCode() const { return FCategoryCode; }

@@ -1,12 +1,14 @@
 #include "korvane/dialogs/PassGen.h"
 
 #include "korvane/dialogs/PasswordRules.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
 #include <QFocusEvent>
 #include <QLabel>
+#include <cmath>
 #include <optional>
 
 namespace korvane {
@@ -89,6 +91,12 @@ TPassGenFrm::TPassGenFrm(QWidget* owner) : TDialogFrame(owner) {
     PassOKLnk->setGeometry(12, 212, 260, 16);
     CancelLnk->setGeometry(316, 212, 50, 16);
 
+    makeRoomUnder(*PasswordTxt, 36, *this);
+    PasswordStrengthMtr = new TStrengthMeter("PasswordStrengthMtr", body);
+    PasswordStrengthMtr->setGeometry(70, PasswordTxt->geometry().bottom() + 4, 296, 14);
+    ClassEntropyLbl = named(new QLabel(body), "ClassEntropyLbl");
+    ClassEntropyLbl->setGeometry(70, PasswordStrengthMtr->geometry().bottom() + 4, 296, 14);
+
     setKeyLinks(PassOKLnk, {CancelLnk});
     GenerateLnk->OnClick = [this](QObject*) { GenerateLnkClick(); };
     PassOKLnk->OnClick = [this](QObject*) { done(ui::mrOk); };
@@ -99,7 +107,15 @@ TPassGenFrm::TPassGenFrm(QWidget* owner) : TDialogFrame(owner) {
 }
 
 void TPassGenFrm::PasswordTxtChange() {
-    PassOKLnk->setEnabled(!PasswordTxt->text().trimmed().isEmpty());
+    const QString password = PasswordTxt->text();
+    PassOKLnk->setEnabled(!password.trimmed().isEmpty());
+    PasswordStrengthMtr->ShowStrength(password);
+    std::string text = password.toStdString();
+    const long classBits = std::lround(ClassEntropyBits(text));
+    wipeSecret(text);
+    ClassEntropyLbl->setText(password.isEmpty() ? QString()
+                                                : "Its kinds of characters and length: " +
+                                                      QString::number(classBits) + " bits");
 }
 
 void TPassGenFrm::GenerateLnkClick() {

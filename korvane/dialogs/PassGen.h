@@ -2,10 +2,12 @@
 
 #include "korvane/dialogs/LinkLbl.h"
 #include "korvane/dialogs/RandomSource.h"
+#include "korvane/dialogs/StrengthMeter.h"
 #include "platform/ui/DialogFrame.h"
 #include "platform/ui/UpDown.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace korvane {
@@ -25,6 +27,10 @@ public:
     QCheckBox *LowerCaseCb, *UpperCaseCb, *NumbersCb, *PunctuationCb;
     TMyLinkLabel* GenerateLnk;
     QLineEdit* PasswordTxt;
+    // The password's strength as the estimator rates it, and beside it the entropy its kinds
+    // of characters and its length give a password drawn at random.
+    TStrengthMeter* PasswordStrengthMtr;
+    QLabel* ClassEntropyLbl;
     TMyLinkLabel *PassOKLnk, *CancelLnk;
 
     // Where the draws come from: the system's generator unless a test replaces it.

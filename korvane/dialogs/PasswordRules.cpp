@@ -1,6 +1,8 @@
 #include "korvane/dialogs/PasswordRules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,14 @@ GeneratedPassword GeneratePassword(const PasswordSettings& Settings, RandomSourc
                         [&](const char* set) { return holdsOneOf(password, set); }))
             return result;
     }
+}
+
+double ClassEntropyBits(const std::string& Password) {
+    std::size_t choices = 0;
+    for (const char* set : {LowerCaseSet, UpperCaseSet, DigitSet, PunctuationSet})
+        if (holdsOneOf(Password, set))
+            choices += std::strlen(set);
+    return choices == 0 ? 0 : static_cast<double>(Password.size()) * std::log2(choices);
 }
 
 } // namespace korvane

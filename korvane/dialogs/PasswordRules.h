@@ -38,4 +38,9 @@ struct GeneratedPassword {
 // for the sets required) give an Error and no draw.
 GeneratedPassword GeneratePassword(const PasswordSettings& Settings, RandomSource& Random);
 
+// The entropy in bits of a password drawn as the generator draws: its length times the
+// bits of one character drawn from the sets above that it holds characters of. 0 when it
+// holds none.
+double ClassEntropyBits(const std::string& Password);
+
 } // namespace korvane

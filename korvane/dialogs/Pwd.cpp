@@ -27,6 +27,10 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
         return edit;
     };
     NewPasswordEd = passwordBox("NewPasswordEd", "New Master Password");
+    NewPasswordStrengthMtr = new TStrengthMeter("NewPasswordStrengthMtr", MainPnl);
+    body->addWidget(NewPasswordStrengthMtr);
+    connect(NewPasswordEd, &QLineEdit::textChanged, NewPasswordStrengthMtr,
+            &TStrengthMeter::ShowStrength);
     ConfirmPasswordEd = passwordBox("ConfirmPasswordEd", "Confirm Password");
 
     auto* links = new QHBoxLayout;
@@ -78,6 +82,14 @@ void TPasswordFrm::ChangeLnkClick() {
                                  QString::fromStdString(*outside) +
                                  ". Use letters, digits and signs of Western European "
                                  "languages. Your master password was not changed.");
+        NewPasswordEd->setFocus();
+        return;
+    }
+    // The vault's key is one digest of this password, with nothing to slow a guesser down.
+    if (NewPasswordStrengthMtr->Strength().score == 0 &&
+        !ui::services().confirm("This master password is very weak: it could be guessed in "
+                                "few tries, and whoever guesses it reads every password in "
+                                "your vault.\n\nUse this weak password anyway?")) {
         NewPasswordEd->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvane/dialogs/LinkLbl.h"
+#include "korvane/dialogs/StrengthMeter.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QLineEdit>
@@ -17,6 +18,8 @@ public:
 
     QLineEdit* NewPasswordEd;
     QLineEdit* ConfirmPasswordEd;
+    // The new password's strength, under its box.
+    TStrengthMeter* NewPasswordStrengthMtr;
     TMyLinkLabel* ChangeLnk;
     TMyLinkLabel* CancelLnk;
 
