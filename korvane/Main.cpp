@@ -8,6 +8,7 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/Files.h"
 #include "platform/os/Version.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
@@ -71,7 +72,7 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
 TMainFrm::~TMainFrm() {
     for (QWidget* watched : {static_cast<QWidget*>(LoginEd), static_cast<QWidget*>(FindEd),
                              static_cast<QWidget*>(SiteDBGrid), static_cast<QWidget*>(BitBtn1),
-                             static_cast<QWidget*>(BitBtn2)})
+                             static_cast<QWidget*>(BitBtn2), static_cast<QWidget*>(Panel2), Panel3})
         watched->removeEventFilter(this);
     // FormDestroy: the session ends with the window.
     modules_.DataMod.Close();
@@ -134,6 +135,7 @@ void TMainFrm::createComponents() {
     SiteDBGrid->SetColumns({{"Site", "Site Description", 100}});
     // One line per site: a long name ends in an ellipsis rather than a cut second line.
     SiteDBGrid->setWordWrap(false);
+    SiteDBGrid->setAccessibleName("Sites");
     SiteDBGrid->SetDataSource(&DataSource1);
     SiteDBGrid->OnDblClick = [this](QObject*) { GoToLnk1Click(); };
     SiteDBGrid->installEventFilter(this);
@@ -145,7 +147,7 @@ void TMainFrm::createComponents() {
     LocationPnl->setFrameShape(QFrame::StyledPanel);
     LocationPnl->setContextMenuPolicy(Qt::CustomContextMenu);
     LocationMnu = named(new QMenu(this), "LocationMnu");
-    Copylocation1 = named(LocationMnu->addAction("Copy location"), "Copylocation1");
+    Copylocation1 = named(LocationMnu->addAction("&Copy location"), "Copylocation1");
     connect(Copylocation1, &QAction::triggered, this,
             ui::guarded([this] { Copylocation1Click(); }));
     connect(LocationPnl, &QWidget::customContextMenuRequested, this,
@@ -155,6 +157,40 @@ void TMainFrm::createComponents() {
     body->addStretch(0);
 
     createDisconnectedPanel();
+    createTabOrder();
+}
+
+// Reading order, except that Tab from the grid goes first to the find box: the grid is where
+// the user works, the find box what takes them there.
+void TMainFrm::createTabOrder() {
+    QWidget* const order[] = {SiteDBGrid,  FindEd,          ClearLnk,   NewSiteLnk,
+                              EditSiteLnk, DeleteSiteLnk,   GoToLnk,    ViewSiteLnk,
+                              CopyUserLnk, CopyPasswordLnk, CopyURLLnk, SitePageControl};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Ctrl+Tab and Ctrl+PgDn go to the next category tab, Ctrl+Shift+Tab and Ctrl+PgUp to the
+    // one before, wherever the focus is (the tabs themselves take no part in the grid's keys).
+    const struct {
+        int step;
+        QList<QKeySequence> keys;
+    } switches[] = {
+        {1, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+        {-1,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+    };
+    for (const auto& change : switches) {
+        auto* action = new QAction(this);
+        action->setShortcuts(change.keys);
+        connect(action, &QAction::triggered, this, [this, step = change.step] {
+            const int count = SitePageControl->count();
+            if (SitePageControl->isVisible() && count > 1)
+                SitePageControl->setCurrentIndex((SitePageControl->currentIndex() + step + count) %
+                                                 count);
+        });
+        addAction(action);
+    }
 }
 
 void TMainFrm::createLoginPanel() {
@@ -168,6 +204,8 @@ void TMainFrm::createLoginPanel() {
     Label1 = named(new QLabel("Master Password", login), "Label1");
     LoginEd = named(new QLineEdit(login), "LoginEd");
     LoginEd->setEchoMode(QLineEdit::Password);
+    ui::markSecret(*LoginEd);
+    ui::nameBy(*Label1, *LoginEd);
     LoginEd->installEventFilter(this);
     connect(LoginEd, &QLineEdit::textChanged, this, ui::guarded([this] { LoginEdChange(); }));
     LoginBtn = named(new QPushButton(login), "LoginBtn");
@@ -180,6 +218,7 @@ void TMainFrm::createLoginPanel() {
     IntroLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layOutLoginPanel();
     stack->addWidget(login, 0, 0);
+    loginControls_ = login;
 
     createLinkPanel();
     stack->addWidget(Panel3, 0, 0, Qt::AlignTop);
@@ -214,6 +253,7 @@ void TMainFrm::createLinkPanel() {
     FindLbl = named(new QLabel("Find:", Panel3), "FindLbl");
     FindEd = named(new QLineEdit(Panel3), "FindEd");
     FindEd->setFixedWidth(96);
+    ui::nameBy(*FindLbl, *FindEd, "Find");
     ClearLnk = new TMyLinkLabel("ClearLnk", "Clear", Panel3);
     FindEd->installEventFilter(this);
     connect(FindEd, &QLineEdit::textChanged, this, ui::guarded([this] { FindEdChange(); }));
@@ -225,6 +265,7 @@ void TMainFrm::createLinkPanel() {
     links->addLayout(find, 2, 2);
     links->setColumnStretch(3, 1);
     Panel3->hide();
+    Panel3->installEventFilter(this);
 }
 
 void TMainFrm::createDisconnectedPanel() {
@@ -239,6 +280,7 @@ void TMainFrm::createDisconnectedPanel() {
     buttons->addWidget(BitBtn2);
     connect(ReConnectBtn, &QPushButton::clicked, this, ui::guarded([this] { Disconnect1Click(); }));
     Panel2->hide();
+    Panel2->installEventFilter(this);
 }
 
 void TMainFrm::FormCreate() {
@@ -284,7 +326,7 @@ void TMainFrm::FormCreate() {
         {"AddAc", "ModAc", "DelAc", "GoToAc", "UserCpy", "PassCpy", "ViewAc", "URLCpy", "SelCatAc"},
         false);
     LoginTries = 0;
-    VersionNumber->setText(versionCaption());
+    VersionNumber->setText("&" + versionCaption());
     // Where the vault is, which an installed copy keeps apart from the program.
     LocationPnl->setText(dataFolder_ + "Data.abs");
 }
@@ -362,7 +404,7 @@ void TMainFrm::FormResize() {
 }
 
 void TMainFrm::VersionBtnClick() {
-    VersionBtn->setText(VersionBtn->text() == "About" ? VersionNumber->text() : "About");
+    VersionBtn->setText(VersionBtn->text() == "About" ? versionCaption() : "About");
 }
 
 void TMainFrm::Loc1Click() {
@@ -375,6 +417,11 @@ void TMainFrm::Copylocation1Click() {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    // The login controls are covered by the links or by the disconnected panel: hidden too, so
+    // that neither Tab nor assistive technology finds them under the cover.
+    if ((watched == Panel3 || watched == Panel2) &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        loginControls_->setVisible(Panel3->isHidden() && Panel2->isHidden());
     // Alt+X belongs both to the menu bar's "E&xit" and to the "E&xit Korvane" buttons; Qt
     // would only move the focus to a button for such a shared key. Every one of them exits.
     if ((watched == BitBtn1 || watched == BitBtn2) && event->type() == QEvent::Shortcut) {
@@ -399,7 +446,8 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
         // Leaving the window or opening a menu is not leaving the control.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            ui::runHandler([&] { watched == FindEd ? FindEdExit() : SiteDBGridExit(); });
+            ui::runHandler(
+                [&] { watched == FindEd ? FindEdExit(reason) : SiteDBGridExit(reason); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -150,9 +150,11 @@ public:
     void FindEdChange();
     // Gives true when the key was passed on to the grid.
     bool FindEdKeyDown(int Key);
-    void FindEdExit();
+    // Tab and Shift+Tab leave the focus where the user sent it; other ways of leaving hand it
+    // between the find box and the grid.
+    void FindEdExit(Qt::FocusReason reason = Qt::OtherFocusReason);
     void ClearBtnClick();
-    void SiteDBGridExit();
+    void SiteDBGridExit(Qt::FocusReason reason = Qt::OtherFocusReason);
     void GoToLnk1Click();
 
     // Handlers.
@@ -326,6 +328,7 @@ private:
     void createLoginPanel();
     void createLinkPanel();
     void createDisconnectedPanel();
+    void createTabOrder();
     void createActions();
     void createMenus();
     void createSiteCommands();
@@ -342,7 +345,8 @@ private:
     bool editUntilStored(const std::string& original, const std::function<void()>& start);
     void createVaultCommands();
     void createCategoryDialogs();
-    QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action);
+    // accessKey marks the item's access letter when the action's caption has none.
+    QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action, QChar accessKey = {});
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 
     void FormCreate();
@@ -378,6 +382,8 @@ private:
     QString dataFolder_;
     TDataModules& modules_;
     bool fixedBorder_ = false;
+    // The login panel's controls, under the links while the site list is open.
+    QWidget* loginControls_ = nullptr;
     TNameValuePairs FCategoriesNvp;
     // Tabs made so far in this run: numbers their component names.
     int categoryTabsMade_ = 0;

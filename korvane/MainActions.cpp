@@ -53,14 +53,22 @@ void TMainFrm::createActions() {
     }
 }
 
-QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* action) {
+QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* action,
+                            QChar accessKey) {
     // A menu item of its own that follows the action: the item keeps its name, and its
-    // enabled state can also be set apart, as some commands do.
+    // enabled state can also be set apart, as some commands do. The menu shows the shortcut
+    // beside the caption; it is not part of the item's name. The action's own shortcut runs
+    // the command, so the item's never does (its context is a widget that never has the
+    // focus).
     QAction* item = menu->addAction(QString());
     item->setObjectName(name);
-    auto follow = [item, action] {
-        const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
-        item->setText(shortcut.isEmpty() ? action->text() : action->text() + "\t" + shortcut);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    auto follow = [item, action, accessKey] {
+        QString caption = action->text();
+        if (!caption.contains('&') && !accessKey.isNull() && caption.contains(accessKey))
+            caption.insert(caption.indexOf(accessKey), '&');
+        item->setText(caption);
+        item->setShortcut(action->shortcut());
         item->setEnabled(action->isEnabled());
     };
     follow();
@@ -95,23 +103,23 @@ void TMainFrm::createMenus() {
     GenPass = menuItem(Password1, "GenPass", GenPassAc);
 
     Categories1 = menu("Categories1", "&Categories");
-    EditCategories2 = menuItem(Categories1, "EditCategories2", EdCatAc);
-    CategorizeMultipleSites1 = menuItem(Categories1, "CategorizeMultipleSites1", MulCatAc);
-    SelectNewCategory1 = menuItem(Categories1, "SelectNewCategory1", SelCatAc);
+    EditCategories2 = menuItem(Categories1, "EditCategories2", EdCatAc, 'E');
+    CategorizeMultipleSites1 = menuItem(Categories1, "CategorizeMultipleSites1", MulCatAc, 'M');
+    SelectNewCategory1 = menuItem(Categories1, "SelectNewCategory1", SelCatAc, 'S');
 
     Tools1 = menu("Tools1", "&Tools");
     Backup1 = menuItem(Tools1, "Backup1", "&Backup...");
-    Restore1 = menuItem(Tools1, "Restore1", "Restore...");
+    Restore1 = menuItem(Tools1, "Restore1", "&Restore...");
     Tools1->addSeparator();
-    Export1 = menuItem(Tools1, "Export1", ExportAc);
+    Export1 = menuItem(Tools1, "Export1", ExportAc, 'E');
     Tools1->addSeparator();
-    Disconnect1 = menuItem(Tools1, "Disconnect1", "Disconnect");
+    Disconnect1 = menuItem(Tools1, "Disconnect1", "&Disconnect");
     connect(Tools1, &QMenu::aboutToShow, this, ui::guarded([this] { Tools1Click(); }));
     connect(Disconnect1, &QAction::triggered, this, ui::guarded([this] { Disconnect1Click(); }));
 
-    About1 = menu("About1", "About");
+    About1 = menu("About1", "&About");
     VersionNumber = menuItem(About1, "VersionNumber", QString());
-    Loc1 = menuItem(About1, "Loc1", "Show location");
+    Loc1 = menuItem(About1, "Loc1", "Show &location");
     Loc1->setCheckable(true);
     // Loc1Click toggles the mark itself.
     connect(Loc1, &QAction::triggered, this, ui::guarded([this] {

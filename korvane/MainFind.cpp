@@ -31,10 +31,18 @@ bool TMainFrm::FindEdKeyDown(int Key) {
     }
 }
 
-void TMainFrm::FindEdExit() {
+namespace {
+
+bool byTab(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+} // namespace
+
+void TMainFrm::FindEdExit(Qt::FocusReason reason) {
     FindEd->clear();
     NavFrm->FindEd->clear();
-    if (isVisible())
+    if (isVisible() && !byTab(reason))
         SiteDBGrid->setFocus();
 }
 
@@ -42,8 +50,8 @@ void TMainFrm::ClearBtnClick() {
     FindEd->clear();
 }
 
-void TMainFrm::SiteDBGridExit() {
-    if (FindEd->isEnabled())
+void TMainFrm::SiteDBGridExit(Qt::FocusReason reason) {
+    if (FindEd->isEnabled() && !byTab(reason))
         FindEd->setFocus();
 }
 

@@ -207,7 +207,7 @@ void TMainFrm::failLogin() {
 }
 
 void TMainFrm::Tools1Click() {
-    Disconnect1->setText(modules_.DataMod.Connected() ? "Disconnect" : "ReConnect");
+    Disconnect1->setText(modules_.DataMod.Connected() ? "&Disconnect" : "Re&Connect");
 }
 
 void TMainFrm::Disconnect1Click() {

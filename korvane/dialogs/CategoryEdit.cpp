@@ -2,6 +2,7 @@
 
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/CategoryRules.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/UiServices.h"
@@ -60,6 +61,7 @@ TCategoryEditFrm::TCategoryEditFrm(TDataModules& modules, QWidget* parent)
     CategoryDBGrid = new ui::TDBGrid(MainPnl);
     CategoryDBGrid->setObjectName("CategoryDBGrid");
     CategoryDBGrid->SetColumns({{"Label", "Categories", 34}});
+    CategoryDBGrid->setAccessibleName("Categories");
     body->addWidget(CategoryDBGrid, 1);
 
     // One link a line: both on one would be cut in the narrow window.
@@ -84,6 +86,7 @@ TCategoryEditFrm::TCategoryEditFrm(TDataModules& modules, QWidget* parent)
     LabelEd = new ui::TDBEdit(EditPnl);
     LabelEd->setObjectName("LabelEd");
     LabelEd->SetDataField("Label");
+    ui::nameBy(*EditLbl, *LabelEd, "Category label");
     edit->addWidget(EditLbl);
     edit->addWidget(LabelEd);
     EditPnl->hide();

@@ -4,6 +4,7 @@
 #include "korvane/dialogs/FieldRoom.h"
 #include "korvane/dialogs/PassGen.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
@@ -80,7 +81,7 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     NoteEd = edit("NoteEd", body, 10, 147, 332);
     QLabel* urlCaption = caption("URL", false, body, 10, 174);
     URLEd = edit("URLEd", body, 10, 189, 332);
-    caption("Category:", false, body, 10, 212);
+    QLabel* categoryCaption = caption("Category:", false, body, 10, 212);
     CategoryCb = new CategoryBox(
         [this] {
             if (!PickCategory)
@@ -110,6 +111,22 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         new TFieldRoom(boxes, all[i].width, all[i].name,
                        roomLabel(roomLabels[i].first, all[i].box, roomLabels[i].second));
     }
+    const std::pair<QLabel*, QWidget*> named[] = {
+        {siteCaption, SiteEd}, {userCaption, UserNameEd}, {passwordCaption, PasswordEd},
+        {noteCaption, NoteEd}, {urlCaption, URLEd},       {categoryCaption, CategoryCb}};
+    const char* const names[] = {"Site (short description), required",
+                                 "User Name, required",
+                                 "Password, required",
+                                 "Note",
+                                 "URL",
+                                 "Category"};
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        ui::nameBy(*named[i].first, *named[i].second, names[i]);
+    // The clear-text twin stands in for the password box: the same name, and to assistive
+    // technology a password all the same.
+    PlainTextEd->setAccessibleName(PasswordEd->accessibleName());
+    for (QLineEdit* secret : {PasswordEd, PlainTextEd})
+        ui::markSecret(*secret);
     auto* required = new QLabel(body);
     required->setTextFormat(Qt::RichText);
     required->setText("<span style=\"color:red\">*</span> Required field");
@@ -135,8 +152,11 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     for (QLineEdit* box : {PasswordEd, PlainTextEd})
         connect(box, &QLineEdit::textChanged, PasswordStrengthMtr, &TStrengthMeter::ShowStrength);
 
-    QWidget* const order[] = {SiteEd, UserNameEd, PasswordEd, NoteEd,
-                              URLEd,  CategoryCb, PlainTextEd};
+    // Reading order. The clear-text twin follows the password box it stands in for, so Tab
+    // from it goes on to the note; while it is shown the masked box is left out (see
+    // showClearText), so Shift+Tab from it goes back to the user name.
+    QWidget* const order[] = {SiteEd,     UserNameEd, PasswordEd, PlainTextEd, NoteEd,   URLEd,
+                              CategoryCb, RevealLnk,  PassGenLnk, OKLnk,       CancelLnk};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     for (QLineEdit* box : {SiteEd, UserNameEd, PasswordEd, PlainTextEd, NoteEd, URLEd})
@@ -296,6 +316,11 @@ void TEditFrm::RevealLnkMouseUp() {
 }
 
 bool TEditFrm::eventFilter(QObject* watched, QEvent* event) {
+    // While the clear-text twin shows, the masked box under it is out of the Tab order: Shift+Tab
+    // from the twin would land in the box, which hands the focus straight back.
+    if (watched == PlainTextEd && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        PasswordEd->setFocusPolicy(event->type() == QEvent::Show ? Qt::ClickFocus
+                                                                 : Qt::StrongFocus);
     if (watched == PasswordEd && event->type() == QEvent::FocusIn) {
         PlainTextEd->setText(PasswordEd->text());
         PlainTextEd->show();

@@ -1,5 +1,6 @@
 #include "korvane/dialogs/ExptDlg.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
@@ -65,9 +66,11 @@ TExportDlg::TExportDlg(QWidget* Owner, db::TDataSet& Data)
     body->addWidget(WarningLbl);
 
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel("File Name:", MainPnl));
+    auto* fileNameCaption = new QLabel("File Name:", MainPnl);
+    fileRow->addWidget(fileNameCaption);
     FileNameEd = new QLineEdit(MainPnl);
     FileNameEd->setObjectName("FileNameEd");
+    ui::nameBy(*fileNameCaption, *FileNameEd, "File Name");
     FileNameEd->setReadOnly(true);
     fileRow->addWidget(FileNameEd, 1);
     SelectLnk = new TMyLinkLabel("SelectLnk", "Select", MainPnl);

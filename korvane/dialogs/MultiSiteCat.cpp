@@ -3,6 +3,7 @@
 #include "korvane/NameValuePairs.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ModalResult.h"
@@ -74,6 +75,7 @@ TMultiSiteCatFrm::TMultiSiteCatFrm(TDataModules& modules, const TNameValuePairs&
                     {8, 4, 300, 14});
     CategoriesLb = placed(new QListWidget(TopPnl), "CategoriesLb", {8, 20, 217, 114});
     CategoriesLb->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::nameBy(*Label1, *CategoriesLb, "Category to put the sites in");
     CancelLnk = placed(new TMyLinkLabel(TopPnl), "CancelLnk", {340, 20, 70, 14});
     CancelLnk->setCaption("Cancel");
     Label2 = placed(new QLabel("2. In the grid below, Hold down the Shift or the Ctrl key and "
@@ -93,6 +95,7 @@ TMultiSiteCatFrm::TMultiSiteCatFrm(TDataModules& modules, const TNameValuePairs&
     SiteGrid->setObjectName("SiteGrid");
     SiteGrid->SetMultiSelect(true);
     SiteGrid->SetColumns({{"Site", "Site Description", 50}, {"Label", "Category", 25}});
+    SiteGrid->setAccessibleName("Sites to put in the category");
     body->addWidget(SiteGrid, 1);
 
     setKeyLinks(SaveChangesLnk, {CancelLnk});

@@ -2,6 +2,7 @@
 
 #include "korvane/dialogs/PasswordRules.h"
 #include "platform/os/Secret.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
@@ -45,12 +46,12 @@ TPassGenFrm::TPassGenFrm(QWidget* owner) : TDialogFrame(owner) {
     QWidget* body = MainPnl;
 
     label("Password Length (1 - 24):", body, 12, 8);
-    label("Minimum:", body, 24, 33);
+    QLabel* const minimumCaption = label("Minimum:", body, 24, 33);
     MinimumTxt = named(new QLineEdit(body), "MinimumTxt");
     MinimumTxt->setGeometry(80, 29, 36, 21);
     MinimumUd = named(new ui::TUpDown(*MinimumTxt, 0, 100, 8, body), "MinimumUd");
     MinimumUd->setGeometry(116, 29, 16, 21);
-    label("Maximum:", body, 160, 33);
+    QLabel* const maximumCaption = label("Maximum:", body, 160, 33);
     MaximumTxt = named(new QLineEdit(body), "MaximumTxt");
     MaximumTxt->setGeometry(218, 29, 36, 21);
     MaximumUd = named(new ui::TUpDown(*MaximumTxt, 0, 100, 8, body), "MaximumUd");
@@ -80,8 +81,12 @@ TPassGenFrm::TPassGenFrm(QWidget* owner) : TDialogFrame(owner) {
     }
 
     GenerateLnk = new TMyLinkLabel("GenerateLnk", "Generate Password", body);
-    label("Password:", body, 12, 184);
+    QLabel* const passwordCaption = label("Password:", body, 12, 184);
     PasswordTxt = named(new QLineEdit(body), "PasswordTxt");
+    ui::nameBy(*minimumCaption, *MinimumTxt, "Minimum length");
+    ui::nameBy(*maximumCaption, *MaximumTxt, "Maximum length");
+    ui::nameBy(*passwordCaption, *PasswordTxt, "Password");
+    ui::markSecret(*PasswordTxt);
     PasswordTxt->setGeometry(70, 180, 296, 21);
     PassOKLnk = new TMyLinkLabel("PassOKLnk", QString(), body);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", body);

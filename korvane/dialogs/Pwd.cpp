@@ -1,6 +1,7 @@
 #include "korvane/dialogs/Pwd.h"
 
 #include "platform/os/CodePage.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
@@ -18,10 +19,13 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     body->setContentsMargins(6, 2, 6, 2);
     body->setSpacing(1);
     auto passwordBox = [this, body](const char* name, const char* caption) {
-        body->addWidget(new QLabel(caption, MainPnl));
+        auto* label = new QLabel(caption, MainPnl);
+        body->addWidget(label);
         auto* edit = new QLineEdit(MainPnl);
         edit->setObjectName(name);
         edit->setEchoMode(QLineEdit::Password);
+        ui::nameBy(*label, *edit);
+        ui::markSecret(*edit);
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateChangeLnk(); });
         body->addWidget(edit);
         return edit;

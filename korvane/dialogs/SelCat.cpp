@@ -23,6 +23,7 @@ TSelCatFrm::TSelCatFrm(TCategoryQMod& categoryQuery, const TNameValuePairs& cate
     CategoryDBGrid = new ui::TDBGrid(MainPnl);
     CategoryDBGrid->setObjectName("CategoryDBGrid");
     CategoryDBGrid->SetColumns({{"LabelText", "Categories", 34}});
+    CategoryDBGrid->setAccessibleName("Categories");
     CategoryDBGrid->SetDataSource(&CategorySrc);
     body->addWidget(CategoryDBGrid, 1);
 

@@ -74,9 +74,12 @@ void installAccessibility() {
     (void)installed;
 }
 
+// Registered at once: an interface made for the control before it was marked (Qt makes one
+// when a name is set while assistive technology listens) would tell its text.
 void markSecret(QWidget& control) {
     installAccessibility();
     control.setProperty(secretProperty, true);
+    QAccessible::registerAccessibleInterface(new SecretAccessible(&control));
 }
 
 void nameBy(QLabel& caption, QWidget& control, const QString& name) {

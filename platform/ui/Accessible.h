@@ -12,7 +12,7 @@ namespace korvane::ui {
 void installAccessibility();
 
 // control holds a password: assistive technology reads its name and that it is a password,
-// never its text. Call before the control is first shown.
+// never its text.
 void markSecret(QWidget& control);
 
 // caption names control for assistive technology (its buddy; and its name, which is name

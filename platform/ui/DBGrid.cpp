@@ -14,6 +14,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the grid for the next control; the arrow keys move between rows.
+    setTabKeyNavigation(false);
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->setVisible(false);

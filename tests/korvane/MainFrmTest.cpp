@@ -33,7 +33,7 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
          {window->Panel3, static_cast<QWidget*>(window->SitePageControl),
           static_cast<QWidget*>(window->SiteDBGrid), static_cast<QWidget*>(window->LocationPnl)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-    EXPECT_EQ(window->VersionNumber->text(), versionCaption());
+    EXPECT_EQ(window->VersionNumber->text(), "&" + versionCaption());
     EXPECT_TRUE(versionCaption().startsWith("Ver ") && versionCaption().endsWith(" abs32"));
 
     window->LoginEd->setText("secret");
@@ -202,7 +202,7 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     logIn(*window, "pw");
     window->SetClientSize(600, 400);
     window->Tools1Click();
-    EXPECT_EQ(window->Disconnect1->text(), "Disconnect");
+    EXPECT_EQ(window->Disconnect1->text(), "&Disconnect");
     window->Disconnect1->trigger();
     EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_TRUE(window->temporaryShutdown() && window->modalFormVisible());
@@ -215,7 +215,7 @@ TEST_F(MainFrmTest, DisconnectAndReConnectWithoutThePassword) {
     EXPECT_FALSE(window->Categories1->isEnabled());
     EXPECT_FALSE(window->LoginAc->isEnabled());
     window->Tools1Click();
-    EXPECT_EQ(window->Disconnect1->text(), "ReConnect");
+    EXPECT_EQ(window->Disconnect1->text(), "Re&Connect");
 
     window->ReConnectBtn->click();
     EXPECT_TRUE(modules.DataMod.Connected());

@@ -224,11 +224,14 @@ TEST_F(SiteListTest, FindBoxJumpsToTheFirstSiteWithThePrefix) {
     EXPECT_TRUE(window->SiteDBGrid->hasFocus());
     EXPECT_EQ(window->FindEd->text(), "");
 
-    // Leaving the grid goes back to the find box.
+    // Leaving the grid goes back to the find box, unless Tab or Shift+Tab sent the focus on.
     window->LocationPnl->setFocusPolicy(Qt::StrongFocus);
     window->LocationPnl->show();
-    window->LocationPnl->setFocus(Qt::TabFocusReason);
+    window->LocationPnl->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(window->FindEd->hasFocus());
+    window->SiteDBGrid->setFocus();
+    window->LocationPnl->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(window->LocationPnl->hasFocus());
 }
 
 TEST_F(SiteListTest, CommandsFollowTheSelectedRow) {

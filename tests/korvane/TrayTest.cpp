@@ -63,7 +63,11 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
         QStringList texts;
         for (QAction* item : window->PopupMenu1->actions())
             if (!item->isSeparator())
-                texts << item->objectName() + "=" + item->text();
+                // The shortcut is the item's own, shown by the menu, not part of its name.
+                texts << item->objectName() + "=" + item->text() +
+                             (item->shortcut().isEmpty()
+                                  ? QString()
+                                  : "\t" + item->shortcut().toString(QKeySequence::NativeText));
         return texts;
     }();
     EXPECT_EQ(

@@ -1,0 +1,197 @@
+#include "tests/support/Accessibility.h"
+
+#include "korvane/dialogs/ExptDlg.h"
+#include "korvane/dialogs/PassGen.h"
+#include "tests/korvane/SitesFixture.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+namespace korvane {
+namespace {
+
+const QString secret = "Zq7#secret";
+
+// Every window as a keyboard and screen reader user meets it: Tab reaches each control once,
+// each has a name and the role of its kind, no password is told, no hidden control claims to
+// show, and Esc leaves a dialog through its Cancel or Close link.
+class AccessibilityTest : public test::SitesFixture {
+protected:
+    std::unique_ptr<TMainFrm> openWithSites() {
+        auto window = openWith({{"Bank", "me", secret.toStdString(), "https://bank.example", "01"},
+                                {"Mail", "me", "other"}},
+                               {{"01", "Banking"}});
+        EXPECT_TRUE(test::activate(*window));
+        return window;
+    }
+
+    // The answer to the dialog the command shows: checked, then left by Esc.
+    test::ScriptedUiServices::FormAnswer checkAndEscape(QStringList& problems, bool& leftByEsc) {
+        return [&](QDialog& form) {
+            EXPECT_TRUE(test::activate(form));
+            if (auto* generator = dynamic_cast<TPassGenFrm*>(&form))
+                generator->PasswordTxt->setText(secret);
+            if (!QApplication::focusWidget())
+                problems << form.objectName() + ": nothing has the focus";
+            QHash<QWidget*, QWidget*> standIns;
+            if (auto* editor = dynamic_cast<TEditFrm*>(&form))
+                standIns[editor->PasswordEd] = editor->PlainTextEd;
+            for (const QString& problem : test::accessibilityProblems(form, {secret}, standIns))
+                problems << form.objectName() + ": " + problem;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            leftByEsc = !form.isVisible() && form.result() != ui::mrOk;
+            if (form.isVisible())
+                form.done(ui::mrCancel);
+        };
+    }
+};
+
+TEST_F(AccessibilityTest, EveryDialogIsUsableByKeysAndTellsNoPassword) {
+    auto window = openWithSites();
+    const struct {
+        const char* form;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"EditFrm", [&] { window->ModAc->trigger(); }},
+        {"PassGenFrm", [&] { window->GenPassAc->trigger(); }},
+        {"PasswordFrm", [&] { window->Change1->trigger(); }},
+        {"CategoryEditFrm", [&] { window->EdCatAc->trigger(); }},
+        {"SelCatFrm", [&] { window->SelCatAc->trigger(); }},
+        {"MultiSiteCatFrm", [&] { window->MulCatAc->trigger(); }},
+        {"ExportDlg", [&] { window->ExportAc->trigger(); }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.form);
+        QStringList problems;
+        bool leftByEsc = false;
+        scripted.answerModal(checkAndEscape(problems, leftByEsc));
+        scripted.modalForms.clear();
+        dialog.open();
+        EXPECT_EQ(scripted.modalForms, QStringList{dialog.form});
+        EXPECT_EQ(problems.join("\n").toStdString(), "");
+        EXPECT_TRUE(leftByEsc);
+    }
+}
+
+TEST_F(AccessibilityTest, TheMainWindowIsUsableByKeysAndTellsNoPassword) {
+    auto window = openWithSites();
+    window->SiteDBGrid->setFocus();
+    EXPECT_EQ(test::accessibilityProblems(*window, {secret, "pw"}).join("\n").toStdString(), "");
+    window->LoginAc->trigger(); // logout: the login panel
+    window->LoginEd->setText(secret);
+    window->LoginEd->setFocus();
+    EXPECT_EQ(test::accessibilityProblems(*window, {secret}).join("\n").toStdString(), "");
+}
+
+// The main window by keys: Tab leaves the grid for the find box and goes round the links and
+// the tabs back to it; Ctrl+Tab and Ctrl+PgDn step through the category tabs, Ctrl+Shift+Tab
+// and Ctrl+PgUp back.
+TEST_F(AccessibilityTest, TabGoesRoundTheMainWindowAndControlKeysSwitchTabs) {
+    auto window = openWithSites();
+    window->SiteDBGrid->setFocus();
+    EXPECT_EQ(test::chainText(test::tabChain()),
+              "SiteDBGrid, FindEd, ClearLnk, NewSiteLnk, EditSiteLnk, DeleteSiteLnk, GoToLnk, "
+              "ViewSiteLnk, CopyUserLnk, CopyPasswordLnk, CopyURLLnk, qt_tabwidget_tabbar");
+    EXPECT_EQ(test::chainText(test::tabChain(true)),
+              "SiteDBGrid, qt_tabwidget_tabbar, CopyURLLnk, CopyPasswordLnk, CopyUserLnk, "
+              "ViewSiteLnk, GoToLnk, DeleteSiteLnk, EditSiteLnk, NewSiteLnk, ClearLnk, FindEd");
+
+    ASSERT_EQ(tabTexts(*window), (QStringList{"All Sites  2", "Banking  1"}));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 0}, // round again
+        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(window->SitePageControl->currentIndex(), step.tab) << step.key;
+    }
+    EXPECT_EQ(window->activeDataSet()->RecordCount(), 1) << "the grid shows the tab's sites";
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(window->SitePageControl->findChild<QTabBar*>());
+    ASSERT_TRUE(tabs);
+    QStringList names;
+    for (int i = 0; i < tabs->childCount(); ++i)
+        names << tabs->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains("Banking  1")) << names.join(", ").toStdString();
+}
+
+// Every item of the menu bar and of each of its menus has an access letter of its own, and a
+// name without the shortcut's text.
+TEST_F(AccessibilityTest, MenuItemsHaveUniqueAccessLettersAndPlainNames) {
+    auto window = openWithSites();
+    QList<QWidget*> menus = {window->MainMenu1};
+    for (QAction* item : window->MainMenu1->actions())
+        if (item->menu())
+            menus << item->menu();
+    for (QWidget* menu : menus) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(seen);
+        QString letters;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype mark = text.indexOf('&');
+            EXPECT_TRUE(mark >= 0 && mark + 1 < text.size()) << text.toStdString();
+            if (mark >= 0 && mark + 1 < text.size()) {
+                const QChar letter = text[mark + 1].toLower();
+                EXPECT_FALSE(letters.contains(letter)) << text.toStdString();
+                letters += letter;
+            }
+        }
+        for (int i = 0; i < seen->childCount(); ++i)
+            EXPECT_FALSE(seen->child(i)->text(QAccessible::Name).contains('\t'))
+                << seen->child(i)->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(window->GenPass->shortcut(), QKeySequence("Ctrl+S")) << "the menu still shows it";
+}
+
+// A new site by keys alone: Ctrl+A, the fields in reading order with Tab (the password typed
+// in its clear-text twin), a category by the arrow key, and Enter on the save link.
+TEST_F(AccessibilityTest, ASiteIsAddedByKeysAlone) {
+    auto window = openWithSites();
+    QStringList visited;
+    scripted.answerModal([&](QDialog& form) {
+        ASSERT_TRUE(test::activate(form));
+        const std::pair<const char*, const char*> typed[] = {{"SiteEd", "Shop"},
+                                                             {"UserNameEd", "ann"},
+                                                             {"PlainTextEd", "pw9"},
+                                                             {"NoteEd", "cart"},
+                                                             {"URLEd", "shop.example"}};
+        for (const auto& [box, text] : typed) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // None -> Banking, by label
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    pressCtrl(*window, Qt::Key_A);
+    EXPECT_EQ(visited.join(", "), "SiteEd, UserNameEd, PlainTextEd, NoteEd, URLEd, CategoryCb, "
+                                  "RevealLnk, PassGenLnk, OKLnk");
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+    const auto stored = storedSites();
+    EXPECT_NE(std::find(stored.begin(), stored.end(),
+                        std::make_pair(std::string("Shop"), std::string("01"))),
+              stored.end());
+    if (!modules.PasswordMod.Active())
+        modules.PasswordMod.Open();
+    ASSERT_TRUE(modules.PasswordMod.FindKey("Shop"));
+    EXPECT_EQ(modules.PasswordMod.Password(), "pw9");
+    EXPECT_EQ(modules.PasswordMod.URL(), "shop.example");
+}
+
+} // namespace
+} // namespace korvane
