@@ -375,6 +375,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
     FormShow();
     if (FirstTime)
         FormActivate();
+    noticeVaultChangeSoon();
 }
 
 void TMainFrm::FormShow() {

@@ -221,6 +221,20 @@ public:
     // For tests: the clock that names the copies and tells the day.
     void setBackupClock(AutomaticBackups::Clock clock) { backupClock_ = std::move(clock); }
 
+    // The vault on disk (MainVaultOnDisk.cpp). Unchanged: the open vault is what Data.abs
+    // is. Reloaded: another program replaced or rewrote it, the new file opened with the
+    // master password in memory, every list was refreshed (the selected site kept) and the
+    // user told. Unavailable: the new file does not open with that password (another one,
+    // damaged, half-written, gone); the user has been told once, the old contents stay on
+    // screen and nothing is written until a logout.
+    enum class VaultOnDisk { Unchanged, Reloaded, Unavailable };
+    // tellReload false: the caller says it in its own words.
+    VaultOnDisk CheckVaultOnDisk(bool tellReload = true);
+    // Before a change is stored: false (the user told why) when the vault cannot be changed.
+    bool VaultChangeable();
+    // Why the vault on screen cannot be changed; empty when it can.
+    const QString& vaultUnavailable() const { return vaultUnavailable_; }
+
     // Window sizes (MainWindowSize.cpp): the smallest client height of the full window that
     // shows all of its controls, and the width at which the disconnected window shows
     // every menu.
@@ -375,7 +389,10 @@ private:
     void createTray();
     void createNavigator();
     void hookApplicationEvents();
+    void reopenVault();
+    void noticeVaultChangeSoon();
 
+    QString vaultUnavailable_;
     QString programFolder_;
     AutomaticBackups::Clock backupClock_ = std::chrono::system_clock::now;
     // Installed copy: where the data lives instead of the program folder.

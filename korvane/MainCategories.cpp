@@ -27,6 +27,8 @@ void TMainFrm::createCategoryDialogs() {
 
 void TMainFrm::EdCatAcExecute() {
     runGuarded(true, true, [this] {
+        if (!VaultChangeable())
+            return;
         ui::services().showModal(*CategoryEditFrm);
         if (CategoryEditFrm->CategoryChanged())
             RefreshSiteLists();
@@ -44,6 +46,8 @@ void TMainFrm::SelectCategoryExecute() {
 
 void TMainFrm::MulCatAcExecute() {
     runGuarded(true, true, [this] {
+        if (!VaultChangeable())
+            return;
         // The refresh keeps this site selected.
         CurrentSiteEdited = QString::fromStdString(ADSFieldStr("Site"));
         ui::services().showModal(*MultiSiteCatFrm);

@@ -12,7 +12,7 @@ namespace korvane {
 // A failed change must not look like a wrong password: the vault keeps its old password,
 // the user is told so and is logged in again with it, and no failed attempt is counted.
 void TMainFrm::NewPasswordBtnClick() {
-    if (!CheckAvailability())
+    if (!CheckAvailability() || !VaultChangeable())
         return;
     ModalFormScope modal(AModalFormVisible);
     if (ui::services().showModal(*PasswordFrm) != ui::mrOk)
@@ -20,6 +20,21 @@ void TMainFrm::NewPasswordBtnClick() {
     const QString newPassword = PasswordFrm->NewPasswordEd->text();
     PasswordFrm->NewPasswordEd->clear();
     PasswordFrm->ConfirmPasswordEd->clear();
+    // The vault may have been replaced while the dialog was up: the new password is for the
+    // vault as it is now, so the user is asked again about that one.
+    switch (CheckVaultOnDisk(false)) {
+    case VaultOnDisk::Unchanged:
+        break;
+    case VaultOnDisk::Unavailable:
+        ui::services().showError(vaultUnavailable_ + "\n\nYour master password was not changed.");
+        return;
+    case VaultOnDisk::Reloaded:
+        if (!ui::services().confirm("Your vault file was changed by another program and has "
+                                    "been loaded again.\n\nChange the master password of the "
+                                    "vault as it is now?"))
+            return;
+        break;
+    }
     if (!BackUpBeforeWholeVaultChange("password change"))
         return;
     std::string oldPassword = modules_.DataMod.Password();

@@ -119,6 +119,22 @@ bool TMainFrm::editUntilStored(const std::string& original, const std::function<
             EditFrm->PasswordEd->clear();
             return false;
         }
+        // The vault may have changed on disk while the editor was up: the change in hand
+        // goes into the vault as it is now, or stays in the editor.
+        const VaultOnDisk onDisk = CheckVaultOnDisk(false);
+        if (onDisk == VaultOnDisk::Unavailable) {
+            ui::services().showError(vaultUnavailable_ + "\n\nYour change is kept in the editor.");
+            EditFrm->SetShownAgain(true);
+            continue;
+        }
+        if (onDisk == VaultOnDisk::Reloaded &&
+            !ui::services().confirm("Your vault file was changed by another program while you "
+                                    "were editing, and has been loaded again.\n\nApply your "
+                                    "change to the vault as it is now? No keeps it in the "
+                                    "editor.")) {
+            EditFrm->SetShownAgain(true);
+            continue;
+        }
         start();
         if (postEditor())
             return true;
@@ -129,6 +145,8 @@ bool TMainFrm::editUntilStored(const std::string& original, const std::function<
 void TMainFrm::NewSiteExecute(QObject*) {
     runGuarded(true, true, [this] {
         const std::string previous = ADSFieldStr("Site");
+        if (!VaultChangeable())
+            return;
         TPasswordMod& passwords = modules_.PasswordMod;
         passwords.Open();
         EditFrm->setWindowTitle("New Item");
@@ -136,7 +154,12 @@ void TMainFrm::NewSiteExecute(QObject*) {
                                EditFrm->NoteEd, EditFrm->URLEd})
             box->clear();
         EditFrm->SetCategoryCode(CurrentCategoryCode());
-        if (!editUntilStored({}, [&passwords] { passwords.Insert(); }))
+        // A vault loaded again meanwhile has its tables closed.
+        const bool stored = editUntilStored({}, [&passwords] {
+            passwords.Open();
+            passwords.Insert();
+        });
+        if (!stored)
             return;
         const std::string site = EditFrm->SiteEd->text().toStdString();
         passwords.Close();
@@ -148,6 +171,8 @@ void TMainFrm::NewSiteExecute(QObject*) {
 
 void TMainFrm::EditSiteExecute(QObject*) {
     runGuarded(true, true, [this] {
+        if (!VaultChangeable())
+            return;
         TPasswordMod& passwords = modules_.PasswordMod;
         passwords.SetIndexFieldNames("Site");
         if (!findCurrentSite())
@@ -159,7 +184,18 @@ void TMainFrm::EditSiteExecute(QObject*) {
         EditFrm->NoteEd->setText(text(passwords.Note()));
         EditFrm->URLEd->setText(text(passwords.URL()));
         EditFrm->SetCategoryCode(passwords.Category());
-        const bool stored = editUntilStored(passwords.Site(), [this, &passwords] {
+        const std::string original = passwords.Site();
+        const bool stored = editUntilStored(original, [this, &passwords, original] {
+            // In a vault loaded again meanwhile the site is looked up anew; gone from it,
+            // it comes back as edited.
+            if (!passwords.Active()) {
+                passwords.Open();
+                if (!passwords.FindKey(original)) {
+                    passwords.Insert();
+                    CurrentSiteEdited = EditFrm->SiteEd->text();
+                    return;
+                }
+            }
             passwords.Edit();
             CurrentSiteEdited = EditFrm->SiteEd->text();
         });
@@ -174,13 +210,37 @@ void TMainFrm::EditSiteExecute(QObject*) {
 
 void TMainFrm::DeleteSiteExecute(QObject*) {
     runGuarded(true, true, [this] {
+        if (!VaultChangeable())
+            return;
         TPasswordMod& passwords = modules_.PasswordMod;
         passwords.SetIndexFieldNames("Site");
         if (!findCurrentSite())
             return;
-        if (!ui::services().confirm("Are you sure you want to delete " + text(passwords.Site()) +
-                                    "?"))
+        const std::string site = passwords.Site();
+        if (!ui::services().confirm("Are you sure you want to delete " + text(site) + "?"))
             return;
+        // Changed on disk while the question was up: asked again of the vault as it is now.
+        switch (CheckVaultOnDisk(false)) {
+        case VaultOnDisk::Unchanged:
+            break;
+        case VaultOnDisk::Unavailable:
+            ui::services().showError(vaultUnavailable_ + "\n\n" + text(site) + " was not deleted.");
+            return;
+        case VaultOnDisk::Reloaded:
+            passwords.Open();
+            if (!passwords.FindKey(site)) {
+                ui::services().showInformation(
+                    "Your vault file was changed by another program and has been loaded "
+                    "again; " +
+                    text(site) + " is no longer in it.");
+                return;
+            }
+            if (!ui::services().confirm("Your vault file was changed by another program and "
+                                        "has been loaded again.\n\nDelete " +
+                                        text(site) + " from the vault as it is now?"))
+                return;
+            break;
+        }
         passwords.Delete();
         passwords.Close();
         RefreshSiteLists();

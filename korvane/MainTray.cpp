@@ -219,6 +219,7 @@ void TMainFrm::changeEvent(QEvent* event) {
 void TMainFrm::AppActivated() {
     if (AppReady && NavFrm->isVisible())
         NavFrm->AppActivated();
+    noticeVaultChangeSoon();
 }
 
 void TMainFrm::AppDeactivated() {

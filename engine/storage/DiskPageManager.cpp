@@ -41,6 +41,11 @@ void TABSDiskPageManager::checkOpen() const {
 
 void TABSDiskPageManager::checkWritable() const {
     checkOpen();
+    if (readOnly_ && heldElsewhere_)
+        raise(nativeError::DatabaseReadOnly,
+              "Cannot modify database file %s: another program has it open. Close it there "
+              "and try again.",
+              fileName_.c_str());
     if (readOnly_)
         raise(nativeError::DatabaseReadOnly, "Cannot modify a read-only database");
 }
@@ -130,6 +135,7 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
     fileName_ = request.fileName;
     lockRetry_ = request.lockRetry;
     readOnly_ = request.readOnly;
+    heldElsewhere_ = false;
     try {
         if (!readOnly_ && fs_.isReadOnly(request.fileName))
             readOnly_ = true;

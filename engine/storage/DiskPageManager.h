@@ -99,8 +99,12 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     bool readOnly() const { return readOnly_; }
-    // The connection continues read-only (single-user area held by another process).
-    void fallBackToReadOnly() { readOnly_ = true; }
+    // The connection continues read-only (single-user area held by another process): a
+    // change is refused with that reason.
+    void fallBackToReadOnly() {
+        readOnly_ = true;
+        heldElsewhere_ = true;
+    }
     bool repairNeeded() const { return repairNeeded_; }
     const std::string& fileName() const { return fileName_; }
     std::optional<FileStamp> fileStamp();
@@ -196,6 +200,7 @@ private:
     std::unique_ptr<DiskFile> file_;
     std::string fileName_;
     bool readOnly_ = false;
+    bool heldElsewhere_ = false;
     bool repairNeeded_ = false;
     RetryPolicy lockRetry_;
     TABSDBHeader header_;

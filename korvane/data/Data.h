@@ -29,6 +29,8 @@ public:
     // Kept by the engine for the next connect (ReConnect); "" wipes it.
     void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
 
+    // Whether another program replaced or changed the connected file since it was read.
+    engine::FileOnDisk CheckFileOnDisk() { return ABSDatabase.CheckFileOnDisk(); }
     void CreateDatabase() { ABSDatabase.CreateDatabase(); }
     // A wrong password or a damaged file raises.
     void Open() { ABSDatabase.Open(); }

@@ -1,3 +1,4 @@
+#include "engine/api/ABSDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -134,6 +135,27 @@ TEST_F(KvsqlProgram, ErrorsGoToStandardErrorWithAFailingStatus) {
     Outcome help = kvsql({"--help"}, nullptr);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("KORVANE_PASSWORD"), std::string::npos);
+}
+
+// A vault a program holds open alone (as Korvane does while logged in) is read, and a change
+// is refused with that reason rather than as if the file were read-only.
+TEST_F(KvsqlProgram, AChangeToAVaultAnotherProgramHoldsSaysSo) {
+    const std::string db = dir.file("Data.abs");
+    ASSERT_EQ(kvsql({"--create", db}, "pw").status, 0);
+    ASSERT_EQ(kvsql({db, "CREATE TABLE Sites (Site VARCHAR(20))"}, "pw").status, 0);
+    engine::TABSDatabase holder;
+    holder.SetDatabaseName("Holder");
+    holder.SetDatabaseFileName(db);
+    holder.SetPassword("pw");
+    holder.Open();
+    EXPECT_EQ(kvsql({db, "SELECT * FROM Sites"}, "pw").status, 0);
+    Outcome change = kvsql({db, "INSERT INTO Sites (Site) VALUES ('Mail')"}, "pw");
+    EXPECT_EQ(change.status, 1);
+    EXPECT_EQ(change.err, "Cannot modify database file " + db +
+                              ": another program has it open. Close it there and try again. - "
+                              "Native error: 30368\n");
+    holder.Close();
+    EXPECT_EQ(kvsql({db, "INSERT INTO Sites (Site) VALUES ('Mail')"}, "pw").status, 0);
 }
 
 TEST_F(KvsqlProgram, TextTheCodePageCannotHoldIsRefusedNeverReplaced) {
