@@ -6,6 +6,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
@@ -37,8 +38,11 @@ private:
 QLabel* caption(const QString& text, bool required, QWidget* parent, int x, int y) {
     auto* made = new QLabel(parent);
     made->setTextFormat(Qt::RichText);
-    made->setText(text.toHtmlEscaped() +
-                  (required ? QStringLiteral(" <span style=\"color:red\">*</span>") : QString()));
+    made->setText(
+        text.toHtmlEscaped() +
+        (required
+             ? QString(" <span style=\"color:%1\">*</span>").arg(ui::requiredMarkColor().name())
+             : QString()));
     made->move(x, y);
     made->adjustSize();
     return made;
@@ -129,7 +133,8 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
         ui::markSecret(*secret);
     auto* required = new QLabel(body);
     required->setTextFormat(Qt::RichText);
-    required->setText("<span style=\"color:red\">*</span> Required field");
+    required->setText(QString("<span style=\"color:%1\">*</span> Required field")
+                          .arg(ui::requiredMarkColor().name()));
     required->move(248, 108);
     required->adjustSize();
 

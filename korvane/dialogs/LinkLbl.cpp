@@ -1,6 +1,7 @@
 #include "korvane/dialogs/LinkLbl.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -27,9 +28,9 @@ TMyLinkLabel::TMyLinkLabel(QWidget* parent) : ui::TLinkControl(parent) {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     const QFont base = font();
-    mouseEnterFont_ = ui::styledFont(base, Qt::blue, ui::fsBold);
-    mouseDownFont_ = ui::styledFont(base, Qt::red, ui::fsBold | ui::fsUnderline);
-    setDefaultFont(ui::styledFont(base, Qt::blue, ui::fsUnderline));
+    mouseEnterFont_ = ui::styledFont(base, ui::linkColor(), ui::fsBold);
+    mouseDownFont_ = ui::styledFont(base, ui::linkPressedColor(), ui::fsBold | ui::fsUnderline);
+    setDefaultFont(ui::styledFont(base, ui::linkColor(), ui::fsUnderline));
 }
 
 TMyLinkLabel::TMyLinkLabel(const QString& name, const QString& caption, QWidget* parent)
@@ -46,9 +47,9 @@ void TMyLinkLabel::setDefaultFont(const ui::TFont& font) {
 
 void TMyLinkLabel::setCommonFonts() {
     const QFont tahoma = ui::tahoma8();
-    mouseEnterFont_ = ui::styledFont(tahoma, Qt::blue, ui::fsBold);
-    mouseDownFont_ = ui::styledFont(tahoma, Qt::red, ui::fsBold | ui::fsUnderline);
-    setDefaultFont(ui::styledFont(tahoma, Qt::blue, ui::fsUnderline));
+    mouseEnterFont_ = ui::styledFont(tahoma, ui::linkColor(), ui::fsBold);
+    mouseDownFont_ = ui::styledFont(tahoma, ui::linkPressedColor(), ui::fsBold | ui::fsUnderline);
+    setDefaultFont(ui::styledFont(tahoma, ui::linkColor(), ui::fsUnderline));
 }
 
 ui::TFont TMyLinkLabel::displayedFont() const {

@@ -36,7 +36,7 @@ public:
         updateGeometry();
     }
     // The windows' common scheme: Tahoma 8 pt, blue underlined, hover blue bold, pressed red
-    // bold underlined.
+    // bold underlined (the palette's link colours: a lighter blue and red on a dark palette).
     void setCommonFonts();
 
     // The font and colour shown now.

@@ -27,8 +27,8 @@ void fill(QWidget* widget, const QColor& colour) {
 // Common fonts, but pressed: red, bold, struck out.
 void struckOutWhenPressed(TMyLinkLabel* link) {
     link->setCommonFonts();
-    link->setMouseDownFont(
-        ui::styledFont(ui::tahoma8(), Qt::red, ui::fsBold | ui::fsUnderline | ui::fsStrikeOut));
+    link->setMouseDownFont(ui::styledFont(ui::tahoma8(), ui::linkPressedColor(),
+                                          ui::fsBold | ui::fsUnderline | ui::fsStrikeOut));
 }
 
 QRect workArea() {
@@ -67,7 +67,8 @@ void TNavFrm::createComponents() {
     CloseLnk = new TMyLinkLabel("CloseLnk", "X", MovePnl);
     const QFont tahoma = ui::tahoma8();
     CloseLnk->setMouseEnterFont(ui::styledFont(tahoma, Qt::white, ui::fsBold));
-    CloseLnk->setMouseDownFont(ui::styledFont(tahoma, Qt::red, ui::fsBold));
+    // Pressed in yellow: red would vanish on the red bar.
+    CloseLnk->setMouseDownFont(ui::styledFont(tahoma, Qt::yellow, ui::fsBold));
     CloseLnk->setDefaultFont(ui::styledFont(tahoma, Qt::white, ui::fsBold | ui::fsUnderline));
     CloseLnk->setGeometry(FormWidth - 12, 0, 10, dragBarHeight);
     CloseLnk->OnClick = [this](QObject*) { close(); };
@@ -88,8 +89,9 @@ void TNavFrm::createComponents() {
     QFont bold = tahoma;
     bold.setBold(true);
     NavLbl->setFont(bold);
+    // Black on the strips of a light palette; the palette's text on a dark one.
     QPalette black = NavLbl->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::WindowText, ui::darkPalette() ? ui::panelTextColor() : Qt::black);
     NavLbl->setPalette(black);
     NavLbl->setGeometry(4, 1, 78, 14);
     NavLbl->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "korvane/dialogs/PopupMenu3.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
 
 namespace korvane {
@@ -16,7 +17,11 @@ TPopupMenu3Frm::TPopupMenu3Frm(TActionLabelLinks& links)
     EditSiteLnk3 = addLink(sites, 5, "EditSiteLnk3", "ModAc");
     NewSiteLnk3 = addLink(sites, 6, "NewSiteLnk3", "AddAc");
     GeneratePasswordLnk3 = addLink(sites, 7, "GeneratePasswordLnk3", "GenPassAc");
-    const ui::TFont yellowPressed = ui::styledFont(ui::tahoma8(), Qt::yellow, ui::fsUnderline);
+    // Yellow is unreadable on the light panels (1.2:1): there these links press in the links'
+    // red, underlined as the yellow was.
+    const ui::TFont yellowPressed = ui::styledFont(
+        ui::tahoma8(), ui::darkPalette() ? QColor(Qt::yellow) : ui::linkPressedColor(),
+        ui::fsUnderline);
     for (TMyLinkLabel* link : {EditSiteLnk3, NewSiteLnk3, GeneratePasswordLnk3})
         link->setMouseDownFont(yellowPressed);
 

@@ -1,0 +1,120 @@
+#include "tests/support/Contrast.h"
+
+#include "korvane/dialogs/Nav.h"
+#include "korvane/dialogs/PopupMenu2.h"
+#include "korvane/dialogs/PopupMenu3.h"
+#include "korvane/dialogs/ViewSite.h"
+#include "tests/korvane/SitesFixture.h"
+
+#include <QApplication>
+
+namespace korvane {
+namespace {
+
+// A dark desktop theme, as the darker colour schemes of the desktops set it.
+QPalette darkPalette() {
+    QPalette dark;
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {{QPalette::Window, {53, 53, 53}},
+                                                            {QPalette::WindowText, Qt::white},
+                                                            {QPalette::Base, {35, 35, 35}},
+                                                            {QPalette::AlternateBase, {53, 53, 53}},
+                                                            {QPalette::Text, Qt::white},
+                                                            {QPalette::Button, {53, 53, 53}},
+                                                            {QPalette::ButtonText, Qt::white},
+                                                            {QPalette::Highlight, {42, 130, 218}},
+                                                            {QPalette::HighlightedText, Qt::black},
+                                                            {QPalette::ToolTipBase, {53, 53, 53}},
+                                                            {QPalette::ToolTipText, Qt::white}};
+    for (const auto& [role, colour] : roles)
+        dark.setColor(role, colour);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, {127, 127, 127});
+    dark.setColor(QPalette::Disabled, QPalette::Text, {127, 127, 127});
+    return dark;
+}
+
+// The hover and pressed colours of a link, besides the one it shows.
+QList<QColor> linkFonts(const QWidget& control) {
+    const auto* link = qobject_cast<const TMyLinkLabel*>(&control);
+    if (!link)
+        return {};
+    return {link->DefaultFont().color, link->MouseEnterFont().color, link->MouseDownFont().color};
+}
+
+struct PaletteCase {
+    const char* name;
+    bool dark;
+};
+
+// Every text of every window, links in all three fonts, against what lies behind it. Under a
+// light palette the colours of the window descriptions stay (the light blue panels, blue links,
+// red for pressed links and required marks); under a dark one all reach 4.5:1.
+class ContrastTest : public test::SitesFixture, public testing::WithParamInterface<PaletteCase> {
+protected:
+    ContrastTest() : saved_(QApplication::palette()) {
+        if (GetParam().dark)
+            QApplication::setPalette(darkPalette());
+    }
+    ~ContrastTest() override { QApplication::setPalette(saved_); }
+
+    // The Parts' red on the light blue panels is 3.1:1; it marks a pressed link (for as long as
+    // the button is held) and required fields (beside captions that say so). Nothing else may
+    // fall below 4.5:1.
+    QStringList problemsOf(QWidget& window) const {
+        QStringList problems;
+        for (const QString& problem : test::contrastProblems(window, 4.5, linkFonts))
+            if (GetParam().dark || !problem.contains(QColor(Qt::red).name() + " on"))
+                problems << window.objectName() + ": " + problem;
+        if (!GetParam().dark)
+            for (const QString& problem : test::contrastProblems(window, 3.0, linkFonts))
+                problems << window.objectName() + " (below 3:1): " + problem;
+        return problems;
+    }
+
+    QPalette saved_;
+};
+
+TEST_P(ContrastTest, EveryTextIsReadableOnItsBackground) {
+    auto window = openWith({{"Bank", "me", "pw1", "https://bank.example", "01", "a note"}},
+                           {{"01", "Banking"}});
+    EXPECT_EQ(ui::darkPalette(), GetParam().dark);
+    EXPECT_EQ(ui::linkColor() == QColor(Qt::blue), !GetParam().dark);
+    EXPECT_EQ(ui::clGradientInactiveCaption() == QColor(215, 228, 242), !GetParam().dark);
+    QStringList problems = problemsOf(*window);
+
+    const std::function<void()> dialogs[] = {
+        [&] { window->ModAc->trigger(); },    [&] { window->GenPassAc->trigger(); },
+        [&] { window->Change1->trigger(); },  [&] { window->EdCatAc->trigger(); },
+        [&] { window->SelCatAc->trigger(); }, [&] { window->MulCatAc->trigger(); },
+        [&] { window->ExportAc->trigger(); },
+    };
+    for (const auto& open : dialogs) {
+        scripted.answerModal([&](QDialog& form) {
+            problems << problemsOf(form);
+            form.done(ui::mrCancel);
+        });
+        open();
+    }
+    EXPECT_EQ(scripted.modalForms.size(), std::size(dialogs));
+
+    window->ViewAc->trigger();
+    problems << problemsOf(*window->ViewSiteFrm);
+    window->ViewSiteFrm->close();
+    for (QWidget* other : {static_cast<QWidget*>(window->NavFrm.get()),
+                           static_cast<QWidget*>(window->PopupMenu2Frm.get()),
+                           static_cast<QWidget*>(window->PopupMenu3Frm.get())}) {
+        other->show();
+        problems << problemsOf(*other);
+        other->hide();
+    }
+
+    window->LoginAc->trigger(); // the login panel
+    problems << problemsOf(*window);
+    EXPECT_EQ(problems.join("\n").toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ContrastTest,
+                         testing::Values(PaletteCase{"light", false}, PaletteCase{"dark", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace korvane
