@@ -114,8 +114,8 @@ public:
     QMenuBar* MainMenu1;
     QMenu *File1, *Password1, *Categories1, *Tools1, *About1;
     QAction *Login1, *Exit2, *Change1, *GenPass, *EditCategories2, *CategorizeMultipleSites1,
-        *SelectNewCategory1, *Backup1, *Restore1, *Export1, *Disconnect1, *VersionNumber, *Loc1,
-        *Exit3;
+        *SelectNewCategory1, *Backup1, *Restore1, *Merge1, *Export1, *Disconnect1, *VersionNumber,
+        *Loc1, *Exit3;
 
     // Client area: the window without its menu bar.
     int ClientWidth() const;
@@ -207,6 +207,11 @@ public:
     // The copy keeps the source's read-only state unless it is to be the working vault.
     bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
     void ExportAcExecute();
+    // Tools > "Merge Another Vault..." (MainMerge.cpp): the file picked, then MergeVaultFile.
+    void MergeVaultExecute();
+    // Compares the vault with another copy of it and takes what the user chooses; true when
+    // the merge was made or there was nothing to merge.
+    bool MergeVaultFile(const QString& fileName);
 
     // Automatic backups (MainAutoBackup.cpp). Before a change that replaces the whole vault,
     // named by change ("restore", "merge"): a checked copy of the vault and its settings in

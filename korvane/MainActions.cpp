@@ -110,6 +110,7 @@ void TMainFrm::createMenus() {
     Tools1 = menu("Tools1", "&Tools");
     Backup1 = menuItem(Tools1, "Backup1", "&Backup...");
     Restore1 = menuItem(Tools1, "Restore1", "&Restore...");
+    Merge1 = menuItem(Tools1, "Merge1", "&Merge Another Vault...");
     Tools1->addSeparator();
     Export1 = menuItem(Tools1, "Export1", ExportAc, 'E');
     Tools1->addSeparator();

@@ -265,6 +265,7 @@ void TMainFrm::AllSitesQryAfterOpen(db::TDataSet& DataSet) {
     ClearLnk->setEnabled(hasSites);
     ActionLabelLinks->SetActionEnabled("ExportAc", hasSites);
     Restore1->setEnabled(true);
+    Merge1->setEnabled(true);
     Disconnect1->setEnabled(true);
     ActionLabelLinks->SetActionEnabled("LoginAc", true);
     SitePageControl->show();
@@ -290,6 +291,7 @@ void TMainFrm::AllSitesQryAfterClose(db::TDataSet&) {
         Categories1->setEnabled(false);
         Backup1->setEnabled(false);
         Restore1->setEnabled(false);
+        Merge1->setEnabled(false);
         ActionLabelLinks->SetActionEnabled("ExportAc", false);
         Disconnect1->setEnabled(true);
         ActionLabelLinks->SetActionEnabled("LoginAc", false);

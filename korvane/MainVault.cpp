@@ -10,6 +10,7 @@ void TMainFrm::createVaultCommands() {
     connect(Change1, &QAction::triggered, this, ui::guarded([this] { NewPasswordBtnClick(); }));
     connect(Backup1, &QAction::triggered, this, ui::guarded([this] { Backup1Click(); }));
     connect(Restore1, &QAction::triggered, this, ui::guarded([this] { Restore1Click(); }));
+    connect(Merge1, &QAction::triggered, this, ui::guarded([this] { MergeVaultExecute(); }));
     ExportAc->OnExecute = [this](QObject*) { ExportAcExecute(); };
 }
 

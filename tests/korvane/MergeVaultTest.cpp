@@ -1,0 +1,191 @@
+// Tools > "Merge Another Vault...": another copy's sites come in as the user chooses, checked
+// in the vault file; the other file is never changed.
+#include "korvane/dialogs/MergeVault.h"
+
+#include "engine/api/ABSQuery.h"
+#include "tests/korvane/SitesFixture.h"
+
+#include <filesystem>
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A row of the file: site, user name, password, category label.
+using Row = std::tuple<std::string, std::string, std::string, std::string>;
+
+class MergeVaultTest : public test::SitesFixture {
+protected:
+    std::string other() const { return file("Other.abs"); }
+
+    // Statements run on a vault file through a connection of its own.
+    static void runOn(const std::string& path, const std::string& password,
+                      const std::vector<std::string>& statements) {
+        engine::TABSDatabase vault;
+        vault.SetDatabaseName("Edited");
+        vault.SetDatabaseFileName(path);
+        vault.SetPassword(password);
+        vault.SetSilentMode(true);
+        vault.Open();
+        for (const std::string& sql : statements) {
+            engine::TABSQuery query;
+            query.SetDatabaseName("Edited");
+            query.SetSQLText(sql);
+            query.ExecSQL();
+        }
+        vault.Close();
+    }
+    void runHere(const std::vector<std::string>& statements) {
+        for (const std::string& sql : statements) {
+            modules.RunTimeMod.SetSQLText(sql);
+            modules.RunTimeMod.ExecSQL();
+        }
+    }
+    std::vector<Row> fileRows() {
+        std::vector<Row> rows;
+        TRunTimeMod& query = modules.RunTimeMod;
+        query.SetSQLText("Select P.Site, P.UserName, P.Password, C.Label from Passwords P, "
+                         "Categories C where P.Category = C.Code order by P.Site");
+        query.Open();
+        for (db::TDataSet& data = query.ABSRunTimeQry; !data.Eof(); data.Next())
+            rows.emplace_back(
+                data.FieldByName("Site").AsString(), data.FieldByName("UserName").AsString(),
+                data.FieldByName("Password").AsString(), data.FieldByName("Label").AsString());
+        query.Close();
+        return rows;
+    }
+    // Picks the other file, then plays the user of the merge window.
+    void merge(TMainFrm& window, const std::function<void(TMergeVaultFrm&)> choose) {
+        scripted.answerFileDialog(QString::fromStdString(other()));
+        scripted.answerModal([choose](QDialog& form) {
+            auto& merge = dynamic_cast<TMergeVaultFrm&>(form);
+            choose(merge);
+            click(merge.MergeLnk);
+        });
+        window.Merge1->trigger();
+    }
+    static int rowOf(TMergeVaultFrm& form, const QString& site) {
+        for (int row = 0; row < form.DifferencesGrid->rowCount(); ++row)
+            if (form.DifferencesGrid->item(row, TMergeVaultFrm::SiteCol)->text() == site)
+                return row;
+        ADD_FAILURE() << site.toStdString();
+        return 0;
+    }
+};
+
+// Both copies came from one vault and changed apart: each difference is taken or left as the
+// user says, the rest by default (what only the other copy has comes in, nothing goes).
+TEST_F(MergeVaultTest, EachDifferenceEndsInTheFileAsChosen) {
+    auto window = openWith({{"Mail", "me", "m41l"},
+                            {"Shop", "me", "sh0p", "", "01"},
+                            {"Old", "me", "0ld"},
+                            {"Same", "me", "s4me"}},
+                           {{"01", "Work"}});
+    fs::copy_file(file("Data.abs"), other());
+    // The other copy: Shop's password changed, Old deleted, Bank added in a category this
+    // vault lacks (coded as this vault's Work is), Forum added in Work under another code.
+    runOn(other(), "pw",
+          {"Update Passwords set Password = 'there' where Site = 'Shop'",
+           "Delete from Passwords where Site = 'Old'",
+           "Update Categories set Code = '07' where Code = '01'",
+           "Update Passwords set Category = '07' where Site = 'Shop'",
+           "Insert into Categories (Code, Label) values ('01', 'Finance')",
+           "Insert into Passwords (Site, UserName, Password, Category) values ('Bank', 'b', "
+           "'b4nk', '01')",
+           "Insert into Passwords (Site, UserName, Password, Category) values ('Forum', 'f', "
+           "'f0rum', '07')"});
+    // This copy: Mail's user changed, Notes added.
+    runHere({"Update Passwords set UserName = 'here' where Site = 'Mail'",
+             "Insert into Passwords (Site, UserName, Password, Category) values ('Notes', 'n', "
+             "'n0tes', '00')"});
+    const std::string otherBytes = bytesOf(other());
+
+    struct Shown {
+        QString site, here, there;
+        bool taken;
+    };
+    std::vector<Shown> shown;
+    merge(*window, [&](TMergeVaultFrm& form) {
+        for (int row = 0; row < form.DifferencesGrid->rowCount(); ++row)
+            shown.push_back({form.DifferencesGrid->item(row, 0)->text(),
+                             form.DifferencesGrid->item(row, 1)->text(),
+                             form.DifferencesGrid->item(row, 2)->text(), form.takesOther(row)});
+        form.setTakesOther(rowOf(form, "Shop"), true);
+        form.setTakesOther(rowOf(form, "Old"), true);
+    });
+
+    ASSERT_EQ(shown.size(), 6u);
+    const std::vector<std::pair<QString, bool>> sitesAndDefaults{{"Bank", true},  {"Forum", true},
+                                                                 {"Mail", false}, {"Notes", false},
+                                                                 {"Old", false},  {"Shop", false}};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].site, sitesAndDefaults[i].first);
+        EXPECT_EQ(shown[i].taken, sitesAndDefaults[i].second) << shown[i].site.toStdString();
+    }
+    EXPECT_EQ(shown[2].here, "UserName: here");
+    EXPECT_EQ(shown[2].there, "UserName: me");
+    EXPECT_EQ(shown[5].here, "Password: ••••••••");
+    EXPECT_EQ(shown[4].there, "(not in the other vault)");
+
+    EXPECT_EQ(fileRows(), (std::vector<Row>{{"Bank", "b", "b4nk", "Finance"},
+                                            {"Forum", "f", "f0rum", "Work"},
+                                            {"Mail", "here", "m41l", "None"},
+                                            {"Notes", "n", "n0tes", "None"},
+                                            {"Same", "me", "s4me", "None"},
+                                            {"Shop", "me", "there", "Work"}}));
+    EXPECT_EQ(messages().back(), "The vaults are merged: 2 sites added, 1 changed, 1 deleted.");
+    EXPECT_TRUE(bytesOf(other()) == otherBytes) << "the other vault was written";
+    EXPECT_EQ(gridSites(*window), (QStringList{"Bank", "Forum", "Mail", "Notes", "Same", "Shop"}));
+    // The automatic copy before the merge holds the vault as it was.
+    bool backedUp = false;
+    for (const auto& entry : fs::directory_iterator(file("Backups")))
+        backedUp = backedUp || entry.path().filename().string().ends_with("before merge");
+    EXPECT_TRUE(backedUp);
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
+// A copy under another master password opens with the one the user types for it; "all of
+// the other side" makes this vault what the other holds; passwords show when asked.
+TEST_F(MergeVaultTest, AnotherMasterPasswordIsAskedAndAllOfTheOtherSideCanBeTaken) {
+    auto window = openWith({{"Mail", "me", "m41l"}, {"Shop", "me", "sh0p"}});
+    fs::copy_file(file("Data.abs"), other());
+    runOn(other(), "pw",
+          {"Delete from Passwords where Site = 'Shop'",
+           "Update Passwords set Password = 'new' where Site = 'Mail'"});
+    {
+        engine::TABSDatabase vault;
+        vault.SetDatabaseName("Rekeyed");
+        vault.SetDatabaseFileName(other());
+        vault.SetPassword("pw");
+        ASSERT_TRUE(vault.ChangePassword("their pw").empty());
+    }
+    scripted.answerFileDialog(QString::fromStdString(other()));
+    scripted.answerModal([](QDialog& form) {
+        auto& ask = dynamic_cast<TOtherVaultPasswordFrm&>(form);
+        ask.PasswordEd->setText("wrong");
+        click(ask.OpenLnk);
+    });
+    scripted.answerModal([](QDialog& form) {
+        auto& ask = dynamic_cast<TOtherVaultPasswordFrm&>(form);
+        ask.PasswordEd->setText("their pw");
+        click(ask.OpenLnk);
+    });
+    QString mailThere;
+    scripted.answerModal([&](QDialog& form) {
+        auto& merge = dynamic_cast<TMergeVaultFrm&>(form);
+        merge.ShowPasswordsCb->setChecked(true);
+        mailThere = merge.DifferencesGrid->item(rowOf(merge, "Mail"), 2)->text();
+        click(merge.TakeAllOtherLnk);
+        click(merge.MergeLnk);
+    });
+    window->Merge1->trigger();
+    EXPECT_EQ(scripted.modalForms,
+              (QStringList{"OtherVaultPasswordFrm", "OtherVaultPasswordFrm", "MergeVaultFrm"}));
+    EXPECT_EQ(mailThere, "Password: new");
+    EXPECT_EQ(fileRows(), (std::vector<Row>{{"Mail", "me", "new", "None"}}));
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
+} // namespace
+} // namespace korvane
