@@ -318,7 +318,7 @@ void TMainFrm::FormCreate() {
     SavedClientWidth = 511;
     OpenMode = false;
     SetFixedBorder(true);
-    SetClientSize(SavedClientWidth, 55);
+    SetClientSize(SavedClientWidth, LoginClientHeight());
 
     readSettings();
 
@@ -399,8 +399,9 @@ void TMainFrm::FormResize() {
     }
     if (ClientWidth() <= 510)
         SetClientWidth(511);
-    if ((!modules_.DataMod.Connected() && ClientHeight() != 55) || ClientHeight() < 55)
-        SetClientHeight(55);
+    if ((!modules_.DataMod.Connected() && ClientHeight() != LoginClientHeight()) ||
+        ClientHeight() < LoginClientHeight())
+        SetClientHeight(LoginClientHeight());
     keepMinimumOpenSize();
 }
 

@@ -246,6 +246,10 @@ public:
     int MinimumOpenClientWidth() const;
     int MinimumOpenClientHeight() const;
     int DisconnectedClientWidth() const;
+    // The login panel's client height: 55, or more where the intro text needs it in the
+    // window's font; and the height of Panel1 while it shows the login controls.
+    int LoginClientHeight() const { return loginClientHeight_; }
+    int LoginPanelHeight() const;
 
     // --- Tray icon, hiding and showing, closing, the navigator and its pop-ups ---
     enum TFormBorderStyle { bsDialog, bsSizeable };
@@ -406,6 +410,7 @@ private:
     bool fixedBorder_ = false;
     // The login panel's controls, under the links while the site list is open.
     QWidget* loginControls_ = nullptr;
+    int loginClientHeight_ = 55;
     TNameValuePairs FCategoriesNvp;
     // Tabs made so far in this run: numbers their component names.
     int categoryTabsMade_ = 0;

@@ -51,7 +51,7 @@ void TMainFrm::logout() {
     OpenMode = false;
     // The dialog border first: the full window's smallest size must not hold the panel.
     SetFixedBorder(true);
-    SetClientSize(511, 55);
+    SetClientSize(511, LoginClientHeight());
 
     SiteDBGrid->hide();
     SitePageControl->hide();

@@ -302,7 +302,7 @@ void TMainFrm::AllSitesQryAfterClose(db::TDataSet&) {
     }
     if (!Backup && !TemporaryShutdown) {
         Panel3->hide();
-        Panel1->setFixedHeight(75);
+        Panel1->setFixedHeight(LoginPanelHeight());
     }
 }
 

@@ -131,20 +131,22 @@ void TMainFrm::layOutLoginPanel() {
     const int versionWidth = widest(VersionBtn, {"About", versionCaption()});
     VersionBtn->setGeometry(versionLeft, top, versionWidth, rowHeight);
 
-    // The intro text takes the rest, in small type; smaller still where the fonts at hand
-    // are too wide for the longest text to fit.
+    // The intro text takes the rest, in the window's own type: a panel too low for its longest
+    // text grows rather than the type shrinks (small type is unreadable at any scale).
     const int introLeft = versionLeft + versionWidth + gap;
-    IntroLbl->setGeometry(introLeft, 1, panelWidth - gap - introLeft, panelHeight - 2);
+    const int introWidth = panelWidth - gap - introLeft;
     const QString shown = IntroLbl->text();
     IntroLbl->setText(kFirstStartIntro);
-    QFont small = IntroLbl->font();
-    for (qreal points = 6; points >= 5; points -= 0.5) {
-        small.setPointSizeF(points);
-        IntroLbl->setFont(small);
-        if (IntroLbl->heightForWidth(IntroLbl->width()) <= IntroLbl->height())
-            break;
-    }
+    const int introHeight = std::max(panelHeight - 2, IntroLbl->heightForWidth(introWidth));
     IntroLbl->setText(shown);
+    IntroLbl->setGeometry(introLeft, 1, introWidth, introHeight);
+    loginClientHeight_ =
+        std::max(55, introHeight + 2 + TopPnl->minimumHeight() + BottomPnl->minimumHeight());
+    Panel1->setFixedHeight(LoginPanelHeight());
+}
+
+int TMainFrm::LoginPanelHeight() const {
+    return std::max(75, loginClientHeight_ - TopPnl->minimumHeight() - BottomPnl->minimumHeight());
 }
 
 } // namespace korvane

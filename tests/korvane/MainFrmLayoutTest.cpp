@@ -112,8 +112,12 @@ TEST_F(MainFrmLayoutTest, LoginPanelShowsItsButtonsAndTextsWhole) {
                                              window->BitBtn1, window->VersionBtn, window->IntroLbl})
             EXPECT_TRUE(wholeInSight(control))
                 << control->objectName().toStdString() << " first start: " << firstStart;
-        // The intro text fits its label and keeps off the window's right edge.
+        // The intro text fits its label in the window's own type (the panel grows for it) and
+        // keeps off the window's right edge.
         QLabel* intro = window->IntroLbl;
+        EXPECT_GE(intro->font().pointSizeF(), window->font().pointSizeF());
+        EXPECT_GE(window->ClientHeight(), 55);
+        EXPECT_EQ(window->ClientHeight(), window->LoginClientHeight());
         EXPECT_LE(intro->heightForWidth(intro->width()), intro->height()) << firstStart;
         EXPECT_LE(intro->mapTo(window.get(), QPoint(intro->width(), 0)).x(), window->width() - 6);
     }

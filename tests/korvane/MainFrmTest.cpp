@@ -28,7 +28,7 @@ TEST_F(MainFrmTest, FirstStartOffersToCreateADatabase) {
         EXPECT_FALSE(menu->isEnabled()) << menu->objectName().toStdString();
     EXPECT_FALSE(window->LoginAc->isEnabled());
     EXPECT_EQ(window->ClientWidth(), 511);
-    EXPECT_EQ(window->ClientHeight(), 55);
+    EXPECT_EQ(window->ClientHeight(), window->LoginClientHeight());
     for (QWidget* hidden :
          {window->Panel3, static_cast<QWidget*>(window->SitePageControl),
           static_cast<QWidget*>(window->SiteDBGrid), static_cast<QWidget*>(window->LocationPnl)})
@@ -149,7 +149,7 @@ TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
     EXPECT_FALSE(modules.DataMod.Connected());
     EXPECT_EQ(window->LoginAc->text(), "&Log In");
     EXPECT_EQ(window->ClientWidth(), 511);
-    EXPECT_EQ(window->ClientHeight(), 55);
+    EXPECT_EQ(window->ClientHeight(), window->LoginClientHeight());
     EXPECT_TRUE(window->SiteDBGrid->isHidden());
     EXPECT_TRUE(window->LoginEd->isEnabled());
     EXPECT_EQ(window->LoginEd->text(), "");

@@ -309,7 +309,7 @@ TEST_F(SiteListTest, DisconnectClosesTheListAndReConnectBringsItBack) {
     window->LoginBtn->click(); // Logout
     EXPECT_FALSE(window->Tools1->isEnabled() || window->Categories1->isEnabled());
     EXPECT_TRUE(window->Panel3->isHidden());
-    EXPECT_EQ(window->Panel1->height(), 75);
+    EXPECT_EQ(window->Panel1->height(), window->LoginPanelHeight()); // 75, or more for the intro
 }
 
 } // namespace

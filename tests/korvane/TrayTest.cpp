@@ -50,7 +50,7 @@ TEST_F(TrayTest, CloseBoxHidesToTheTrayAndShowBringsTheWindowBackWithItsBorder) 
     EXPECT_FALSE(window->isVisible());
     window->HideShowKorvane1->trigger();
     EXPECT_TRUE(window->FixedBorder());
-    EXPECT_EQ(window->ClientHeight(), 55);
+    EXPECT_EQ(window->ClientHeight(), window->LoginClientHeight());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(fileExists(file("kv.ini")));
 }
