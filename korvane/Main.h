@@ -212,6 +212,9 @@ public:
     // Compares the vault with another copy of it and takes what the user chooses; true when
     // the merge was made or there was nothing to merge.
     bool MergeVaultFile(const QString& fileName);
+    // At login (MainConflictCopies.cpp): each sync program's conflict copy beside the vault
+    // is offered for a merge, and after one, to be moved into the backup folder.
+    void OfferConflictCopies();
 
     // Automatic backups (MainAutoBackup.cpp). Before a change that replaces the whole vault,
     // named by change ("restore", "merge"): a checked copy of the vault and its settings in

@@ -85,6 +85,7 @@ void TMainFrm::login() {
     if (Loc1->isChecked())
         LocationPnl->show();
     BackUpAtFirstLoginOfDay();
+    OfferConflictCopies();
 }
 
 // Creates the vault on first start or hands the password to the existing one, and connects;

@@ -3,6 +3,7 @@
 #include "korvane/dialogs/MergeVault.h"
 
 #include "engine/api/ABSQuery.h"
+#include "korvane/data/ConflictCopies.h"
 #include "tests/korvane/SitesFixture.h"
 
 #include <filesystem>
@@ -184,6 +185,55 @@ TEST_F(MergeVaultTest, AnotherMasterPasswordIsAskedAndAllOfTheOtherSideCanBeTake
               (QStringList{"OtherVaultPasswordFrm", "OtherVaultPasswordFrm", "MergeVaultFrm"}));
     EXPECT_EQ(mailThere, "Password: new");
     EXPECT_EQ(fileRows(), (std::vector<Row>{{"Mail", "me", "new", "None"}}));
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
+TEST(ConflictCopyNames, AreThoseSyncProgramsGiveACopyBesideTheVault) {
+    const std::pair<const char*, bool> names[] = {
+        {"Data.sync-conflict-20270103-151500-ABCDEFG.abs", true},
+        {"Data (conflicted copy 2027-01-03).abs", true},
+        {"Data (Anna's conflicted copy 2027-01-03).abs", true},
+        {"Data.abs.orig", true},
+        {"Data.abs", false},
+        {"Data.abs-journal", false},
+        {"Data (1).abs", false},
+        {"Other.sync-conflict-20270103-151500-ABCDEFG.abs", false},
+        {"Data.sync-conflict-20270103-151500-ABCDEFG.edb", false},
+    };
+    for (const auto& [name, conflict] : names)
+        EXPECT_EQ(isConflictCopyName(name, "Data.abs"), conflict) << name;
+}
+
+// At login each conflict copy is offered for a merge; a merged one may be moved into the
+// backup folder, one the user leaves stays where it is.
+TEST_F(MergeVaultTest, ConflictCopiesFoundAtLoginAreOfferedAndMovedAfterTheMerge) {
+    auto window = openWith({{"Mail", "me", "m41l"}});
+    const std::string syncCopy = file("Data.sync-conflict-20270103-151500-ABCDEFG.abs");
+    const std::string handCopy = file("Data (conflicted copy 2027-01-03).abs");
+    fs::copy_file(file("Data.abs"), syncCopy);
+    runOn(syncCopy, "pw",
+          {"Insert into Passwords (Site, UserName, Password, Category) values ('Forum', 'f', "
+           "'f0rum', '00')"});
+    fs::copy_file(file("Data.abs"), handCopy);
+    window->LoginBtnClick();
+    ASSERT_FALSE(modules.DataMod.Connected());
+
+    scripted.messages.clear();
+    scripted.answerConfirmation(false); // the hand copy: not now
+    scripted.answerConfirmation(true);  // the sync copy: merge
+    scripted.answerModal(
+        [](QDialog& form) { click(dynamic_cast<TMergeVaultFrm&>(form).MergeLnk); });
+    scripted.answerConfirmation(true); // and move it
+    logIn(*window, "pw");
+
+    ASSERT_EQ(scripted.messages.size(), 4u) << messages().join("\n").toStdString();
+    EXPECT_TRUE(messages()[0].startsWith("Korvane found Data (conflicted copy 2027-01-03).abs"));
+    EXPECT_TRUE(messages()[1].startsWith("Korvane found Data.sync-conflict-"));
+    EXPECT_EQ(fileRows(),
+              (std::vector<Row>{{"Forum", "f", "f0rum", "None"}, {"Mail", "me", "m41l", "None"}}));
+    EXPECT_FALSE(fs::exists(syncCopy));
+    EXPECT_TRUE(fs::exists(file("Backups/Data.sync-conflict-20270103-151500-ABCDEFG.abs")));
+    EXPECT_TRUE(fs::exists(handCopy));
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 }
 
