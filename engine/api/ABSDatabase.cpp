@@ -163,7 +163,7 @@ void TABSDatabase::connect() {
     pageCountInExtent_ = manager.header().pageCountInExtent;
     maxConnections_ = file_->maxConnections();
     try {
-        if (!readOnly_)
+        if (!readOnly_ && rebuildIndexesOnOpen_)
             ensureTextIndexesInOrder();
     } catch (...) {
         disconnect();
@@ -182,8 +182,12 @@ void TABSDatabase::ensureTextIndexesInOrder() {
         remembered = stamp && indexOrderRemembered(*stamp, seenState_);
         ordered = remembered || TextIndexesInOrder(*this);
     }
-    if (!ordered)
+    if (!ordered) {
+        // Only an order another collation made is mended here; other damage is the user's
+        // to look at.
+        RequireTextIndexesWhole(*this);
         RebuildTextIndexes(*this);
+    }
     indexOrderKnown_ = true;
     if (!remembered)
         rememberIndexOrderIfOnlyOurs();

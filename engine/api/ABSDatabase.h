@@ -60,6 +60,11 @@ public:
     void SetSessionName(const std::string& name);
     bool SilentMode() const { return silentMode_; }
     void SetSilentMode(bool silent) { silentMode_ = silent; }
+    // Whether Open rebuilds the text indexes that another collation ordered (an index
+    // damaged otherwise fails the open); false leaves every index as it is, for a caller
+    // that rebuilds them itself.
+    bool RebuildIndexesOnOpen() const { return rebuildIndexesOnOpen_; }
+    void SetRebuildIndexesOnOpen(bool rebuild) { rebuildIndexesOnOpen_ = rebuild; }
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool keep) { keepConnection_ = keep; }
     std::string CurrentVersion() const { return kCurrentVersion; }
@@ -194,6 +199,7 @@ private:
     bool multiUser_ = false;
     bool readOnly_ = false;
     bool encrypted_ = false;
+    bool rebuildIndexesOnOpen_ = true;
     std::string sessionName_ = "Default";
     bool silentMode_ = false;
     bool keepConnection_ = true;

@@ -1,20 +1,12 @@
 #include "engine/api/IndexCollation.h"
 
 #include "engine/api/ABSDatabase.h"
-#include "engine/storage/FieldTypes.h"
+#include "engine/errors/StorageErrors.h"
 
 #include <functional>
 
 namespace korvane::engine {
 namespace {
-
-bool hasTextColumn(const TABSTableData& table, const TABSIndexDef& def) {
-    const TABSRecordLayout& layout = table.Layout();
-    for (const TABSIndexColumn& column : def.columns)
-        if (isAnsiTextType(layout.field(layout.fieldNo(column.fieldName)).baseType))
-            return true;
-    return false;
-}
 
 // Calls visit with every text index of every table. Gives the tables it opened: a change is
 // saved only for the table objects still held when it commits.
@@ -28,7 +20,7 @@ forEachTextIndex(TABSDatabase& database,
         auto table = opened.emplace_back(database.OpenTableData(name));
         std::vector<TABSBTreeIndex*> indexes;
         for (const auto& index : table->Indexes().all())
-            if (hasTextColumn(*table, index->def()))
+            if (index->hasTextColumn())
                 indexes.push_back(index.get());
         for (TABSBTreeIndex* index : indexes)
             visit(*table, *index);
@@ -44,6 +36,20 @@ bool TextIndexesInOrder(TABSDatabase& database) {
         ordered = ordered && index.isOrdered();
     });
     return ordered;
+}
+
+void RequireTextIndexesWhole(TABSDatabase& database) {
+    forEachTextIndex(database, [](TABSTableData& table, TABSBTreeIndex& index) {
+        if (index.isOrdered())
+            return;
+        std::vector<std::string> problems;
+        index.checkIntegrity(table.Indexes().records(), problems, false);
+        if (!problems.empty())
+            raise(nativeError::DataCorruption,
+                  "Possible data corruption in table '%s': %s (kvsql --reindex rebuilds the "
+                  "index)",
+                  table.Name().c_str(), problems.front().c_str());
+    });
 }
 
 void RebuildTextIndexes(TABSDatabase& database) {

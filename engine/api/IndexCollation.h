@@ -11,6 +11,10 @@ class TABSDatabase;
 
 // Whether every index with a text column is in order under the collation in force.
 bool TextIndexesInOrder(TABSDatabase& database);
+// Raises "possible data corruption" naming the first text index out of order that does not
+// hold exactly one entry with its key per record: its order is not the collation's doing,
+// and a rebuild would hide the damage. Read only.
+void RequireTextIndexesWhole(TABSDatabase& database);
 // Rebuilds every index with a text column in one commit. The database must be connected and
 // writable, with no transaction open.
 void RebuildTextIndexes(TABSDatabase& database);

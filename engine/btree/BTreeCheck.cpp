@@ -31,6 +31,9 @@ void BTree::checkStructure(const std::string& name, std::vector<std::string>& pr
                 problem(level[i], "leaves are not all on one level");
             if (n.keySize() != keySize_)
                 problem(level[i], "key size " + std::to_string(n.keySize()));
+            if (n.prefixSize() != 0 || n.suffixesFlag() != 0)
+                problem(level[i], "prefix size " + std::to_string(n.prefixSize()) + ", suffixes " +
+                                      std::to_string(n.suffixesFlag()));
             if (n.count() > n.capacity() || (depth > 0 && n.count() == 0))
                 problem(level[i], "entry count " + std::to_string(n.count()));
             if (n.leftSibling() != (i > 0 ? level[i - 1] : -1))

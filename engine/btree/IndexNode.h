@@ -38,6 +38,9 @@ public:
     int32_t rightSibling() const { return readLE<int32_t>(page_->data() + 6); }
     uint16_t keySize() const { return readLE<uint16_t>(page_->data() + 12); }
     uint32_t count() const { return readLE<uint16_t>(page_->data() + 14); }
+    // Fields this format never writes: a node that sets them is not one the tree can read.
+    uint8_t suffixesFlag() const { return page_->data()[11]; }
+    uint16_t prefixSize() const { return readLE<uint16_t>(page_->data() + 16); }
 
     void setLeftSibling(int32_t pageNo);
     void setRightSibling(int32_t pageNo);

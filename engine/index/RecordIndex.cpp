@@ -4,7 +4,9 @@
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
 #include "engine/records/RecordManager.h"
+#include "engine/storage/FieldTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -321,7 +323,7 @@ void TABSBTreeIndex::drop() {
 }
 
 void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
-                                    std::vector<std::string>& problems) const {
+                                    std::vector<std::string>& problems, bool inOrder) const {
     const std::string name = "index " + def_.name;
     tree_.checkStructure(name, problems);
     int parts = static_cast<int>(keys_.parts().size());
@@ -337,7 +339,7 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
             problems.push_back(where + "second entry for the record");
         auto key = tree_.keyAt(p);
         auto ref = tree_.refAt(p);
-        if (!previous.empty() &&
+        if (inOrder && !previous.empty() &&
             Probe(*this, previous.data(), parts, previousID, 0).compare(key.data(), ref.data()) >=
                 0)
             problems.push_back(where + "out of order");
@@ -354,6 +356,11 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
     if (entries != records.recordCount())
         problems.push_back(name + ": " + std::to_string(entries) + " entries for " +
                            std::to_string(records.recordCount()) + " records");
+}
+
+bool TABSBTreeIndex::hasTextColumn() const {
+    return std::any_of(keys_.parts().begin(), keys_.parts().end(),
+                       [](const TABSKeyPart& part) { return isAnsiTextType(part.type); });
 }
 
 // Neighbours are compared on their stored keys, as every search compares them; records are

@@ -84,7 +84,13 @@ public:
 
     // Frees all pages of the index.
     void drop();
-    void checkIntegrity(const TABSRecordManager& records, std::vector<std::string>& problems) const;
+    // Whether a key part is text: its order is the collation's in force when it was written.
+    bool hasTextColumn() const;
+    // With inOrder false, all but the order of the entries: whether the index holds exactly
+    // one entry per record with the record's key, as an index written under another
+    // collation does.
+    void checkIntegrity(const TABSRecordManager& records, std::vector<std::string>& problems,
+                        bool inOrder = true) const;
     // Whether the entries stand in the order the comparisons now in force give them (a text
     // index built under another collation may not).
     bool isOrdered() const;

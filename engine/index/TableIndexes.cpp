@@ -157,8 +157,11 @@ std::vector<std::string> TABSTableIndexes::checkIntegrity() const {
         }
     };
     guarded("records", [&] { records_.checkIntegrity(problems); });
+    // A text index may stand in the order of the collation it was written under: sound
+    // while it holds one entry per record, and rebuilt by the next writable open.
     for (const auto& index : indexes_)
-        guarded("index " + index->def().name, [&] { index->checkIntegrity(records_, problems); });
+        guarded("index " + index->def().name,
+                [&] { index->checkIntegrity(records_, problems, !index->hasTextColumn()); });
     return problems;
 }
 

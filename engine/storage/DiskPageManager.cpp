@@ -396,6 +396,14 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     return next;
 }
 
+int32_t TABSDiskPageManager::storedObjectId() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    uint8_t bytes[4] = {};
+    readPreamble(bytes, 4, layout_.objectIdOffset());
+    return readLE<int32_t>(bytes);
+}
+
 void TABSDiskPageManager::checkPageNo(int32_t pageNo) const {
     if (pageNo < 0)
         raise(nativeError::InvalidPageNo, "Invalid PageNo = %d", pageNo);

@@ -162,6 +162,8 @@ public:
     void setSoleWriter() { othersMayWrite_ = false; }
 
     int32_t GetNextObjectID();
+    // LastObjectID as the file holds it: the highest identifier given out so far.
+    int32_t storedObjectId();
 
     FreeSpaceMap& freeSpace();
     // Pages the file holds in full (the header may count more in a damaged file).

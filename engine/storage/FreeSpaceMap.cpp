@@ -67,6 +67,17 @@ bool FreeSpaceMap::isUsed(int32_t pageNo) {
     return bit(pageNo);
 }
 
+std::optional<int32_t> FreeSpaceMap::pageMarkedBeyondEnd() {
+    if (total_ <= 0)
+        return std::nullopt;
+    const int32_t pfs = (total_ - 1) / pagesPerPfs_ * pagesPerPfs_;
+    const uint8_t* bits = mapPage(pfs, PageType::PFS).data();
+    for (int32_t index = total_ - pfs; index < pagesPerPfs_; ++index)
+        if ((bits[index / 8] >> (index % 8)) & 1)
+            return pfs + index;
+    return std::nullopt;
+}
+
 uint8_t FreeSpaceMap::extentCode(int32_t extent) {
     int32_t m = extent / extentsPerEam_;
     int32_t i = extent - m * extentsPerEam_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace korvane::engine {
@@ -39,6 +40,9 @@ public:
     // Whether the page's PFS bit is set (system pages: whether they lie in the file).
     bool isUsed(int32_t pageNo);
     uint8_t extentCode(int32_t extent);
+    // The first page at or past the end of the file whose PFS bit is set, in the map page
+    // that holds the file's last page; none in a sound map.
+    std::optional<int32_t> pageMarkedBeyondEnd();
 
     // A free page, marked used; the file grows (in the map) when none is free.
     int32_t allocate();

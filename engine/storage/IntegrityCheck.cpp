@@ -7,7 +7,9 @@
 #include "engine/storage/TableListFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <set>
 
 namespace korvane::engine {
 namespace {
@@ -89,6 +91,13 @@ private:
         } catch (const EABSException& e) {
             problem("Table list: %s", e.what());
         }
+        std::set<std::string> names;
+        for (const auto& table : tables) {
+            // A second entry of a name hides the first from every lookup.
+            if (!names.insert(ansiUpperCase(table.tableName)).second)
+                problem("Table list: two tables are named %s", table.tableName.c_str());
+            highestId_ = std::max(highestId_, table.tableId);
+        }
         for (const auto& table : tables) {
             std::string name = "Table " + table.tableName;
             walk(table.locksFilePageNo, PageType::TableLocks, (name + " locks").c_str());
@@ -126,34 +135,45 @@ private:
         const int32_t total = std::min(map_.totalPageCount(), onDisk_);
         int32_t highestUsed = -1;
         for (int32_t pageNo = 0; pageNo < total; ++pageNo) {
+            std::unique_ptr<Page> image = manager_.readDiskImage(pageNo);
+            const bool blank = std::all_of(image->image(), image->image() + kPageHeaderSize,
+                                           [](uint8_t b) { return b == 0; });
+            if (!blank && !hasInUseSignature(*image) &&
+                std::memcmp(image->image(), kPageSignatureEmpty, 4) != 0)
+                problem("Page %d has no page signature", pageNo);
             if (map_.isSystemPage(pageNo)) {
                 bool pfs = map_.isPfsPage(pageNo);
-                if ((pfs || map_.isEamPage(pageNo)) && manager_.readDiskImage(pageNo)->pageType() !=
-                                                           (pfs ? PageType::PFS : PageType::EAM))
+                if ((pfs || map_.isEamPage(pageNo)) &&
+                    image->pageType() != (pfs ? PageType::PFS : PageType::EAM))
                     problem("Map page %d has the wrong type", pageNo);
                 continue;
             }
             if (map_.isUsed(pageNo)) {
                 highestUsed = pageNo;
+                if (pageState(*image) == kFreedPageState)
+                    problem("Page %d is in use but marked freed", pageNo);
                 if (reached_.count(pageNo))
                     continue;
-                PageType type = manager_.readDiskImage(pageNo)->pageType();
+                PageType type = image->pageType();
                 PageType lastOwned =
                     tableCheck_ ? PageType::TableIndex : PageType::TableMostUpdated;
                 if (type >= PageType::FileSystemDirectory && type <= lastOwned)
                     problem("Page %d of type %d is in use but belongs to no file", pageNo,
                             static_cast<int>(type));
-            } else {
-                std::unique_ptr<Page> image = manager_.readDiskImage(pageNo);
-                bool blank = std::all_of(image->image(), image->image() + kPageHeaderSize,
-                                         [](uint8_t b) { return b == 0; });
-                if (!blank && pageState(*image) != kFreedPageState)
-                    problem("Free page %d is neither empty nor marked freed", pageNo);
+            } else if (!blank && pageState(*image) != kFreedPageState) {
+                problem("Free page %d is neither empty nor marked freed", pageNo);
             }
         }
         if (highestUsed != map_.lastUsedPageNo())
             problem("Header: LastUsedPageNo is %d, the highest page in use is %d",
                     map_.lastUsedPageNo(), highestUsed);
+        if (std::optional<int32_t> beyond = map_.pageMarkedBeyondEnd())
+            problem("Map: page %d beyond the file's %d pages is marked in use", *beyond,
+                    map_.totalPageCount());
+        // A later identifier would be given out twice.
+        if (const int32_t stored = manager_.storedObjectId(); stored < highestId_)
+            problem("Header: LastObjectID is %d, table identifier %d is in use", stored,
+                    highestId_);
         const int32_t extentSize = map_.pageCountInExtent();
         for (int32_t extent = 0; extent * extentSize < total; ++extent) {
             bool full = true;
@@ -172,6 +192,7 @@ private:
     FreeSpaceMap& map_;
     const TableContentsCheck& tableCheck_;
     int32_t onDisk_ = 0;
+    int32_t highestId_ = 0;
     std::map<int32_t, PageType> reached_;
     std::vector<std::string> problems_;
 };

@@ -215,6 +215,10 @@ TEST_F(KvsqlProgram, AVaultFilledUnderOneLocaleStaysSoundUnderAnother) {
     for (const char* locale : {"de_DE.UTF-8", "C"}) {
         SCOPED_TRACE(locale);
         setenv("LC_ALL", locale, 1);
+        // The check takes the other collation's order for sound, and mends nothing.
+        const std::string before = contents(db);
+        EXPECT_EQ(kvsql({"--check", db}, "pw").out, "ok\n");
+        EXPECT_TRUE(contents(db) == before) << "the check wrote to the file";
         EXPECT_EQ(kvsql({db, "SELECT Site FROM Sites WHERE Site = 'Ärlig'"}, "pw").out,
                   "Site\n\xC3\x84rlig\n");
         Outcome duplicate = kvsql({db, "INSERT INTO Sites (Site) VALUES ('Ärlig')"}, "pw");

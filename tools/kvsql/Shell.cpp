@@ -238,6 +238,9 @@ int run(const Arguments& args, ShellIO& io) {
         }
         return 0;
     }
+    // The check looks at the file as it is: nothing it opens may write.
+    database.SetReadOnly(args.mode == Arguments::Mode::Check);
+    database.SetRebuildIndexesOnOpen(args.mode != Arguments::Mode::Reindex);
     database.Open();
     int status = runOnOpenDatabase(args, database, io);
     database.Close();

@@ -1,12 +1,15 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSQuery.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/api/IndexCollation.h"
 #include "engine/btree/IndexNode.h"
+#include "engine/errors/StorageErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/Collation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -317,6 +320,51 @@ TEST_F(DamagedFileTest, OneBitChangesInEveryStructureEndInAnErrorOrASoundAnswer)
                 [&] { changeData(pageNo, [&](uint8_t* image) { image[offset] ^= 1 << bit; }); },
                 false);
         }
+}
+
+// Index damage is reported by a check that opens the file read-only and writes nothing,
+// and a writable open never rebuilds it away: it rebuilds only an index whose order alone
+// is wrong. Rebuilding is then the user's call (kvsql --reindex).
+TEST_F(DamagedFileTest, IndexDamageIsReportedAndLeftForTheUserToRebuild) {
+    struct Case {
+        const char* what;
+        std::function<void(uint8_t* image)> change;
+        const char* reported;
+        bool openRefused;
+    } cases[] = {
+        {"leaf: prefix size set", [](uint8_t* i) { writeLE<uint16_t>(data(i) + 16, 5); },
+         "prefix size 5", false},
+        // The first record loses its entry and the second has two, in the order of keys.
+        {"leaf: entry copied over the one before",
+         [](uint8_t* i) {
+             const uint32_t entrySize = readLE<uint16_t>(data(i) + 12) + 6u;
+             std::memcpy(data(i) + 18, data(i) + 18 + entrySize, entrySize);
+         },
+         "second entry for the record", true},
+    };
+    database.SetPassword(kPassword);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path(), pristine);
+        changeData(marks.firstLeaf, c.change);
+        const std::vector<uint8_t> damaged = readBytes(path());
+        const std::vector<std::string> problems = CheckDatabaseFile(path(), kPassword);
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+            return p.find(c.reported) != std::string::npos;
+        })) << (problems.empty() ? "no problem found" : problems.front());
+        EXPECT_TRUE(readBytes(path()) == damaged) << "the check wrote to the file";
+        if (c.openRefused) {
+            EXPECT_EQ(nativeErrorOf([&] { database.Open(); }), nativeError::DataCorruption);
+            EXPECT_FALSE(database.Connected());
+            EXPECT_TRUE(readBytes(path()) == damaged) << "the open rebuilt the index";
+        }
+        database.SetRebuildIndexesOnOpen(false);
+        database.Open();
+        RebuildTextIndexes(database);
+        EXPECT_EQ(CheckDatabase(database), std::vector<std::string>());
+        database.Close();
+        database.SetRebuildIndexesOnOpen(true);
+    }
 }
 
 TEST_F(DamagedFileTest, ASoundFileStillPassesEveryStep) {

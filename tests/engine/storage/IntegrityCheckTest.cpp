@@ -3,8 +3,11 @@
 #include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
 #include "engine/errors/StorageErrors.h"
+#include "engine/storage/PageHeader.h"
 #include "engine/storage/TableFiles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace korvane::engine {
@@ -21,7 +24,6 @@ protected:
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
         auto file = open();
         auto session = file->Connect();
-        TABSTableDefinitions defs;
         TABSFieldDefinition field;
         field.name = "Site";
         field.baseType = TABSBaseFieldType::bftVarchar;
@@ -30,6 +32,7 @@ protected:
         defs.fields = {field};
         table = CreateTable(*file, *session, "Passwords", defs);
         recordPage = session->addPage(PageType::TableRecord, table.tableId)->pageNo();
+        listPage = file->tableListPageNo();
         session->ApplyChanges();
     }
     std::unique_ptr<TABSDatabaseFile> open() {
@@ -48,6 +51,8 @@ protected:
     MemoryFileSystem fs;
     TABSTableListItem table;
     int32_t recordPage = -1;
+    int32_t listPage = -1;
+    TABSTableDefinitions defs;
 };
 
 bool mentions(const std::vector<std::string>& problems, const std::string& text) {
@@ -91,13 +96,41 @@ TEST_F(IntegrityCheckTest, DamageIsReported) {
          "has 1 pages for 5000 bytes"},
         {"file cut short", [&] { fs.contents(kPath).resize(fs.contents(kPath).size() - 100); },
          "shorter"},
+        {"page signature", [&] { std::memcpy(page(meta), "XBSP", 4); }, "no page signature"},
+        {"live page marked freed", [&] { writeLE<int32_t>(page(meta) + 4, kFreedPageState); },
+         "in use but marked freed"},
+        {"map bit beyond the end",
+         [&] {
+             const auto total = static_cast<int32_t>((fs.contents(kPath).size() - 380) / 4096);
+             page(0)[40 + (total + 3) / 8] |= static_cast<uint8_t>(1 << ((total + 3) % 8));
+         },
+         "beyond the file's"},
+        {"LastObjectID below a table's", [&] { writeLE<int32_t>(page(0) - 4, 0); },
+         "LastObjectID is 0"},
+        {"two tables of one name",
+         [&] {
+             {
+                 auto file = open();
+                 auto session = file->Connect();
+                 CreateTable(*file, *session, "PasswordX", defs);
+                 session->ApplyChanges();
+             }
+             uint8_t* list = page(listPage);
+             uint8_t* name = std::search(list + 40, list + 4096, "PasswordX", "PasswordX" + 9);
+             ASSERT_NE(name, list + 4096);
+             name[8] = 's';
+             writeLE<uint32_t>(list + 14, pageChecksum(list + 40, 4056));
+         },
+         "two tables are named Passwords"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> sound = fs.contents(kPath);
         c.damage();
+        const std::vector<uint8_t> damaged = fs.contents(kPath);
         std::vector<std::string> problems = check();
         EXPECT_TRUE(mentions(problems, c.expected))
             << c.what << ": " << (problems.empty() ? "nothing" : problems.front());
+        EXPECT_TRUE(fs.contents(kPath) == damaged) << c.what << ": the check wrote to the file";
         fs.contents(kPath) = sound;
     }
 }
