@@ -126,6 +126,7 @@ void TMainFrm::createComponents() {
     SitePageControl = named(new QTabWidget(CentralPnl), "SitePageControl");
     SitePageControl->setFixedHeight(26);
     SitePageControl->setDocumentMode(true);
+    SitePageControl->setAccessibleName("Categories");
     DefaultTabSheet = named(new QWidget, "DefaultTabSheet");
     SitePageControl->addTab(DefaultTabSheet, "All Sites");
     SitePageControl->hide();

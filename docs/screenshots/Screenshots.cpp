@@ -1,11 +1,16 @@
 // Makes the pictures of Korvane's windows for the README and the package's metainfo: a demo
-// vault in a fresh folder, the windows shown on it, each grabbed into OUTPUT_FOLDER.
-//   korvane_screenshots OUTPUT_FOLDER
-// scripts/screenshots runs it under a virtual X server.
+// vault in a fresh folder, the windows shown on it, each grabbed into OUTPUT_FOLDER: login.png
+// and sites.png, or with a SUFFIX login-SUFFIX.png, sites-SUFFIX.png, editor-SUFFIX.png and
+// generator-SUFFIX.png, under a dark desktop palette when "dark" follows.
+//   korvane_screenshots OUTPUT_FOLDER [SUFFIX [dark]]
+// scripts/screenshots runs it under a virtual X server, at the scales it sets.
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/ConfirmPwd.h"
+#include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/PassGen.h"
 #include "platform/ui/Application.h"
+#include "tests/support/DarkPalette.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -68,9 +73,12 @@ void settle() {
         QApplication::processEvents();
 }
 
+QString suffix;
+
 bool save(QWidget& window, const QString& folder, const QString& name) {
     settle();
-    const QString path = QDir(folder).filePath(name);
+    const QString path =
+        QDir(folder).filePath(suffix.isEmpty() ? name + ".png" : name + "-" + suffix + ".png");
     if (!window.grab().save(path, "PNG")) {
         std::fprintf(stderr, "Cannot write %s\n", qPrintable(path));
         return false;
@@ -104,11 +112,15 @@ void logIn(TMainFrm& window) {
 int main(int argc, char** argv) {
     ui::TApplication application(argc, argv);
     QApplication::setApplicationName("Korvane");
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: korvane_screenshots OUTPUT_FOLDER\n");
+    if (argc < 2 || argc > 4 || (argc == 4 && QString(argv[3]) != "dark")) {
+        std::fprintf(stderr, "Usage: korvane_screenshots OUTPUT_FOLDER [SUFFIX [dark]]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    if (argc >= 3)
+        suffix = QString::fromLocal8Bit(argv[2]);
+    if (argc == 4)
+        QApplication::setPalette(test::darkPalette());
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir().mkpath(output))
         return 1;
@@ -131,12 +143,34 @@ int main(int argc, char** argv) {
     TMainFrm window(folder.path(), modules);
     window.show();
     window.LoginEd->setText(kMasterPassword);
-    bool saved = save(window, output, "login.png");
+    bool saved = save(window, output, "login");
     logIn(window);
     if (!modules.DataMod.Connected()) {
         std::fprintf(stderr, "The demo vault did not open\n");
         return 1;
     }
-    saved = save(window, output, "sites.png") && saved;
+    saved = save(window, output, "sites") && saved;
+    if (suffix.isEmpty())
+        return saved ? 0 : 1;
+
+    // The editor as Edit shows it for the first site, and the generator after a generation.
+    const DemoSite& first = kSites[0];
+    TEditFrm& editor = *window.EditFrm;
+    editor.setWindowTitle(QString("Modify ") + first.site);
+    editor.SiteEd->setText(first.site);
+    editor.UserNameEd->setText(first.userName);
+    editor.PasswordEd->setText(first.password);
+    editor.URLEd->setText(first.url);
+    editor.SetCategoryCode(first.category);
+    editor.show();
+    saved = save(editor, output, "editor") && saved;
+    editor.hide();
+    TPassGenFrm generator(&window);
+    generator.PassOKLnk->setCaption("Copy Password to Clipboard");
+    generator.UpperCaseCb->setChecked(true);
+    generator.NumbersCb->setChecked(true);
+    generator.show();
+    generator.GenerateLnkClick();
+    saved = save(generator, output, "generator") && saved;
     return saved ? 0 : 1;
 }

@@ -5,32 +5,12 @@
 #include "korvane/dialogs/PopupMenu3.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "tests/korvane/SitesFixture.h"
+#include "tests/support/DarkPalette.h"
 
 #include <QApplication>
 
 namespace korvane {
 namespace {
-
-// A dark desktop theme, as the darker colour schemes of the desktops set it.
-QPalette darkPalette() {
-    QPalette dark;
-    const std::pair<QPalette::ColorRole, QColor> roles[] = {{QPalette::Window, {53, 53, 53}},
-                                                            {QPalette::WindowText, Qt::white},
-                                                            {QPalette::Base, {35, 35, 35}},
-                                                            {QPalette::AlternateBase, {53, 53, 53}},
-                                                            {QPalette::Text, Qt::white},
-                                                            {QPalette::Button, {53, 53, 53}},
-                                                            {QPalette::ButtonText, Qt::white},
-                                                            {QPalette::Highlight, {42, 130, 218}},
-                                                            {QPalette::HighlightedText, Qt::black},
-                                                            {QPalette::ToolTipBase, {53, 53, 53}},
-                                                            {QPalette::ToolTipText, Qt::white}};
-    for (const auto& [role, colour] : roles)
-        dark.setColor(role, colour);
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, {127, 127, 127});
-    dark.setColor(QPalette::Disabled, QPalette::Text, {127, 127, 127});
-    return dark;
-}
 
 // The hover and pressed colours of a link, besides the one it shows.
 QList<QColor> linkFonts(const QWidget& control) {
@@ -52,7 +32,7 @@ class ContrastTest : public test::SitesFixture, public testing::WithParamInterfa
 protected:
     ContrastTest() : saved_(QApplication::palette()) {
         if (GetParam().dark)
-            QApplication::setPalette(darkPalette());
+            QApplication::setPalette(test::darkPalette());
     }
     ~ContrastTest() override { QApplication::setPalette(saved_); }
 
