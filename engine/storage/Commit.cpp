@@ -1,14 +1,17 @@
 // The commit of one session's changes and the recovery of a commit cut off, through the
 // rollback journal beside the file. The states are drawn in DiskPageManager.h; what holds:
-// - The header lock is held from the first journal byte until the journal is gone, so a
-//   journal whose writer's lock is free was left by a writer that died.
+// - The header lock is held from the first journal byte until the journal is zeroed, so a
+//   complete journal whose writer's lock is free was left by a writer that died.
 // - The database is not touched before the journal holds the original image of every page
 //   about to be overwritten, the preamble and the file size, and is synced. A journal that
 //   never reached its sync is ignored.
 // - The header is marked "changes in progress" before the first page is written and gets
 //   the committed state only after the last one; the file is synced before the journal is
-//   removed.
-// - Memory (header, cache, maps) takes the new state only after the journal is removed; a
+//   zeroed (and that synced).
+// - The journal file is kept between commits, and between opens, and overwritten in place:
+//   no file is made or removed per commit, so no folder is synced. The first commit beside a
+//   file without one makes it (and syncs the folder).
+// - Memory (header, cache, maps) takes the new state only after the journal is zeroed; a
 //   failed commit leaves memory as the file is.
 // - A journal made for another file is set aside and never applied.
 
@@ -35,10 +38,8 @@ void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
         return;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
-        // Never synced, so the database was never touched; with the header lock held no
-        // writer is still making it.
-        if (canWrite)
-            fs_.remove(journalPath);
+        // Zeroed by the commit that wrote it, or never synced: the database holds its commit
+        // or was never touched. Kept for the next commit to overwrite.
         return;
     }
     if (journal->base != layout_.base || journal->pageSize != layout_.pageSize ||
@@ -180,6 +181,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     for (RollbackJournal::PageImage& original : journal.pages)
         original.newSectors =
             RollbackJournal::sectorChecksums(images[original.pageNo].data(), layout_.pageSize);
+    journal.salt = static_cast<uint32_t>(random_());
     journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
     state_ = CommitState::WritingDatabase;
@@ -197,7 +199,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     file_->sync();
 
     state_ = CommitState::DatabaseSynced;
-    fs_.remove(RollbackJournal::pathFor(fileName_));
+    RollbackJournal::invalidate(fs_, RollbackJournal::pathFor(fileName_));
 
     state_ = CommitState::Idle;
     header_ = next;

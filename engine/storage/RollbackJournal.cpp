@@ -10,12 +10,17 @@
 namespace korvane::engine {
 namespace {
 
-constexpr char kMagic[] = "KVROLLBACKJRNL02";
+constexpr char kMagic[] = "KVROLLBACKJRNL03";
+// Written by commits before the journal was kept: no salt.
+constexpr char kUnsaltedMagic[] = "KVROLLBACKJRNL02";
 constexpr uint32_t kMarkedHeaderOffset = 44;
 constexpr uint32_t kCommittedHeaderOffset = 120;
 constexpr uint32_t kCommittedObjectIdOffset = 196;
-constexpr uint32_t kChecksumOffset = 200;
-constexpr uint32_t kHeaderSize = 204;
+constexpr uint32_t kSaltOffset = 200;
+constexpr uint32_t kChecksumOffset = 204;
+constexpr uint32_t kHeaderSize = 208;
+constexpr uint32_t kUnsaltedChecksumOffset = 200;
+constexpr uint32_t kUnsaltedHeaderSize = 204;
 
 uint32_t sectorCount(uint32_t pageSize) {
     return (pageSize + RollbackJournal::kSectorSize - 1) / RollbackJournal::kSectorSize;
@@ -29,7 +34,9 @@ size_t recordBodySize(uint32_t pageSize) {
 } // namespace
 
 void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) const {
-    auto file = fs.create(journalPath, FileShare::Exclusive);
+    const bool made = !fs.exists(journalPath);
+    auto file = made ? fs.create(journalPath, FileShare::Exclusive)
+                     : fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
     std::vector<uint8_t> head(kHeaderSize + preamble.size());
     std::memcpy(head.data(), kMagic, 16);
     writeLE<uint32_t>(head.data() + 16, pageSize);
@@ -42,6 +49,7 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
                 committedHeader.size());
     std::memcpy(head.data() + kCommittedObjectIdOffset, committedObjectId.data(),
                 committedObjectId.size());
+    writeLE<uint32_t>(head.data() + kSaltOffset, salt);
     std::memcpy(head.data() + kHeaderSize, preamble.data(), preamble.size());
     std::vector<uint8_t> covered(head.begin(), head.begin() + kChecksumOffset);
     covered.insert(covered.end(), preamble.begin(), preamble.end());
@@ -56,20 +64,36 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
         std::memcpy(record.data() + 4, page.image.data(), pageSize);
         for (uint32_t i = 0; i < sectorCount(pageSize); ++i)
             writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * i, page.newSectors.at(i));
-        writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body));
+        writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body) ^ salt);
         file->writeAt(record.data(), record.size(), offset);
         offset += record.size();
     }
     file->sync();
     // The journal protects the database only if its name survives a crash too.
-    fs.syncFolderOf(journalPath);
+    if (made)
+        fs.syncFolderOf(journalPath);
+}
+
+void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath) {
+    auto file = fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
+    const uint8_t zeros[kHeaderSize] = {};
+    file->writeAt(zeros, sizeof zeros, 0);
+    file->sync();
 }
 
 std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
                                                      const std::string& journalPath) {
     auto file = fs.open(journalPath, FileAccess::Read, FileShare::Shared);
     uint8_t head[kHeaderSize];
-    if (file->readAt(head, kHeaderSize, 0) != kHeaderSize || std::memcmp(head, kMagic, 16) != 0)
+    if (file->readAt(head, kUnsaltedHeaderSize, 0) != kUnsaltedHeaderSize)
+        return std::nullopt;
+    const bool salted = std::memcmp(head, kMagic, 16) == 0;
+    if (!salted && std::memcmp(head, kUnsaltedMagic, 16) != 0)
+        return std::nullopt;
+    const uint32_t headerSize = salted ? kHeaderSize : kUnsaltedHeaderSize;
+    const uint32_t checksumAt = salted ? kChecksumOffset : kUnsaltedChecksumOffset;
+    if (salted && file->readAt(head + kUnsaltedHeaderSize, kHeaderSize - kUnsaltedHeaderSize,
+                               kUnsaltedHeaderSize) != kHeaderSize - kUnsaltedHeaderSize)
         return std::nullopt;
     RollbackJournal journal;
     journal.pageSize = readLE<uint32_t>(head + 16);
@@ -80,12 +104,14 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
     if (journal.pageSize <= 40 || journal.pageSize > 65535 || preambleSize > 65535)
         return std::nullopt;
     journal.preamble.resize(preambleSize);
-    if (file->readAt(journal.preamble.data(), preambleSize, kHeaderSize) != preambleSize)
+    if (file->readAt(journal.preamble.data(), preambleSize, headerSize) != preambleSize)
         return std::nullopt;
-    std::vector<uint8_t> covered(head, head + kChecksumOffset);
+    std::vector<uint8_t> covered(head, head + checksumAt);
     covered.insert(covered.end(), journal.preamble.begin(), journal.preamble.end());
-    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + kChecksumOffset))
+    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + checksumAt))
         return std::nullopt;
+    if (salted)
+        journal.salt = readLE<uint32_t>(head + kSaltOffset);
     std::memcpy(journal.markedHeader.data(), head + kMarkedHeaderOffset,
                 journal.markedHeader.size());
     std::memcpy(journal.committedHeader.data(), head + kCommittedHeaderOffset,
@@ -93,12 +119,13 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
     std::memcpy(journal.committedObjectId.data(), head + kCommittedObjectIdOffset,
                 journal.committedObjectId.size());
 
-    uint64_t offset = kHeaderSize + preambleSize;
+    uint64_t offset = headerSize + preambleSize;
     const size_t body = recordBodySize(journal.pageSize);
     std::vector<uint8_t> record(body + 4);
     for (uint32_t i = 0; i < pageCount; ++i) {
         if (file->readAt(record.data(), record.size(), offset) != record.size() ||
-            pageChecksum(record.data(), body) != readLE<uint32_t>(record.data() + body))
+            (pageChecksum(record.data(), body) ^ journal.salt) !=
+                readLE<uint32_t>(record.data() + body))
             return std::nullopt;
         const uint8_t* image = record.data() + 4;
         PageImage page{readLE<int32_t>(record.data()),

@@ -13,7 +13,7 @@ namespace korvane::engine {
 
 // The rollback journal "<database>-journal": what a commit is about to overwrite, so that
 // a commit cut off half way can be undone. Layout:
-//   0  16  Magic "KVROLLBACKJRNL02"
+//   0  16  Magic "KVROLLBACKJRNL03"
 //  16   4  PageSize (uint32)
 //  20   8  Base: file offset of the database signature (uint64)
 //  28   8  FileSize: the database file's size before the commit (uint64)
@@ -22,19 +22,25 @@ namespace korvane::engine {
 //  44  76  MarkedHeader: the database header while the commit writes pages
 // 120  76  CommittedHeader: the database header the commit ends with
 // 196   4  CommittedObjectId: the object identifier the commit ends with
-// 200   4  Checksum of bytes 0..199 and the preamble
-// 204   PreambleSize bytes: the database's original preamble (headers, object id)
+// 200   4  Salt (uint32), drawn for each commit
+// 204   4  Checksum of bytes 0..203 and the preamble
+// 208   PreambleSize bytes: the database's original preamble (headers, object id)
 //  then PageCount records: PageNo (int32), the page's original disk image (PageSize
 //  bytes), the checksum (uint32) of each 512-byte sector of the image the commit writes
-//  over it, Checksum (uint32) of all that.
+//  over it, Checksum (uint32) of all that XOR Salt.
+// A journal of magic "KVROLLBACKJRNL02", as commits wrote before the journal was kept, is
+// the same without the salt: its checksum at 200, its preamble at 204.
 // The preamble, the two headers and the images before and after tell the states the commit
 // can have left the database in: only a database in one of them is rolled back with the
 // journal's pages.
 // A journal is complete when every part is present and every checksum matches. A commit
 // syncs it before touching the database, so an incomplete one means the database was
-// never touched and the journal can simply be deleted. The writer holds the database's
-// header lock from before the journal is created until it is removed, so whoever holds
-// that lock and finds a journal knows its writer is gone.
+// never touched and can be ignored. The file is kept from one commit to the next and
+// overwritten in place: once the database is synced its header is zeroed and synced, which
+// ends the commit as deleting the file would, without a folder sync. The salt keeps a record
+// an earlier commit left further on in the file from passing for one of this commit's. The
+// writer holds the database's header lock from before the journal is written until it is
+// zeroed, so whoever holds that lock and finds a complete journal knows its writer is gone.
 struct RollbackJournal {
     static constexpr uint32_t kSectorSize = 512;
     struct PageImage {
@@ -51,14 +57,19 @@ struct RollbackJournal {
     std::array<uint8_t, TABSDBHeader::kSize> committedHeader{};
     std::array<uint8_t, 4> committedObjectId{};
     std::vector<PageImage> pages;
+    uint32_t salt = 0;
 
     static std::string pathFor(const std::string& databasePath) {
         return databasePath + "-journal";
     }
-    // Creates the journal file, writes everything and syncs it.
+    // Writes everything over the journal file at that path and syncs it; the file is made
+    // (and its name synced) only when missing.
     void save(DiskFileSystem& fs, const std::string& journalPath) const;
     // The journal at that path if it is complete.
     static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath);
+    // Ends the commit of the journal at that path, durably: its header zeroed in place and
+    // synced, so that it never loads again.
+    static void invalidate(DiskFileSystem& fs, const std::string& journalPath);
     // Whether the database is the one this journal was written for, in a state its commit
     // can have left: every byte of the preamble as it was or as the commit rewrites it (the
     // crypto header and locked bytes unchanged), every sector of a journaled page as it was

@@ -173,14 +173,16 @@ void writeJournalBackTo(const std::string& path, const std::string& bytes) {
     journal.base = 0;
     journal.fileSize = bytes.size();
     journal.preamble.assign(bytes.begin(), bytes.begin() + pageSize);
-    for (size_t at = pageSize, pageNo = 0; at < bytes.size(); at += pageSize, ++pageNo) {
-        std::vector<uint8_t> image(pageSize);
-        std::copy_n(bytes.begin() + at, std::min<size_t>(pageSize, bytes.size() - at),
-                    image.begin());
+    // Only pages that lie wholly in the file, as a commit saves them.
+    for (size_t at = pageSize, pageNo = 0; at + pageSize <= bytes.size();
+         at += pageSize, ++pageNo) {
+        std::vector<uint8_t> image(bytes.begin() + at, bytes.begin() + at + pageSize);
         auto sectors = engine::RollbackJournal::sectorChecksums(image.data(), pageSize);
         journal.pages.push_back({static_cast<int32_t>(pageNo), std::move(image), sectors});
     }
     journal.save(engine::osFileSystem(), engine::RollbackJournal::pathFor(path));
+    ASSERT_TRUE(engine::RollbackJournal::load(engine::osFileSystem(),
+                                              engine::RollbackJournal::pathFor(path)));
 }
 
 TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsNeverAppliedToTheRestoredOne) {

@@ -166,6 +166,8 @@ TEST_F(VaultSafetyTest, AnUncodablePasswordAtLoginIsAWrongPassword) {
 TEST_F(VaultSafetyTest, ADamagedFileGetsTheEngineMessageWithoutAStrikeAndIsNotWritten) {
     makeDatabase("pw");
     const std::string sound = readFile("Data.abs");
+    // Kept beside the vault by its commits, zeroed.
+    const std::string journal = readFile("Data.abs-journal");
     const struct {
         const char* what;
         std::string contents;
@@ -188,7 +190,7 @@ TEST_F(VaultSafetyTest, ADamagedFileGetsTheEngineMessageWithoutAStrikeAndIsNotWr
         EXPECT_EQ(window->loginTries(), 0);
         EXPECT_FALSE(modules.DataMod.Connected());
         EXPECT_EQ(readFile("Data.abs"), c.contents);
-        EXPECT_FALSE(fileExists(file("Data.abs-journal")));
+        EXPECT_EQ(readFile("Data.abs-journal"), journal);
     }
     EXPECT_TRUE(window->isVisible());
 }

@@ -2,6 +2,7 @@
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
+#include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/Exception.h"
 
@@ -204,7 +205,9 @@ TEST_P(CommitCrashTest, EveryCutLeavesTheStateBeforeOrAfterTheCommit) {
                 << "step " << cut << " gave " << state.substr(0, 60);
             std::vector<std::string> problems = CheckIntegrity(*file);
             EXPECT_TRUE(problems.empty()) << problems.front();
-            EXPECT_FALSE(fs.exists(std::string(kPath) + "-journal"));
+            // Kept for the next commit, with nothing in it to apply.
+            const std::string journal = RollbackJournal::pathFor(kPath);
+            EXPECT_FALSE(fs.exists(journal) && RollbackJournal::load(fs, journal));
             if (HasFailure())
                 return;
         }

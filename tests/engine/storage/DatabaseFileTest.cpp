@@ -3,6 +3,7 @@
 #include "MemoryFileSystem.h"
 #include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
+#include "engine/storage/RollbackJournal.h"
 #include "platform/os/LittleEndian.h"
 
 #include <cstring>
@@ -90,7 +91,9 @@ TEST_F(DatabaseFileTest, NewFileHasHeaderMapsDirectorySessionsAndTableList) {
     EXPECT_FALSE(file->readOnly());
     EXPECT_FALSE(file->repairNeeded());
     EXPECT_EQ(file->maxConnections(), 500);
-    EXPECT_FALSE(fs.exists(std::string(kPath) + "-journal"));
+    // Kept for the next commit, with nothing in it to apply.
+    const std::string journal = RollbackJournal::pathFor(kPath);
+    EXPECT_FALSE(fs.exists(journal) && RollbackJournal::load(fs, journal));
 }
 
 TEST_F(DatabaseFileTest, EncryptedAndPlainFilesDifferOnlyInPageData) {

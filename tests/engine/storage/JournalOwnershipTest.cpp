@@ -1,4 +1,5 @@
 #include "MemoryFileSystem.h"
+#include "engine/crypto/Checksum.h"
 #include "engine/errors/StorageErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
@@ -6,6 +7,7 @@
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace korvane::engine {
@@ -81,12 +83,73 @@ protected:
     }
 };
 
+// The same journal as commits wrote it before the journal was kept between them: no salt,
+// the header's checksum at 200, the preamble at 204, the records' checksums plain.
+std::vector<uint8_t> unsalted(const std::vector<uint8_t>& journal) {
+    const uint32_t pageSize = readLE<uint32_t>(journal.data() + 16);
+    const uint32_t preambleSize = readLE<uint32_t>(journal.data() + 36);
+    const uint32_t pageCount = readLE<uint32_t>(journal.data() + 40);
+    const uint32_t salt = readLE<uint32_t>(journal.data() + 200);
+    const auto preamble = journal.begin() + 208;
+    std::vector<uint8_t> old(journal.begin(), journal.begin() + 200);
+    std::memcpy(old.data(), "KVROLLBACKJRNL02", 16);
+    old.insert(old.end(), preamble, preamble + preambleSize);
+    uint8_t checksum[4];
+    writeLE<uint32_t>(checksum, pageChecksum(old.data(), old.size()));
+    old.insert(old.begin() + 200, checksum, checksum + 4);
+    const size_t record = 4 + pageSize + 4 * ((pageSize + 511) / 512) + 4;
+    for (uint32_t i = 0; i < pageCount; ++i) {
+        const auto from = preamble + preambleSize + static_cast<ptrdiff_t>(i * record);
+        old.insert(old.end(), from, from + static_cast<ptrdiff_t>(record));
+        writeLE<uint32_t>(&old.back() - 3, readLE<uint32_t>(&old.back() - 3) ^ salt);
+    }
+    return old;
+}
+
 TEST_P(JournalOwnershipTest, ItsOwnDatabaseIsRolledBack) {
+    const struct {
+        const char* name;
+        bool earlierLayout;
+    } cases[] = {{"as commits write it", false}, {"as commits wrote it before", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem fs;
+        std::vector<uint8_t> before;
+        databaseWithJournal(fs, before);
+        if (c.earlierLayout)
+            fs.contents(kJournal) = unsalted(fs.contents(kJournal));
+        ASSERT_TRUE(RollbackJournal::load(fs, kJournal));
+        EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
+        EXPECT_FALSE(fs.exists(kJournal));
+    }
+}
+
+TEST_P(JournalOwnershipTest, TheJournalIsKeptBetweenCommitsAndOpens) {
     MemoryFileSystem fs;
-    std::vector<uint8_t> before;
-    databaseWithJournal(fs, before);
-    EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
-    EXPECT_FALSE(fs.exists(kJournal));
+    create(fs);
+    auto file = open(fs);
+    auto commit = [&](uint8_t value) {
+        auto session = file->Connect();
+        PagePtr list = session->editPage(file->tableListPageNo(), PageType::TableList);
+        list->writableData()[60] = value;
+        list->markDirty();
+        session->ApplyChanges();
+    };
+    commit(1);
+    const int names = fs.nameChanges();
+    for (uint8_t value : {2, 3, 4}) {
+        commit(value);
+        ASSERT_TRUE(fs.exists(kJournal));
+        EXPECT_FALSE(RollbackJournal::load(fs, kJournal)) << "zeroed when its commit ended";
+        if (value == 3) {
+            file.reset();
+            file = open(fs);
+            EXPECT_EQ(
+                file->Connect()->getPage(file->tableListPageNo(), PageType::TableList)->data()[60],
+                3);
+        }
+    }
+    EXPECT_EQ(fs.nameChanges(), names) << "a file made or removed, or a folder synced";
 }
 
 TEST_P(JournalOwnershipTest, AJournalOfAnotherDatabaseIsSetAsideAndNeverApplied) {

@@ -117,6 +117,7 @@ void MemoryFileSystem::setReadOnly(const std::string& path, bool readOnly) {
 }
 
 std::unique_ptr<DiskFile> MemoryFileSystem::create(const std::string& path, FileShare) {
+    ++nameChanges_;
     if (!beginMutation())
         throw SimulatedCrash{};
     files_[path] = std::make_shared<Node>();
@@ -139,6 +140,7 @@ bool MemoryFileSystem::isReadOnly(const std::string& path) {
 }
 
 void MemoryFileSystem::remove(const std::string& path) {
+    ++nameChanges_;
     if (beginMutation()) {
         files_.erase(path);
         durableNames_.erase(path);
@@ -146,6 +148,7 @@ void MemoryFileSystem::remove(const std::string& path) {
 }
 
 void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+    ++nameChanges_;
     if (!beginMutation())
         return;
     auto it = files_.find(from);
@@ -158,6 +161,7 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 void MemoryFileSystem::syncFolderOf(const std::string& path) {
+    ++nameChanges_;
     if (!beginMutation())
         return;
     const std::string folder = std::filesystem::path(path).parent_path().string();

@@ -27,6 +27,8 @@ public:
     void injectFault(Fault fault, int callNumber);
     void clearFault() { faultAt_ = 0; }
     int mutatingCalls() const { return calls_; }
+    // The calls among them that make, remove or rename a file, or sync a folder.
+    int nameChanges() const { return nameChanges_; }
     bool crashed() const { return crashed_; }
     // Unsynced writes survive in the files named, and are lost in the others.
     void reboot(const std::function<bool(const std::string& path)>& keepUnsynced);
@@ -65,6 +67,7 @@ private:
     // The names as the folders were last synced.
     std::map<std::string, std::shared_ptr<Node>> durableNames_;
     int calls_ = 0;
+    int nameChanges_ = 0;
     int faultAt_ = 0;
     Fault fault_ = Fault::Fail;
     bool crashed_ = false;

@@ -233,7 +233,8 @@ TEST_F(MultiProcessTest, JournalOfALiveWriterIsLeftAlone) {
     EXPECT_TRUE(osFileSystem().exists(path + "-journal"));
     writer.pageManager().UnlockByte(headerLock);
     EXPECT_EQ(openInChild(), 0);
-    EXPECT_FALSE(osFileSystem().exists(path + "-journal"));
+    // Never synced, so never applied: left for the next commit to overwrite.
+    EXPECT_TRUE(osFileSystem().exists(path + "-journal"));
 }
 
 TEST_F(MultiProcessTest, ReaderWithReadAccessHoldsTheHeaderAgainstWriters) {

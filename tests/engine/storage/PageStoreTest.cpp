@@ -195,9 +195,9 @@ TEST_F(PageStoreTest, InterruptedCommitIsRolledBackOnlyByAWriter) {
         PagePtr list = session->editPage(file->tableListPageNo(), PageType::TableList);
         list->writableData()[60] = 1;
         list->markDirty();
-        // Journal: create, header, one record, sync, folder sync; then the database's first
-        // write.
-        fs.injectFault(MemoryFileSystem::Fault::Crash, 7);
+        // Journal (kept since the file was made): header, one record, sync; then the
+        // database's header marked, and its first page.
+        fs.injectFault(MemoryFileSystem::Fault::Crash, 5);
         EXPECT_THROW(session->ApplyChanges(), SimulatedCrash);
     }
     file.reset();
