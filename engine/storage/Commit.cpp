@@ -31,23 +31,23 @@ namespace korvane::engine {
 // A complete journal beside the file means a commit was cut off: the file is rolled back
 // before anything reads it. Called with the header lock held, which a writer keeps while
 // its journal exists, so any journal found here was left by a writer that died.
-void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
+bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
     assert(headerLockCount_ > 0);
     std::string journalPath = RollbackJournal::pathFor(fileName_);
     if (!fs_.exists(journalPath))
-        return;
+        return false;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
         // Zeroed by the commit that wrote it, or never synced: the database holds its commit
         // or was never touched. Kept for the next commit to overwrite.
-        return;
+        return false;
     }
     if (journal->base != layout_.base || journal->pageSize != layout_.pageSize ||
         !journal->belongsTo(*file_)) {
         // Left by a commit to another database (this file was restored or replaced since):
         // its pages would corrupt this one. Kept for inspection, never applied.
         if (!canWrite)
-            return;
+            return false;
         const std::string aside = journalPath + "-foreign";
         fs_.rename(journalPath, aside);
         raise(nativeError::ForeignJournal,
@@ -62,6 +62,7 @@ void TABSDiskPageManager::recoverFromJournal(bool canWrite) {
               fileName_.c_str());
     journal->rollBack(*file_);
     fs_.remove(journalPath);
+    return true;
 }
 
 void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {

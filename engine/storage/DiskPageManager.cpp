@@ -580,12 +580,10 @@ bool TABSDiskPageManager::hasPendingChanges() const {
 // disk mean another process committed since (or another program wrote the file, which
 // counts the same), and everything read from the file before may be stale.
 void TABSDiskPageManager::catchUp() {
-    if (fs_.exists(RollbackJournal::pathFor(fileName_))) {
-        recoverFromJournal(!readOnly_);
-        // Rolled back, a commit cut off leaves the file as it was before; its writes
-        // show in the stamp only.
+    // Rolled back, a commit cut off leaves the file as it was before; its writes show in the
+    // stamp only. A journal kept zeroed between commits is no sign of anything.
+    if (recoverFromJournal(!readOnly_))
         knownStamp_ = file_->stamp();
-    }
     uint8_t bytes[TABSDBHeader::kSize] = {};
     readPreamble(bytes, sizeof bytes, layout_.base);
     const TABSDBHeader onDisk = TABSDBHeader::read(bytes);

@@ -180,7 +180,8 @@ private:
     void checkWritable() const;
     void checkPageNo(int32_t pageNo) const;
     uint64_t findSignature();
-    void recoverFromJournal(bool canWrite);
+    // True when a commit cut off was rolled back.
+    bool recoverFromJournal(bool canWrite);
     void readHeader();
     void readPreamble(void* buffer, size_t count, uint64_t offset);
     void readLayout();

@@ -143,6 +143,8 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
     sites->Open();
     ASSERT_EQ(database.CheckFileOnDisk(), FileOnDisk::Unchanged);
 
+    // Kept beside the file between commits (zeroed), if one was made.
+    const std::string journal = contentsOf(path() + "-journal");
     std::string heldBefore;
     auto outside = [&] {
         actOutside(c.outside);
@@ -159,7 +161,7 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
         EXPECT_EQ(post(*sites, "mine"), nativeError::FileChangedOnDisk);
     }
     EXPECT_TRUE(contentsOf(held()) == heldBefore) << "the file held was written";
-    EXPECT_FALSE(std::filesystem::exists(path() + "-journal"));
+    EXPECT_EQ(contentsOf(path() + "-journal"), journal) << "the journal was written";
     // The change is gone from memory as from the file.
     std::vector<std::string> seen;
     for (sites->First(); !sites->Eof(); sites->Next())
