@@ -1,16 +1,16 @@
 #include "engine/crypto/Checksum.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 namespace korvane::engine {
 
-// zlib's crc32 inverts the register on entry and on exit; entering with 0xFFFFFFFF starts it
-// at 0, and inverting the result undoes the final inversion.
+// ISA-L's reflected CRC-32 (zlib's, by the processor's carry-less multiply) inverts the
+// register on entry and on exit; entering with 0xFFFFFFFF starts it at 0, and inverting the
+// result undoes the final inversion.
 uint32_t pageChecksum(const void* data, size_t size) {
     if (size == 0)
-        return 0; // zlib answers its initial value for an empty buffer, not the register
-    return ~static_cast<uint32_t>(
-        crc32_z(0xFFFFFFFFUL, static_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
+        return 0;
+    return ~crc32_gzip_refl(0xFFFFFFFFu, static_cast<const unsigned char*>(data), size);
 }
 
 } // namespace korvane::engine
