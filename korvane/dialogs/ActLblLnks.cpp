@@ -22,9 +22,13 @@ void applyHandler(const TLinkedLabel& entry, const ui::TAction& action) {
         entry.ALabel->OnClick = action.OnExecute;
 }
 
+// The action's hint (its status tip) is what assistive technology reads as the link's
+// description.
 void applyCaption(const TLinkedLabel& entry, const ui::TAction& action) {
-    if (entry.ALabel)
-        entry.ALabel->setCaption(captionFor(action, entry.ControlKey));
+    if (!entry.ALabel)
+        return;
+    entry.ALabel->setCaption(captionFor(action, entry.ControlKey));
+    entry.ALabel->setAccessibleDescription(action.statusTip());
 }
 
 void applyEnabled(const TLinkedLabel& entry, const ui::TAction& action) {

@@ -65,6 +65,7 @@ void TNavFrm::createComponents() {
     MovePnl->setGeometry(0, 0, FormWidth, dragBarHeight);
     MovePnl->setFixedHeight(dragBarHeight);
     CloseLnk = new TMyLinkLabel("CloseLnk", "X", MovePnl);
+    CloseLnk->setAccessibleName("Close Navigator");
     const QFont tahoma = ui::tahoma8();
     CloseLnk->setMouseEnterFont(ui::styledFont(tahoma, Qt::white, ui::fsBold));
     // Pressed in yellow: red would vanish on the red bar.
@@ -98,6 +99,7 @@ void TNavFrm::createComponents() {
     // The find box and "Clear" lie below the site's line: a short strip hides them.
     FindEd = new QLineEdit(Panel1);
     FindEd->setObjectName("FindEd");
+    FindEd->setAccessibleName("Find");
     FindEd->setGeometry(4, 17, 50, 19);
     FindEd->installEventFilter(this);
     connect(FindEd, &QLineEdit::textChanged, this, ui::guarded([this](const QString& text) {

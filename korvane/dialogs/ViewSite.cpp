@@ -1,5 +1,6 @@
 #include "korvane/dialogs/ViewSite.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
 
@@ -75,6 +76,7 @@ TViewSiteFrm::TViewSiteFrm(QWidget* owner)
     NoteEd = addRow("NotePnl", "Note:  ", "NoteEd", NotePnl);
     URLEd = addRow("URLPnl", "URL:  ", "URLEd", URLPnl);
     PasswordEd = addRow("PasswordPnl", "Password:  ", "PasswordEd", PasswordPnl);
+    ui::markSecret(*PasswordEd);
     for (const auto& [field, box] : {std::pair{&FCategory, CategoryEd}, std::pair{&FSite, SiteEd},
                                      std::pair{&FUserName, UserNameEd}, std::pair{&FNote, NoteEd},
                                      std::pair{&FURL, URLEd}, std::pair{&FPassword, PasswordEd}})
@@ -92,6 +94,8 @@ QTextEdit* TViewSiteFrm::addRow(const char* panelName, const char* caption, cons
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     auto* box = new QTextEdit(panel);
     box->setObjectName(boxName);
+    // Read as the caption with its value ("Site", "Bank").
+    ui::nameBy(*label, *box, QString(caption).remove(':').trimmed());
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::NoTextInteraction);
     box->setFocusPolicy(Qt::NoFocus);

@@ -39,6 +39,8 @@ void TDBNavigator::SetDataSource(db::TDataSource* source) {
 
 void TDBNavigator::SetHint(Button which, const QString& hint) {
     buttons_[which]->setToolTip(hint);
+    // A button of arrows only: its hint is what assistive technology calls it.
+    buttons_[which]->setAccessibleName(hint);
 }
 
 void TDBNavigator::press(Button which) {

@@ -1,7 +1,11 @@
 #include "tests/support/Accessibility.h"
 
 #include "korvane/dialogs/ExptDlg.h"
+#include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
+#include "korvane/dialogs/PopupMenu2.h"
+#include "korvane/dialogs/PopupMenu3.h"
+#include "korvane/dialogs/ViewSite.h"
 #include "tests/korvane/SitesFixture.h"
 
 #include <QApplication>
@@ -70,6 +74,37 @@ TEST_F(AccessibilityTest, EveryDialogIsUsableByKeysAndTellsNoPassword) {
         EXPECT_EQ(scripted.modalForms, QStringList{dialog.form});
         EXPECT_EQ(problems.join("\n").toStdString(), "");
         EXPECT_TRUE(leftByEsc);
+    }
+}
+
+// The windows that are not dialogs: the site information window (it tells each label with its
+// value, the password only as a password), the navigator and its menus.
+TEST_F(AccessibilityTest, TheOtherWindowsAreUsableByKeysAndTellNoPassword) {
+    auto window = openWithSites();
+    window->ViewAc->trigger();
+    TViewSiteFrm& view = *window->ViewSiteFrm;
+    ASSERT_TRUE(view.isVisible());
+    QAccessibleInterface* site = QAccessible::queryAccessibleInterface(view.SiteEd);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->text(QAccessible::Name), "Site");
+    ASSERT_TRUE(site->textInterface());
+    EXPECT_EQ(site->textInterface()->text(0, site->textInterface()->characterCount()), "Bank");
+    EXPECT_EQ(test::accessibilityProblems(view, {secret}).join("\n").toStdString(), "");
+    view.close();
+
+    TNavFrm& navigator = *window->NavFrm;
+    navigator.show();
+    ASSERT_TRUE(test::activate(navigator));
+    EXPECT_EQ(test::accessibilityProblems(navigator, {secret}).join("\n").toStdString(), "");
+    navigator.hide();
+    // The pop-up menus: names and roles (Tab is theirs only while the desktop shows them).
+    for (QWidget* popup : {static_cast<QWidget*>(window->PopupMenu2Frm.get()),
+                           static_cast<QWidget*>(window->PopupMenu3Frm.get())}) {
+        popup->show();
+        EXPECT_EQ(test::accessibilityProblems(*popup, {secret}, {}, false).join("\n").toStdString(),
+                  "")
+            << popup->objectName().toStdString();
+        popup->hide();
     }
 }
 

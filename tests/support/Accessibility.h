@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -76,7 +77,9 @@ inline std::optional<QAccessible::Role> expectedRole(const QWidget* control) {
         return QAccessible::EditableText;
     if (qobject_cast<const QCheckBox*>(control))
         return QAccessible::CheckBox;
-    if (qobject_cast<const QPushButton*>(control))
+    if (qobject_cast<const QRadioButton*>(control))
+        return QAccessible::RadioButton;
+    if (qobject_cast<const QAbstractButton*>(control))
         return QAccessible::Button;
     if (qobject_cast<const QComboBox*>(control))
         return QAccessible::ComboBox;
@@ -102,13 +105,16 @@ inline void walkTree(QAccessibleInterface* root,
 // What is wrong with window for a keyboard user and assistive technology: an operable control
 // that Tab misses or visits twice, that has no accessible name or the wrong role; a node that
 // says it is showing though its control is hidden; a node that tells any of secrets. A
-// control of standIns hands the focus to its stand-in, which Tab visits in its place.
+// control of standIns hands the focus to its stand-in, which Tab visits in its place. Without
+// walkTabs (a pop-up menu, which has the keyboard only while the desktop shows it open) the
+// Tab order is not looked at.
 inline QStringList accessibilityProblems(QWidget& window, const QStringList& secrets,
-                                         const QHash<QWidget*, QWidget*>& standIns = {}) {
+                                         const QHash<QWidget*, QWidget*>& standIns = {},
+                                         bool walkTabs = true) {
     QStringList problems;
-    const QList<QWidget*> chain = tabChain();
+    const QList<QWidget*> chain = walkTabs ? tabChain() : QList<QWidget*>();
     for (QWidget* control : operableControls(window)) {
-        if (chain.count(standIns.value(control, control)) != 1)
+        if (walkTabs && chain.count(standIns.value(control, control)) != 1)
             problems << describe(control) + QString(" visited %1 times by Tab (%2)")
                                                 .arg(chain.count(control))
                                                 .arg(chainText(chain));

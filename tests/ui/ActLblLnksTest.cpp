@@ -98,6 +98,12 @@ TEST_F(ActLblLnksTest, RegisteringAppliesTheActionToTheLabel) {
         EXPECT_TRUE(labelsFor(c.linkedTo).contains(c.label)) << c.label;
     }
     EXPECT_EQ(labelsFor("modac"), (QStringList{"EditSiteLnk3", "EditSiteLnk"}));
+
+    // The action's hint describes its links to assistive technology.
+    links.FindAction("ModAc")->setStatusTip("Changes the selected site");
+    links.SetLabelProperties("ModAc");
+    EXPECT_EQ(window.findChild<TMyLinkLabel*>("EditSiteLnk3")->accessibleDescription(),
+              "Changes the selected site");
 }
 
 TEST_F(ActLblLnksTest, RegistrationErrorsNameTheLabelAndLeaveTheTableAlone) {
