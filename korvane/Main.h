@@ -215,6 +215,9 @@ public:
     // At login (MainConflictCopies.cpp): each sync program's conflict copy beside the vault
     // is offered for a merge, and after one, to be moved into the backup folder.
     void OfferConflictCopies();
+    // Tools > Import Sites...: sites from a delimited text file, after an automatic backup.
+    QAction* Import1;
+    void ImportSitesClick();
 
     // Automatic backups (MainAutoBackup.cpp). Before a change that replaces the whole vault,
     // named by change ("restore", "merge"): a checked copy of the vault and its settings in

@@ -113,6 +113,7 @@ void TMainFrm::createMenus() {
     Merge1 = menuItem(Tools1, "Merge1", "&Merge Another Vault...");
     Tools1->addSeparator();
     Export1 = menuItem(Tools1, "Export1", ExportAc, 'E');
+    Import1 = menuItem(Tools1, "Import1", "&Import Sites...");
     Tools1->addSeparator();
     Disconnect1 = menuItem(Tools1, "Disconnect1", "&Disconnect");
     connect(Tools1, &QMenu::aboutToShow, this, ui::guarded([this] { Tools1Click(); }));

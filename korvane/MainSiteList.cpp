@@ -266,6 +266,7 @@ void TMainFrm::AllSitesQryAfterOpen(db::TDataSet& DataSet) {
     ActionLabelLinks->SetActionEnabled("ExportAc", hasSites);
     Restore1->setEnabled(true);
     Merge1->setEnabled(true);
+    Import1->setEnabled(true);
     Disconnect1->setEnabled(true);
     ActionLabelLinks->SetActionEnabled("LoginAc", true);
     SitePageControl->show();
@@ -292,6 +293,7 @@ void TMainFrm::AllSitesQryAfterClose(db::TDataSet&) {
         Backup1->setEnabled(false);
         Restore1->setEnabled(false);
         Merge1->setEnabled(false);
+        Import1->setEnabled(false);
         ActionLabelLinks->SetActionEnabled("ExportAc", false);
         Disconnect1->setEnabled(true);
         ActionLabelLinks->SetActionEnabled("LoginAc", false);

@@ -12,6 +12,7 @@ void TMainFrm::createVaultCommands() {
     connect(Restore1, &QAction::triggered, this, ui::guarded([this] { Restore1Click(); }));
     connect(Merge1, &QAction::triggered, this, ui::guarded([this] { MergeVaultExecute(); }));
     ExportAc->OnExecute = [this](QObject*) { ExportAcExecute(); };
+    connect(Import1, &QAction::triggered, this, ui::guarded([this] { ImportSitesClick(); }));
 }
 
 } // namespace korvane

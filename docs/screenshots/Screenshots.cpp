@@ -8,11 +8,13 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/ConfirmPwd.h"
 #include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/ImportDlg.h"
 #include "korvane/dialogs/PassGen.h"
 #include "platform/ui/Application.h"
 #include "tests/support/DarkPalette.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -67,6 +69,14 @@ void fillDemoVault(TDataModules& modules) {
     }
     categories.Close();
 }
+
+// A browser's password export, as the import dialog shows it mapped.
+const char* const kBrowserExport =
+    "name,url,username,password,note\r\n"
+    "Example Mail,https://mail.example.org,alex.morgan,Wq8$zN3&hY6u,\r\n"
+    ",https://forum.example.net/login,alexm,Lq3!Vx7#Pd2s,old forum account\r\n"
+    "Photo Prints,https://prints.example.net,alex_m,Ne2!Ux8@Rk5w,\r\n"
+    "Video Club,https://video.example.com,a.morgan,Ty4&Hn8$Wc1z,family plan\r\n";
 
 void settle() {
     for (int i = 0; i < 5; ++i)
@@ -150,6 +160,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     saved = save(window, output, "sites") && saved;
+
+    const QString exportFile = QDir(folder.path()).filePath("Passwords.csv");
+    QFile file(exportFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kBrowserExport) < 0)
+        return 1;
+    file.close();
+    {
+        TImportDlg importDlg(&window, modules, [] { return false; });
+        importDlg.show();
+        importDlg.OpenFile(exportFile);
+        saved = save(importDlg, output, "import") && saved;
+    }
     if (suffix.isEmpty())
         return saved ? 0 : 1;
 

@@ -96,13 +96,6 @@ std::optional<TCsvFormat> korvaneFormat(std::string_view line) {
     return format;
 }
 
-std::vector<std::string> namesIn(std::string_view line, const TCsvFormat& format) {
-    TCsvTable table = readCsv(line, format);
-    if (table.Records.empty())
-        return {};
-    return std::move(table.Records.front().Fields);
-}
-
 } // namespace
 
 const char* siteFieldCaption(TSiteField field) {
@@ -142,6 +135,13 @@ TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFo
     return layout;
 }
 
+std::vector<std::string> firstLineValues(std::string_view text, const TCsvFormat& format) {
+    TCsvTable table = readCsv(firstLineOf(withoutByteOrderMark(text)), format);
+    if (table.Records.empty())
+        return {};
+    return std::move(table.Records.front().Fields);
+}
+
 TColumnMap korvaneColumns(size_t columnCount) {
     TColumnMap columns{};
     const TSiteField order[] = {TSiteField::Site, TSiteField::UserName, TSiteField::Note,
@@ -154,10 +154,10 @@ TColumnMap korvaneColumns(size_t columnCount) {
 TImportLayout recogniseLayout(std::string_view text) {
     const std::string_view line = firstLineOf(withoutByteOrderMark(text));
     if (std::optional<TCsvFormat> format = korvaneFormat(line))
-        return layoutOfHeader(namesIn(line, *format), *format);
+        return layoutOfHeader(firstLineValues(line, *format), *format);
     for (char separator : {',', ';', '\t'}) {
         const TCsvFormat format{separator, '"'};
-        TImportLayout layout = layoutOfHeader(namesIn(line, format), format);
+        TImportLayout layout = layoutOfHeader(firstLineValues(line, format), format);
         if (!layout.Name.empty())
             return layout;
     }
@@ -171,7 +171,7 @@ TImportLayout recogniseLayout(std::string_view text) {
     TCsvFormat format{likeliest, '"'};
     if (likeliest == '\t')
         format.Quote = std::nullopt;
-    const std::vector<std::string> names = namesIn(line, format);
+    const std::vector<std::string> names = firstLineValues(line, format);
     TImportLayout layout = layoutOfHeader(names, format);
     if (std::none_of(layout.Columns.begin(), layout.Columns.end(),
                      [](const auto& column) { return column.has_value(); })) {

@@ -45,6 +45,10 @@ TImportLayout recogniseLayout(std::string_view text);
 // those names are known as (empty for none).
 TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFormat& format);
 
+// The values of the first line of text, read in format: the names of its columns, when it
+// holds names.
+std::vector<std::string> firstLineValues(std::string_view text, const TCsvFormat& format);
+
 // The columns of a Korvane export without field names: Site, UserName, Note, URL,
 // Password, Category.
 TColumnMap korvaneColumns(size_t columnCount);

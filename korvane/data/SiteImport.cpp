@@ -413,10 +413,12 @@ TImportPlan planText(std::string_view bytes, const TImportLayout& layout, TTextE
     return plan;
 }
 
-TImportResult runImport(TDataModules& modules, const TImportPlan& plan,
-                        const TImportChoices& choices, const std::function<void()>& beforeWriting,
-                        const std::function<void(int percent)>& progress) {
-    beforeWriting();
+std::optional<TImportResult> runImport(TDataModules& modules, const TImportPlan& plan,
+                                       const TImportChoices& choices,
+                                       const std::function<bool()>& beforeWriting,
+                                       const std::function<void(int percent)>& progress) {
+    if (!beforeWriting())
+        return std::nullopt;
     PostEventsHeld quiet(modules.PasswordMod);
     Writer writer(modules, plan, choices);
     modules.DataMod.StartTransaction();

@@ -87,11 +87,13 @@ struct TImportResult {
 };
 
 // Writes the plan into the vault in one transaction, after beforeWriting (the automatic
-// backup: when it throws, nothing is written). Any failure rolls the whole import back
-// and passes on. progress gets the percentage of records done.
-TImportResult runImport(TDataModules& modules, const TImportPlan& plan,
-                        const TImportChoices& choices, const std::function<void()>& beforeWriting,
-                        const std::function<void(int percent)>& progress = {});
+// backup): when it says no or throws, nothing is written, and the result is none. Any
+// failure rolls the whole import back and passes on. progress gets the percentage of
+// records done.
+std::optional<TImportResult> runImport(TDataModules& modules, const TImportPlan& plan,
+                                       const TImportChoices& choices,
+                                       const std::function<bool()>& beforeWriting,
+                                       const std::function<void(int percent)>& progress = {});
 
 // The host of a URL ("https://user@www.example.com:8080/x" gives "www.example.com"),
 // empty when it names none.

@@ -256,10 +256,13 @@ protected:
         return planText(text, layout, guessEncoding(text), readVaultState(modules));
     }
     TImportResult import(const std::string& text, TImportChoices choices = {}) {
-        return runImport(modules, plan(text), choices, [this] {
+        const std::optional<TImportResult> result = runImport(modules, plan(text), choices, [this] {
             EXPECT_FALSE(modules.DataMod.ABSDatabase.InTransaction());
             ++backups;
+            return true;
         });
+        EXPECT_TRUE(result);
+        return result.value_or(TImportResult{});
     }
     // What the file holds, read after the connection was closed and opened again.
     std::vector<Stored> storedSites() {
@@ -426,7 +429,8 @@ TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
         EXPECT_THAT(texts(planned),
                     ElementsAre("Line 2: the site \"Mail\" is in the vault already. Kept beside "
                                 "it, it is named \"Mail (3)\"."));
-        const TImportResult result = runImport(modules, planned, {c.choice, false}, [] {});
+        const TImportResult result =
+            *runImport(modules, planned, {c.choice, false}, [] { return true; });
         EXPECT_EQ(std::tie(result.Added, result.Replaced, result.Skipped),
                   std::tie(c.result.Added, c.result.Replaced, c.result.Skipped));
         EXPECT_EQ(storedSites(), c.after);
@@ -533,7 +537,7 @@ TEST_F(ImportTest, HostileFiles) {
         for (const TImportProblem& problem : planned.Problems)
             kinds.push_back(problem.Kind);
         EXPECT_EQ(kinds, c.problems);
-        EXPECT_EQ(runImport(modules, planned, {}, [] {}).Added, c.added);
+        EXPECT_EQ(runImport(modules, planned, {}, [] { return true; })->Added, c.added);
         EXPECT_EQ(storedSites().size(), 1u + static_cast<size_t>(c.added));
         TRunTimeMod& query = modules.RunTimeMod;
         query.SetSQLText("Delete from Passwords where Site <> 'Kept'");
@@ -554,7 +558,7 @@ TEST_F(ImportTest, AFailureInTheMiddleLeavesTheVaultAsItWas) {
 
     const TImportPlan planned = plan(file);
     EXPECT_THROW(runImport(
-                     modules, planned, {TExistingChoice::Replace, false}, [] {},
+                     modules, planned, {TExistingChoice::Replace, false}, [] { return true; },
                      [](int percent) {
                          if (percent >= 50)
                              throw EOSError("disk full", 28);
@@ -564,10 +568,8 @@ TEST_F(ImportTest, AFailureInTheMiddleLeavesTheVaultAsItWas) {
     EXPECT_EQ(storedSites(), sites);
     EXPECT_EQ(storedCategories(), categories);
 
-    // A backup that fails stops the import before anything is written.
-    EXPECT_THROW(
-        runImport(modules, planned, {}, [] { throw EOSError("no room for a backup", 28); }),
-        EOSError);
+    // Without the backup the user wants, nothing is written.
+    EXPECT_FALSE(runImport(modules, planned, {}, [] { return false; }).has_value());
     EXPECT_EQ(vaultBytes(), before);
 }
 
