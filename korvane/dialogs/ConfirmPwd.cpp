@@ -1,5 +1,6 @@
 #include "korvane/dialogs/ConfirmPwd.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 
 #include <QLabel>
@@ -20,7 +21,8 @@ TConfirmPasswordFrm::TConfirmPasswordFrm(QWidget* owner) : ui::TDialogFrame(owne
     ConfirmPasswordEd = new QLineEdit(MainPnl);
     ConfirmPasswordEd->setObjectName("ConfirmPasswordEd");
     ConfirmPasswordEd->setEchoMode(QLineEdit::Password);
-    text->setBuddy(ConfirmPasswordEd);
+    ui::nameBy(*text, *ConfirmPasswordEd, "Master password again");
+    ui::markSecret(*ConfirmPasswordEd);
     body->addWidget(ConfirmPasswordEd);
 
     auto* links = new QHBoxLayout;

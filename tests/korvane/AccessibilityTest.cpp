@@ -30,13 +30,17 @@ protected:
     }
 
     // The answer to the dialog the command shows: checked, then left by Esc.
-    test::ScriptedUiServices::FormAnswer checkAndEscape(QStringList& problems, bool& leftByEsc) {
-        return [&](QDialog& form) {
+    // typed, when given, is typed into the control that has the focus first.
+    test::ScriptedUiServices::FormAnswer checkAndEscape(QStringList& problems, bool& leftByEsc,
+                                                        const QString& typed = {}) {
+        return [&, typed](QDialog& form) {
             EXPECT_TRUE(test::activate(form));
             if (auto* generator = dynamic_cast<TPassGenFrm*>(&form))
                 generator->PasswordTxt->setText(secret);
             if (!QApplication::focusWidget())
                 problems << form.objectName() + ": nothing has the focus";
+            else if (!typed.isEmpty())
+                QTest::keyClicks(QApplication::focusWidget(), typed);
             QHash<QWidget*, QWidget*> standIns;
             if (auto* editor = dynamic_cast<TEditFrm*>(&form))
                 standIns[editor->PasswordEd] = editor->PlainTextEd;
@@ -75,6 +79,23 @@ TEST_F(AccessibilityTest, EveryDialogIsUsableByKeysAndTellsNoPassword) {
         EXPECT_EQ(problems.join("\n").toStdString(), "");
         EXPECT_TRUE(leftByEsc);
     }
+}
+
+// Creating the vault: the login panel, then the window that asks for the password again.
+TEST_F(AccessibilityTest, CreatingTheVaultIsUsableByKeysAndTellsNoPassword) {
+    auto window = start();
+    ASSERT_TRUE(test::activate(*window));
+    window->LoginEd->setFocus();
+    QTest::keyClicks(window->LoginEd, secret);
+    EXPECT_EQ(test::accessibilityProblems(*window, {secret}).join("\n").toStdString(), "");
+    QStringList problems;
+    bool leftByEsc = false;
+    scripted.answerModal(checkAndEscape(problems, leftByEsc, secret));
+    QTest::keyClick(window->LoginEd, Qt::Key_Return);
+    EXPECT_EQ(scripted.modalForms, QStringList{"ConfirmPasswordFrm"});
+    EXPECT_EQ(problems.join("\n").toStdString(), "");
+    EXPECT_TRUE(leftByEsc);
+    EXPECT_FALSE(modules.DataMod.Connected());
 }
 
 // The windows that are not dialogs: the site information window (it tells each label with its
