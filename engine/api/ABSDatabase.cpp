@@ -162,6 +162,10 @@ void TABSDatabase::connect() {
     pageSize_ = manager.header().pageSize;
     pageCountInExtent_ = manager.header().pageCountInExtent;
     maxConnections_ = file_->maxConnections();
+    // A password change holds the file until its copy is in place, so a copy found beside
+    // a file this process could open for writing is what a killed change left.
+    if (!readOnly_ && fs_.exists(databaseFileName_ + ".tmp"))
+        removeLeftover(databaseFileName_ + ".tmp");
     try {
         if (!readOnly_ && rebuildIndexesOnOpen_)
             ensureTextIndexesInOrder();
@@ -496,13 +500,16 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
             exclusive_ = silentMode_ = true;
             Open();
         }
+        // Held by another program, the file would take its commits while it is copied.
+        File().pageManager().checkWritable();
         // The copy keeps the file's own cipher.
         temp.SetCryptoAlgorithm(cryptoAlgorithm_);
         temp.CreateDatabase();
         temp.Open();
         log = copyTablesInto(temp);
-        Close();
         temp.Close();
+        // The file stays held until the copy has replaced it: a commit of another process
+        // in between would land in the old file and be lost with it.
         if (log.empty()) {
             temp.TruncateDatabase();
             // The copy is on disk before it replaces the old file in one rename, so a
@@ -522,6 +529,7 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
                 }
             }
         }
+        Close();
     } catch (...) {
         Close();
         temp.Close();

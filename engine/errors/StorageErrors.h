@@ -51,6 +51,7 @@ constexpr uint32_t UncodablePassword = 30454;
 constexpr uint32_t ForeignJournal = 30455;
 constexpr uint32_t ChangedByOtherProcess = 30456;
 constexpr uint32_t FileChangedOnDisk = 30457;
+constexpr uint32_t CounterLimit = 30458;
 
 // Whether an error says the file is not a sound database (no database at all, cut short, or
 // failing its checks), as opposed to a wrong password, a lock or a failing disk.

@@ -40,6 +40,10 @@ RecordPage TABSRecordManager::recordPage(int32_t pageNo) const {
 }
 
 bool TABSRecordManager::addRecord(const uint8_t* record, TABSPageItemID& recordID) {
+    // Refused before anything is written: the count could not hold one more.
+    if (counters_.recordCount == INT32_MAX)
+        raise(nativeError::CounterLimit, "Cannot add a record: the table holds %d records",
+              counters_.recordCount);
     int32_t pageNo = pageIndex_.findPageWithFreeSlot(slotsPerPage_);
     bool newPage = pageNo < 0;
     if (newPage)
@@ -56,7 +60,7 @@ bool TABSRecordManager::addRecord(const uint8_t* record, TABSPageItemID& recordI
     else
         pageIndex_.setCount(pageNo, count);
     ++counters_.recordCount;
-    ++counters_.tableState;
+    counters_.tableState = nextChangeState(counters_.tableState);
     recordID = {pageNo, static_cast<uint16_t>(slot)};
     return true;
 }
@@ -68,7 +72,7 @@ bool TABSRecordManager::updateRecord(const uint8_t* record, TABSPageItemID recor
     if (!page.isOccupied(recordID.itemNo))
         return false;
     page.store(recordID.itemNo, record);
-    ++counters_.tableState;
+    counters_.tableState = nextChangeState(counters_.tableState);
     return true;
 }
 
@@ -87,7 +91,7 @@ bool TABSRecordManager::deleteRecord(TABSPageItemID recordID) {
         pageIndex_.setCount(recordID.pageNo, static_cast<uint16_t>(left));
     }
     --counters_.recordCount;
-    ++counters_.tableState;
+    counters_.tableState = nextChangeState(counters_.tableState);
     return true;
 }
 
@@ -246,7 +250,7 @@ void TABSRecordManager::empty() {
         store_.removePage(entry.pageNo);
     pageIndex_.clear();
     counters_.recordCount = 0;
-    ++counters_.tableState;
+    counters_.tableState = nextChangeState(counters_.tableState);
 }
 
 void TABSRecordManager::rebuildRecordPageIndex() {
@@ -262,7 +266,7 @@ void TABSRecordManager::rebuildRecordPageIndex() {
         total += count;
     }
     counters_.recordCount = static_cast<int32_t>(total);
-    ++counters_.tableState;
+    counters_.tableState = nextChangeState(counters_.tableState);
 }
 
 void TABSRecordManager::drop() {

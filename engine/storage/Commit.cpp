@@ -20,6 +20,7 @@
 #include "engine/storage/HeaderLockGuard.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
+#include "engine/storage/TableCounters.h"
 #include "platform/os/Exception.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     TABSDBHeader next = header_;
     next.totalPageCount = freeSpace_->totalPageCount();
     next.lastUsedPageNo = freeSpace_->lastUsedPageNo();
-    next.state = header_.state == INT32_MAX ? 0 : header_.state + 1;
+    next.state = nextChangeState(header_.state);
     next.writeChangesState = kWriteChangesComplete;
 
     TABSDBHeader marked = committed;

@@ -380,13 +380,23 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
         readPreamble(bytes, 4, position);
         return readLE<int32_t>(bytes);
     };
-    if (readOnly_)
-        return stored() + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
+    auto refuseAtLimit = [&](int32_t last, int32_t step) {
+        if (last > INT32_MAX - step)
+            raise(nativeError::CounterLimit, "Cannot get NextObjectID: %d identifiers are in use",
+                  last);
+    };
+    if (readOnly_) {
+        const int32_t last = stored();
+        refuseAtLimit(last, 10000);
+        return last + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
+    }
     if (!file_->lockByte(position, lockRetry_))
         raise(nativeError::ObjectIdLocked, "Cannot get NextObjectID. File area is Locked.");
     int32_t next = 0;
     try {
-        next = (pendingObjectId_ ? *pendingObjectId_ : stored()) + 1;
+        const int32_t last = pendingObjectId_ ? *pendingObjectId_ : stored();
+        refuseAtLimit(last, 1);
+        next = last + 1;
     } catch (...) {
         file_->unlockByte(position);
         throw;

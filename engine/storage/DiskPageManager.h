@@ -106,6 +106,8 @@ public:
         readOnly_ = true;
         heldElsewhere_ = true;
     }
+    // Native error 30368, saying why, unless this process may write the file now.
+    void checkWritable() const;
     bool repairNeeded() const { return repairNeeded_; }
     const std::string& fileName() const { return fileName_; }
     std::optional<FileStamp> fileStamp();
@@ -177,7 +179,6 @@ private:
     enum class CommitState { Idle, WritingJournal, WritingDatabase, DatabaseSynced, Broken };
 
     void checkOpen() const;
-    void checkWritable() const;
     void checkPageNo(int32_t pageNo) const;
     uint64_t findSignature();
     // True when a commit cut off was rolled back.

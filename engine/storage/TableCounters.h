@@ -5,6 +5,12 @@
 
 namespace korvane::engine {
 
+// A change counter after one more change (the header's State, a table's state): it wraps
+// to 0 after the largest value, so that it never overflows and still differs from the last.
+inline int32_t nextChangeState(int32_t state) {
+    return state == INT32_MAX ? 0 : state + 1;
+}
+
 // A table's counters file content (its "most updated" data), uncompressed:
 //   count of auto-increment counters (int32), that many last values (int64 each),
 //   table state (int32, incremented when the table changes), record count (int32).

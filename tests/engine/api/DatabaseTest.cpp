@@ -6,6 +6,7 @@
 #include "platform/os/Files.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace korvane::engine::test {
 namespace {
@@ -172,6 +173,21 @@ TEST_F(DatabaseTest, AFileMarkedReadOnlyOpensReadOnlyAndSaysSo) {
     EXPECT_TRUE(database.ReadOnly());
     database.Close();
     setReadOnly(path(), false);
+}
+
+// A password change holds its file until its copy is in place: a copy beside a file that
+// opens for writing is one a killed change left, and goes. A read-only open leaves it.
+TEST_F(DatabaseTest, CopyLeftByAKilledPasswordChangeGoesAtTheNextWritableOpen) {
+    database.CreateDatabase();
+    const std::string leftover = path() + ".tmp";
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        std::ofstream(leftover) << "half a copy";
+        database.SetReadOnly(readOnly);
+        database.Open();
+        EXPECT_EQ(fileExists(leftover), readOnly);
+        database.Close();
+    }
 }
 
 TEST_F(DatabaseTest, DeleteRenameAndTruncateWorkOnTheFile) {

@@ -1,5 +1,6 @@
 #include "TableFixture.h"
 #include "engine/errors/ABSException.h"
+#include "engine/errors/StorageErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,31 @@ TEST_F(RecordManagerTest, FifthPasswordsRecordGoesToASecondPage) {
     EXPECT_EQ(t.records().pageIndex().countOf(ids[0].pageNo), 4);
     EXPECT_EQ(t.records().pageIndex().countOf(ids[4].pageNo), 1);
     EXPECT_TRUE(t.table().checkIntegrity().empty());
+}
+
+// The table state wraps as the header's State does; a record count that cannot grow
+// refuses the record before anything of it is written.
+TEST_F(RecordManagerTest, CountersAtTheirMaximumWrapOrRefuse) {
+    const TABSPageItemID id = add("first");
+    t.counters().tableState = INT32_MAX;
+    auto changed = t.record("changed");
+    ASSERT_TRUE(t.records().updateRecord(changed.data(), id));
+    EXPECT_EQ(t.counters().tableState, 0);
+
+    t.counters().recordCount = INT32_MAX;
+    const size_t pages = t.store().pagesInUse();
+    auto second = t.record("second");
+    TABSPageItemID secondId;
+    try {
+        t.records().addRecord(second.data(), secondId);
+        ADD_FAILURE() << "a record past the count's limit was added";
+    } catch (const EABSException& e) {
+        EXPECT_EQ(e.NativeError(), nativeError::CounterLimit) << e.what();
+    }
+    EXPECT_EQ(t.counters().recordCount, INT32_MAX);
+    EXPECT_EQ(t.counters().tableState, 0);
+    EXPECT_EQ(t.store().pagesInUse(), pages);
+    EXPECT_EQ(naturalOrder(), std::vector<std::string>{"changed"});
 }
 
 TEST_F(RecordManagerTest, NaturalOrderAndRecordNumbersFollowPagesAndSlots) {

@@ -293,5 +293,23 @@ TEST(PageCacheTest, OffersADroppedPageForReuseOnlyWhenNoOneHoldsIt) {
     EXPECT_EQ(spare->pageNo(), 4);
 }
 
+// Object identifiers stop before they would overflow, in a writable and a read-only open.
+TEST_F(PageStoreTest, ObjectIdentifiersRefuseAtTheirMaximum) {
+    writeLE<int32_t>(fs.contents(kPath).data() + 376, INT32_MAX - 1);
+    EXPECT_EQ(file->pageManager().GetNextObjectID(), INT32_MAX);
+    file.reset();
+    writeLE<int32_t>(fs.contents(kPath).data() + 376, INT32_MAX);
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        auto opened = open(readOnly);
+        try {
+            opened->pageManager().GetNextObjectID();
+            ADD_FAILURE() << "an identifier past the limit was given out";
+        } catch (const EABSException& e) {
+            EXPECT_EQ(e.NativeError(), nativeError::CounterLimit) << e.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace korvane::engine
