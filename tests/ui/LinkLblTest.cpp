@@ -183,8 +183,10 @@ TEST_F(LinkLblTest, KeysPressTheLinkAsTheLeftButtonDoes) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(before, Qt::Key_Space);
     EXPECT_TRUE(events.isEmpty());
+    const QImage withoutFocus = link->grab().toImage();
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(link->hasFocus());
+    EXPECT_NE(link->grab().toImage(), withoutFocus) << "the focus frame shows";
 
     const QPoint middle = link->rect().center();
     const QString where = QString("%1,%2").arg(middle.x()).arg(middle.y());
