@@ -4,6 +4,7 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -369,6 +370,12 @@ std::set<std::string> readSites(TRunTimeMod& runTime) {
 }
 
 } // namespace
+
+TImportPlan::~TImportPlan() {
+    for (TImportSite& site : Sites)
+        for (std::string& value : site.Values)
+            wipeSecret(value);
+}
 
 bool TImportPlan::has(TImportProblemKind kind) const {
     return std::any_of(Problems.begin(), Problems.end(),

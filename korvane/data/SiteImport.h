@@ -56,6 +56,12 @@ struct TImportSite {
 };
 
 struct TImportPlan {
+    TImportPlan() = default;
+    TImportPlan(TImportPlan&&) = default;
+    TImportPlan& operator=(TImportPlan&&) = default;
+    // The values hold passwords: they are overwritten when the plan goes.
+    ~TImportPlan();
+
     std::vector<TImportSite> Sites;
     std::vector<TImportProblem> Problems;
     std::array<size_t, siteFieldCount> Widths{};

@@ -521,6 +521,11 @@ TEST_F(ImportTest, HostileFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case on the vault of one site.
+        TRunTimeMod& query = modules.RunTimeMod;
+        query.SetSQLText("Delete from Passwords where Site <> 'Kept'");
+        query.ExecSQL();
+        query.Close();
         const std::string before = vaultBytes();
         if (!c.message.empty()) {
             try {
@@ -539,10 +544,6 @@ TEST_F(ImportTest, HostileFiles) {
         EXPECT_EQ(kinds, c.problems);
         EXPECT_EQ(runImport(modules, planned, {}, [] { return true; })->Added, c.added);
         EXPECT_EQ(storedSites().size(), 1u + static_cast<size_t>(c.added));
-        TRunTimeMod& query = modules.RunTimeMod;
-        query.SetSQLText("Delete from Passwords where Site <> 'Kept'");
-        query.ExecSQL();
-        query.Close();
     }
 }
 
