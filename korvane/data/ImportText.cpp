@@ -24,6 +24,8 @@ bool validUtf8(std::string_view text) {
 
 } // namespace
 
+const char* const notUtf8 = "bytes that are not UTF-8";
+
 TTextEncoding guessEncoding(std::string_view bytes) {
     if (bytes.starts_with(byteOrderMark) || validUtf8(bytes))
         return TTextEncoding::Utf8;
@@ -40,7 +42,12 @@ std::string decodeValue(std::string_view bytes, TTextEncoding encoding,
                         std::optional<std::string>& problem) {
     std::string text = encoding == TTextEncoding::Utf8 || isAsciiText(bytes) ? std::string(bytes)
                                                                              : ansiToUtf8(bytes);
-    problem = isAsciiText(text) ? std::nullopt : uncodableCharacter(text);
+    if (isAsciiText(text))
+        problem.reset();
+    else if (encoding == TTextEncoding::Utf8 && !validUtf8(text))
+        problem = notUtf8;
+    else
+        problem = uncodableCharacter(text);
     return text;
 }
 

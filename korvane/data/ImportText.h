@@ -16,8 +16,10 @@ TTextEncoding guessEncoding(std::string_view bytes);
 // The text after a UTF-8 byte-order mark, or all of it when it has none.
 std::string_view withoutByteOrderMark(std::string_view bytes);
 
-// A value of the file as UTF-8. The description of the first character the vault's code
-// page cannot hold (or the first byte that is not UTF-8) goes to problem.
+// A value of the file as UTF-8. What the vault cannot store goes to problem: the first
+// character its code page cannot hold, described, or notUtf8 for bytes read as UTF-8 that
+// are not.
+extern const char* const notUtf8;
 std::string decodeValue(std::string_view bytes, TTextEncoding encoding,
                         std::optional<std::string>& problem);
 

@@ -108,10 +108,14 @@ private:
             if (uncodable && !planned.Refused) {
                 planned.Refused = true;
                 // A password's characters are not shown, not even one.
+                // Bytes that are not UTF-8 mostly mean a file in the other encoding.
+                const std::string what =
+                    *uncodable == notUtf8 ? std::string(notUtf8) + " (is the file in Windows-1252?)"
+                    : f == password       ? "a character that the vault cannot store"
+                                          : *uncodable + " that the vault cannot store";
                 problem(TImportProblemKind::Uncodable, record.Line,
                         lineText(record.Line) + "the " + siteFieldCaption(field) + " holds " +
-                            (f == password ? "a character" : *uncodable) +
-                            " that the vault cannot store; left out.");
+                            what + "; left out.");
             }
         }
         return any;

@@ -468,6 +468,13 @@ TEST_F(ImportTest, TextTheCodePageCannotHoldIsNamedByLineAndCharacter) {
                             "left out."));
     EXPECT_EQ(import(file).Added, 1);
     EXPECT_EQ(storedSites().size(), 1u);
+
+    // Read as UTF-8 when it is not, the bytes are told with their likely cause.
+    const std::string western = "Title,Notes\nCaf\xe9,x\n";
+    EXPECT_THAT(texts(planText(western, recogniseLayout(western), TTextEncoding::Utf8,
+                               readVaultState(modules))),
+                ElementsAre("Line 2: the Site holds bytes that are not UTF-8 (is the file in "
+                            "Windows-1252?); left out."));
 }
 
 TEST_F(ImportTest, NewCategoriesStopAtTheLastCode) {
