@@ -53,6 +53,24 @@ void TMainFrm::createActions() {
     }
 }
 
+namespace {
+
+// caption with its access letter marked: key where it begins a word ("Copy the &password"),
+// else its first place in any case; caption as it is when it lacks the letter.
+QString withAccessKey(QString caption, QChar key) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < caption.size() && at < 0; ++i)
+        if (caption[i].toLower() == key.toLower() && (i == 0 || caption[i - 1] == ' '))
+            at = i;
+    if (at < 0)
+        at = caption.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        caption.insert(at, '&');
+    return caption;
+}
+
+} // namespace
+
 QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* action,
                             QChar accessKey) {
     // A menu item of its own that follows the action: the item keeps its name, and its
@@ -65,8 +83,8 @@ QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* actio
     item->setShortcutContext(Qt::WidgetShortcut);
     auto follow = [item, action, accessKey] {
         QString caption = action->text();
-        if (!caption.contains('&') && !accessKey.isNull() && caption.contains(accessKey))
-            caption.insert(caption.indexOf(accessKey), '&');
+        if (!caption.contains('&') && !accessKey.isNull())
+            caption = withAccessKey(caption, accessKey);
         item->setText(caption);
         item->setShortcut(action->shortcut());
         item->setEnabled(action->isEnabled());

@@ -213,7 +213,7 @@ void TMainFrm::SitePageControlChange() {
     FindLbl->setEnabled(hasRows);
     ClearLnk->setEnabled(hasRows);
     const QString category = CurrentCategoryLabel();
-    Category1->setText("Category: " + LiteralCaption(category.left(20)));
+    Category1->setText("&Category: " + LiteralCaption(category.left(20)));
     Category1->setToolTip(category);
     if (NavFrm->isVisible())
         NavFrm->CategoryChange();

@@ -70,22 +70,23 @@ void TMainFrm::createTray() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     PopupMenu1->setToolTipsVisible(true);
-    Site1 = menuItem(PopupMenu1, "Site1", "Site:");
-    Copytheusername2 = menuItem(PopupMenu1, "Copytheusername2", UserCpy);
-    Copythepassword2 = menuItem(PopupMenu1, "Copythepassword2", PassCpy);
-    CopytheURL2 = menuItem(PopupMenu1, "CopytheURL2", URLCpy);
-    Gotothesite2 = menuItem(PopupMenu1, "Gotothesite2", GoToAc);
-    ViewSiteInformation1 = menuItem(PopupMenu1, "ViewSiteInformation1", ViewAc);
-    Editthissite1 = menuItem(PopupMenu1, "Editthissite1", ModAc);
-    Addanewsite2 = menuItem(PopupMenu1, "Addanewsite2", AddAc);
+    // Access letters, one each: t u p l o v e a g c s h n x.
+    Site1 = menuItem(PopupMenu1, "Site1", "Si&te:");
+    Copytheusername2 = menuItem(PopupMenu1, "Copytheusername2", UserCpy, 'u');
+    Copythepassword2 = menuItem(PopupMenu1, "Copythepassword2", PassCpy, 'p');
+    CopytheURL2 = menuItem(PopupMenu1, "CopytheURL2", URLCpy, 'L');
+    Gotothesite2 = menuItem(PopupMenu1, "Gotothesite2", GoToAc, 'o');
+    ViewSiteInformation1 = menuItem(PopupMenu1, "ViewSiteInformation1", ViewAc, 'V');
+    Editthissite1 = menuItem(PopupMenu1, "Editthissite1", ModAc, 'E');
+    Addanewsite2 = menuItem(PopupMenu1, "Addanewsite2", AddAc, 'A');
     GenerateaSitePassword1 = menuItem(PopupMenu1, "GenerateaSitePassword1", GenPassAc);
     PopupMenu1->addSeparator();
-    Category1 = menuItem(PopupMenu1, "Category1", "Category:");
-    SelectNewCategory2 = menuItem(PopupMenu1, "SelectNewCategory2", SelCatAc);
+    Category1 = menuItem(PopupMenu1, "Category1", "&Category:");
+    SelectNewCategory2 = menuItem(PopupMenu1, "SelectNewCategory2", SelCatAc, 'S');
     PopupMenu1->addSeparator();
-    HideShowKorvane1 = menuItem(PopupMenu1, "HideShowKorvane1", "Hide Korvane");
+    HideShowKorvane1 = menuItem(PopupMenu1, "HideShowKorvane1", "&Hide Korvane");
     OpenNavigationControl1 =
-        menuItem(PopupMenu1, "OpenNavigationControl1", "Open Navigation Control");
+        menuItem(PopupMenu1, "OpenNavigationControl1", "Open &Navigation Control");
     Exit1 = menuItem(PopupMenu1, "Exit1", ExitAc);
     connect(PopupMenu1, &QMenu::aboutToShow, this, ui::guarded([this] { PopupMenu1Popup(); }));
     connect(HideShowKorvane1, &QAction::triggered, this,
@@ -121,8 +122,8 @@ void TMainFrm::hookApplicationEvents() {
 
 void TMainFrm::PopupMenu1Popup() {
     if (!modules_.DataMod.Connected()) {
-        Site1->setText("Site:");
-        Category1->setText("Category:");
+        Site1->setText("Si&te:");
+        Category1->setText("&Category:");
         OpenNavigationControl1->setEnabled(false);
         HideShowKorvane1->setEnabled(true);
         return;
@@ -130,7 +131,7 @@ void TMainFrm::PopupMenu1Popup() {
     const QString site = QString::fromStdString(ADSFieldStr("Site"));
     Site1->setVisible(!site.isEmpty());
     if (!site.isEmpty()) {
-        Site1->setText("Site: " + LiteralCaption(site.left(20)));
+        Site1->setText("Si&te: " + LiteralCaption(site.left(20)));
         Site1->setToolTip(site);
     }
     if (AModalFormVisible) {
@@ -165,7 +166,7 @@ void TMainFrm::AppMinimized() {
         showMinimized();
     }
     changingVisibility_ = wasChanging;
-    HideShowKorvane1->setText("Show Korvane");
+    HideShowKorvane1->setText("S&how Korvane");
 }
 
 void TMainFrm::AppRestored() {
@@ -182,7 +183,7 @@ void TMainFrm::ShowMainWindow() {
     activateWindow();
     changingVisibility_ = wasChanging;
     SetFixedBorder(SavedBorderStyle == bsDialog);
-    HideShowKorvane1->setText("Hide Korvane");
+    HideShowKorvane1->setText("&Hide Korvane");
 }
 
 void TMainFrm::HideShowExecute() {

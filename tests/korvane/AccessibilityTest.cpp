@@ -182,7 +182,7 @@ TEST_F(AccessibilityTest, TabGoesRoundTheMainWindowAndControlKeysSwitchTabs) {
 // name without the shortcut's text.
 TEST_F(AccessibilityTest, MenuItemsHaveUniqueAccessLettersAndPlainNames) {
     auto window = openWithSites();
-    QList<QWidget*> menus = {window->MainMenu1};
+    QList<QWidget*> menus = {window->MainMenu1, window->PopupMenu1, window->LocationMnu};
     for (QAction* item : window->MainMenu1->actions())
         if (item->menu())
             menus << item->menu();

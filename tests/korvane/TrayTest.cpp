@@ -15,12 +15,12 @@ TEST_F(TrayTest, CloseBoxHidesToTheTrayAndShowBringsTheWindowBackWithItsBorder) 
     auto window = openWith({{"Bank"}});
     window->SetClientSize(600, 400);
     QSignalSpy closed(window.get(), &TMainFrm::Closed);
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Hide Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "&Hide Korvane");
 
     EXPECT_FALSE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->HiddenToTray());
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Show Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "S&how Korvane");
     EXPECT_TRUE(modules.DataMod.Connected()) << "hiding keeps the user logged in";
     EXPECT_EQ(closed.count(), 0);
 
@@ -30,13 +30,13 @@ TEST_F(TrayTest, CloseBoxHidesToTheTrayAndShowBringsTheWindowBackWithItsBorder) 
     EXPECT_FALSE(window->FixedBorder()) << "the sizeable border of the site list comes back";
     EXPECT_EQ(window->ClientWidth(), 600);
     EXPECT_EQ(window->ClientHeight(), 400);
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Hide Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "&Hide Korvane");
 
     // The minimise box hides too; a double click on the icon shows the window again.
     window->showMinimized();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Show Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "S&how Korvane");
     emit window->TrayIcon1->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(window->isVisible()) << "a single click does nothing";
     emit window->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
@@ -72,21 +72,21 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
     }();
     EXPECT_EQ(
         captions,
-        QStringList({"Site1=Site:", "Copytheusername2=Copy the user name\tCtrl+N",
-                     "Copythepassword2=Copy the password\tCtrl+P",
-                     "CopytheURL2=Copy the URL\tCtrl+U", "Gotothesite2=Go to this site\tCtrl+G",
-                     "ViewSiteInformation1=View Site Information...\tCtrl+I",
-                     "Editthissite1=Edit this site...\tCtrl+E",
-                     "Addanewsite2=Add a new site...\tCtrl+A",
+        QStringList({"Site1=Si&te:", "Copytheusername2=Copy the &user name\tCtrl+N",
+                     "Copythepassword2=Copy the &password\tCtrl+P",
+                     "CopytheURL2=Copy the UR&L\tCtrl+U", "Gotothesite2=G&o to this site\tCtrl+G",
+                     "ViewSiteInformation1=&View Site Information...\tCtrl+I",
+                     "Editthissite1=&Edit this site...\tCtrl+E",
+                     "Addanewsite2=&Add a new site...\tCtrl+A",
                      "GenerateaSitePassword1=&Generate a Site Password...\tCtrl+S",
-                     "Category1=Category: All Sites", "SelectNewCategory2=Select New Category...",
-                     "HideShowKorvane1=Hide Korvane",
-                     "OpenNavigationControl1=Open Navigation Control", "Exit1=E&xit Korvane"}));
+                     "Category1=&Category: All Sites", "SelectNewCategory2=&Select New Category...",
+                     "HideShowKorvane1=&Hide Korvane",
+                     "OpenNavigationControl1=Open &Navigation Control", "Exit1=E&xit Korvane"}));
 
     selectSite(*window, "A & B Savings Bank of the North");
     popUpTrayMenu(*window);
     EXPECT_TRUE(window->Site1->isVisible());
-    EXPECT_EQ(window->Site1->text(), "Site: A && B Savings Bank o");
+    EXPECT_EQ(window->Site1->text(), "Si&te: A && B Savings Bank o");
     EXPECT_EQ(window->Site1->toolTip(), "A & B Savings Bank of the North");
     EXPECT_FALSE(window->OpenNavigationControl1->isEnabled()) << "the window is shown";
     EXPECT_TRUE(window->Category1->isVisible());
@@ -111,7 +111,7 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
     for (int i = 0; i < window->SitePageControl->count(); ++i)
         if (window->SitePageControl->tabText(i).startsWith("Money"))
             window->SitePageControl->setCurrentIndex(i);
-    EXPECT_EQ(window->Category1->text(), "Category: Money && Co");
+    EXPECT_EQ(window->Category1->text(), "&Category: Money && Co");
     EXPECT_EQ(window->Category1->toolTip(), "Money & Co");
 
     // While a dialog owns the user's attention the window cannot be shown from the tray.
@@ -124,8 +124,8 @@ TEST_F(TrayTest, TrayMenuFollowsTheCurrentSiteAndTheWindowState) {
     window->HideShowExecute();
     window->LoginBtn->click();
     popUpTrayMenu(*window);
-    EXPECT_EQ(window->Site1->text(), "Site:");
-    EXPECT_EQ(window->Category1->text(), "Category:");
+    EXPECT_EQ(window->Site1->text(), "Si&te:");
+    EXPECT_EQ(window->Category1->text(), "&Category:");
     EXPECT_FALSE(window->OpenNavigationControl1->isEnabled());
     EXPECT_TRUE(window->HideShowKorvane1->isEnabled());
     for (QAction* command : {window->Copytheusername2, window->Editthissite1, window->Addanewsite2})
@@ -179,7 +179,7 @@ TEST_F(TrayTest, ASecondStartShowsTheHiddenWindowOrBringsItForward) {
     secondStart();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->FixedBorder());
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Hide Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "&Hide Korvane");
 
     // Shown already: it stays shown.
     secondStart();
@@ -206,7 +206,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsMinimisedInsteadOfHidden) {
     EXPECT_TRUE(window->isVisible() && window->isMinimized());
     window->showNormal();
     EXPECT_FALSE(window->FixedBorder());
-    EXPECT_EQ(window->HideShowKorvane1->text(), "Hide Korvane");
+    EXPECT_EQ(window->HideShowKorvane1->text(), "&Hide Korvane");
     window->ExitAc->trigger();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(fileExists(file("kv.ini")));
