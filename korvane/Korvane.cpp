@@ -1,5 +1,6 @@
 #include "engine/api/IndexOrderMemo.h"
 #include "korvane/Program.h"
+#include "platform/os/DumpGuard.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
@@ -20,6 +21,7 @@ const korvane::ui::CommandLine commandLine{
 int main(int argc, char** argv) {
     if (auto answered = korvane::ui::answerHelpOrVersion(argc, argv, commandLine, false))
         return *answered;
+    korvane::keepMemoryOutOfDumps();
     korvane::ui::TApplication application(argc, argv);
     if (auto refused = korvane::ui::refuseArguments(commandLine))
         return *refused;

@@ -3,6 +3,7 @@
 #include "migrava/Data.h"
 #include "migrava/EngineDatabase.h"
 #include "migrava/Main.h"
+#include "platform/os/DumpGuard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // Any other command line is read as Korvane hands it over: -r, optionally -n.
     if (auto answered = korvane::ui::answerHelpOrVersion(argc, argv, commandLine, true))
         return *answered;
+    korvane::keepMemoryOutOfDumps();
     korvane::ui::TApplication application(argc, argv);
     korvane::ui::TApplication::setApplicationName("Migrava");
     QGuiApplication::setWindowIcon(QIcon::fromTheme("org.korvane.Korvane"));

@@ -6,7 +6,11 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <vector>
 
 namespace korvane::engine {
 namespace {
@@ -21,14 +25,37 @@ MemoFolder& memoFolder() {
     return folder;
 }
 
+constexpr const char* kMemoPrefix = "index-order-";
+
 // One memo a file, named after the file's device and inode.
 std::string memoPath(const FileStamp& stamp) {
     MemoFolder& folder = memoFolder();
     std::lock_guard lock(folder.mutex);
     if (folder.path.empty())
         return {};
-    return includeTrailingSeparator(folder.path) + "index-order-" + std::to_string(stamp.device) +
+    return includeTrailingSeparator(folder.path) + kMemoPrefix + std::to_string(stamp.device) +
            "-" + std::to_string(stamp.inode);
+}
+
+// Every file ever opened leaves a memo: only the newest are worth keeping. Failures leave
+// memos behind, which costs room, never a wrong answer.
+void pruneMemosBeside(const std::string& kept) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::pair<fs::file_time_type, fs::path>> memos;
+    for (const auto& entry : fs::directory_iterator(fs::path(kept).parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kMemoPrefix, 0) != 0 || entry.path() == fs::path(kept))
+            continue;
+        const auto written = entry.last_write_time(error);
+        if (!error)
+            memos.emplace_back(written, entry.path());
+    }
+    if (memos.size() < kKeptIndexOrderMemos)
+        return;
+    std::sort(memos.begin(), memos.end(), std::greater<>());
+    for (std::size_t i = kKeptIndexOrderMemos - 1; i < memos.size(); ++i)
+        fs::remove(memos[i].second, error);
 }
 
 std::string memoText(const FileStamp& stamp, int32_t state) {
@@ -66,6 +93,7 @@ void rememberIndexOrder(const FileStamp& stamp, int32_t state) {
         return;
     try {
         replaceFileWith(path, memoText(stamp, state));
+        pruneMemosBeside(path);
     } catch (const Exception&) {
         // A memo is a shortcut only: without it the next open checks.
     }

@@ -2,6 +2,7 @@
 
 #include "platform/os/File.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,8 +27,9 @@ void useUserIndexOrderMemo();
 // collation now in force.
 bool indexOrderRemembered(const FileStamp& stamp, int32_t state);
 // Remembers that the file, as stamped and with this commit count, is in order under the
-// collation in force. A memo that cannot be written is left out, not reported: the next
-// open checks.
+// collation in force, keeping only the kKeptIndexOrderMemos newest memos. A memo that cannot
+// be written is left out, not reported: the next open checks.
+constexpr std::size_t kKeptIndexOrderMemos = 100;
 void rememberIndexOrder(const FileStamp& stamp, int32_t state);
 
 } // namespace korvane::engine

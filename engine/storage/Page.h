@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os/LittleEndian.h"
+#include "platform/os/Secret.h"
 
 #include <cassert>
 #include <cstdint>
@@ -51,6 +52,8 @@ public:
     // A copy is always the copier's own, clean and unshared.
     Page(const Page& other) : pageNo_(other.pageNo_), image_(other.image_) {}
     Page& operator=(const Page&) = delete;
+    // A page's plain image holds deciphered records: none is left in freed memory.
+    ~Page() { wipeBytes(image_.data(), image_.size()); }
 
     int32_t pageNo() const { return pageNo_; }
     uint32_t pageSize() const { return static_cast<uint32_t>(image_.size()); }

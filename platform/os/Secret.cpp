@@ -4,8 +4,12 @@
 
 namespace korvane {
 
+void wipeBytes(void* data, std::size_t size) {
+    CryptoPP::SecureWipeBuffer(static_cast<unsigned char*>(data), size);
+}
+
 void wipeSecret(std::string& secret) {
-    CryptoPP::SecureWipeBuffer(reinterpret_cast<unsigned char*>(secret.data()), secret.size());
+    wipeBytes(secret.data(), secret.size());
     secret.clear();
 }
 

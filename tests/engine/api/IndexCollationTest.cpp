@@ -8,8 +8,10 @@
 #include "engine/storage/FileRegions.h"
 #include "platform/os/Collation.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace korvane::engine::test {
 namespace {
@@ -193,6 +195,31 @@ TEST_F(IndexOrderMemoTest, OnlyTheSameFileUnchangedUnderTheSameCollationSkipsThe
         database.Close();
         setIndexOrderMemoFolder(memoFolder());
     }
+}
+
+TEST_F(IndexOrderMemoTest, OnlyTheNewestMemosAreKept) {
+    namespace fs = std::filesystem;
+    const auto now = fs::file_time_type::clock::now();
+    const std::size_t planted = kKeptIndexOrderMemos + 4;
+    for (std::size_t i = 0; i < planted; ++i) {
+        const std::string memo = memoFolder() + "/index-order-1-" + std::to_string(i);
+        std::ofstream(memo) << "old";
+        fs::last_write_time(memo, now - std::chrono::hours(1) + std::chrono::seconds(i));
+    }
+    std::ofstream(memoFolder() + "/not a memo") << "kept";
+    fs::last_write_time(memoFolder() + "/not a memo", now - std::chrono::hours(2));
+    rememberIndexOrder(stamp(), state());
+
+    EXPECT_TRUE(indexOrderRemembered(stamp(), state()));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(memoFolder()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left.size(), kKeptIndexOrderMemos + 1);
+    EXPECT_TRUE(left.count("not a memo"));
+    // The newest planted ones stay, the oldest go.
+    EXPECT_TRUE(left.count("index-order-1-" + std::to_string(planted - 1)));
+    for (std::size_t i = 0; i < planted - kKeptIndexOrderMemos + 1; ++i)
+        EXPECT_FALSE(left.count("index-order-1-" + std::to_string(i))) << i;
 }
 
 TEST_F(IndexOrderMemoTest, OnlyAConnectionThatSawNoOtherCommitRemembersItsOwn) {
