@@ -92,6 +92,8 @@ TMergeVaultFrm::TMergeVaultFrm(std::vector<TMergeDifference> differences, QWidge
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
     body->addLayout(linkStrip({MergeLnk}, CancelLnk));
 
+    DifferencesGrid->setColumnWidth(SiteCol, 130);
+    DifferencesGrid->setColumnWidth(HereCol, 200);
     fill();
     connect(ShowPasswordsCb, &QCheckBox::toggled, this, [this] { fill(); });
     connect(DifferencesGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
