@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,12 +39,15 @@ bool bindable(int port) {
     return free;
 }
 
-// A sync port with its API port above it, both free now.
-int freePorts(int after) {
-    for (int port = after + 2; port < 65000; port += 2)
+// A sync port with its API port above it, both free now; drawn at random, so that test runs
+// going on at once on the machine rarely reach for the same ones.
+int freePorts() {
+    std::mt19937 random{std::random_device{}()};
+    for (;;) {
+        const int port = 2 * std::uniform_int_distribution<int>(10000, 30000)(random);
         if (bindable(port) && bindable(port + 1))
             return port;
-    return 0;
+    }
 }
 
 class SyncthingTest : public test::SitesFixture {
@@ -77,15 +81,31 @@ protected:
         return false;
     }
     // Starts both instances over B (this fixture's folder) and A; false when Syncthing
-    // cannot start here.
+    // cannot start here. Ports another program took meanwhile make an instance give up at
+    // once: then both start again on others.
     bool startPair() {
-        const int portA = freePorts(22000);
-        const int portB = freePorts(portA + 1);
-        const int status = syncPair("start " + quoted(work()) + " " + quoted(folderA.path()) + " " +
-                                    quoted(folder.path()) + " " + std::to_string(portA) + " " +
-                                    std::to_string(portB) + " " + std::to_string(kLifetimeSeconds));
-        started_ = status == 0;
-        return started_;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int portA = freePorts();
+            const int portB = freePorts();
+            started_ =
+                syncPair("start " + quoted(work()) + " " + quoted(folderA.path()) + " " +
+                         quoted(folder.path()) + " " + std::to_string(portA) + " " +
+                         std::to_string(portB) + " " + std::to_string(kLifetimeSeconds)) == 0;
+            if (!started_)
+                return false;
+            const auto listening = [&](const char* name) {
+                return log(name).find("GUI and API listening") != std::string::npos;
+            };
+            const auto gaveUp = [&](const char* name) {
+                return log(name).find("Exiting") != std::string::npos;
+            };
+            waitFor(
+                [&] { return (listening("a") && listening("b")) || gaveUp("a") || gaveUp("b"); });
+            if (listening("a") && listening("b") && !gaveUp("a") && !gaveUp("b"))
+                return true;
+            syncPair("stop " + quoted(work()));
+        }
+        return false;
     }
     // The log of an instance and what its folder holds, for a failure.
     std::string log(const char* name) const {
