@@ -319,7 +319,7 @@ void TABSTable::cursorPost(const db::RecordBuffer& buffer, PostMode mode) {
             throw EABSEngineError(engineError::Wrapped, e.Message());
         throw;
     }
-    cursor_->Land(id);
+    cursor_->Land(id, std::move(record));
 }
 
 void TABSTable::cursorDelete() {

@@ -220,9 +220,15 @@ bool TABSTableCursor::land(TABSPageItemID id) {
     return true;
 }
 
-bool TABSTableCursor::landAt(BTreePosition position) {
-    if (!position.valid() || !land(Index()->recordAt(position)))
+bool TABSTableCursor::landAt(BTreePosition position, std::vector<uint8_t> record) {
+    if (!position.valid())
         return false;
+    if (record.empty()) {
+        if (!land(Index()->recordAt(position)))
+            return false;
+    } else {
+        Land(Index()->recordAt(position), std::move(record));
+    }
     // An entry whose key is not its record's would make every later seek go astray.
     if (Index()->compareAt(position, record_.data(), id_) != 0)
         raiseCorruption(position.pageNo, "index key does not match its record");
@@ -311,7 +317,13 @@ uint32_t TABSTableCursor::RecNo() const {
 
 bool TABSTableCursor::FindKey(const uint8_t* keyRecord, int partCount) {
     TABSBTreeIndex* index = Index();
-    return index && landAt(index->findKey(keyRecord, partCount));
+    if (!index)
+        return false;
+    // The record the search read to settle a tie on a prefix (the match itself, for most
+    // texts longer than an index keeps) is the one the cursor takes.
+    std::vector<uint8_t> found;
+    BTreePosition position = index->findKey(keyRecord, partCount, &found);
+    return landAt(position, std::move(found));
 }
 
 bool TABSTableCursor::FindRange(bool forward, const TABSSearchBound& start,

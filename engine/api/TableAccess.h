@@ -155,13 +155,19 @@ public:
     void ResetToEnd() { state_ = State::AfterLast; }
     // The record under the cursor was deleted: stand in its gap.
     void LeaveRecord();
-    // Stand on a record just stored.
-    bool Land(TABSPageItemID id) { return land(id); }
+    // Stand on a record just stored, whose bytes are those given: a record is stored as it
+    // is handed in, so it is not read back.
+    void Land(TABSPageItemID id, std::vector<uint8_t> record) {
+        id_ = id;
+        record_ = std::move(record);
+        state_ = State::On;
+    }
 
 private:
     enum class State { BeforeFirst, AfterLast, On, Gap };
     bool land(TABSPageItemID id);
-    bool landAt(BTreePosition position);
+    // Stands on the entry's record: read, unless its bytes are given.
+    bool landAt(BTreePosition position, std::vector<uint8_t> record = {});
     BTreePosition here(const TABSBTreeIndex& index) const;
 
     TABSTableData* table_;

@@ -28,6 +28,11 @@ public:
           tieBreak_(0) {}
 
     const std::vector<uint8_t>& key() const { return key_; }
+    void setTieBreak(int tieBreak) { tieBreak_ = tieBreak; }
+    // The record of that address if a comparison read it; empty if none did.
+    std::vector<uint8_t> fetched(TABSPageItemID id) const {
+        return !fetched_.empty() && fetchedId_ == id ? fetched_ : std::vector<uint8_t>();
+    }
 
     int compare(const uint8_t* key, const uint8_t* ref) const override {
         const auto& parts = index_.keys_.parts();
@@ -314,8 +319,22 @@ BTreePosition TABSBTreeIndex::findRecord(bool forward, const TABSSearchBound& st
     return p;
 }
 
-BTreePosition TABSBTreeIndex::findKey(const uint8_t* record, int partCount) const {
-    return findRecord(true, {TABSSearchCondition::scEqual, record, partCount});
+BTreePosition TABSBTreeIndex::findKey(const uint8_t* record, int partCount,
+                                      std::vector<uint8_t>* found) const {
+    // One probe for the descent and for the check of the entry it ends on, so that a record
+    // read to settle a tie is read once.
+    Probe probe(*this, record, partCount, std::nullopt, -1);
+    BTreePosition p = tree_.lowerBound(probe);
+    if (!p.valid())
+        return {};
+    auto key = tree_.keyAt(p);
+    auto ref = tree_.refAt(p);
+    probe.setTieBreak(0);
+    if (probe.compare(key.data(), ref.data()) != 0)
+        return {};
+    if (found)
+        *found = probe.fetched(TABSPageItemID::load(ref.data()));
+    return p;
 }
 
 void TABSBTreeIndex::drop() {

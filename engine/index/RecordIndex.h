@@ -79,8 +79,10 @@ public:
     // meets `end` when given; invalid if none.
     BTreePosition findRecord(bool forward, const TABSSearchBound& start,
                              const TABSSearchBound* end = nullptr) const;
-    // The first entry whose first partCount parts equal the record's (FindKey).
-    BTreePosition findKey(const uint8_t* record, int partCount) const;
+    // The first entry whose first partCount parts equal the record's (FindKey). When the
+    // search had to read that entry's record (a tie on a text's prefix), found gets it.
+    BTreePosition findKey(const uint8_t* record, int partCount,
+                          std::vector<uint8_t>* found = nullptr) const;
 
     // Frees all pages of the index.
     void drop();

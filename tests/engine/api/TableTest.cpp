@@ -153,6 +153,35 @@ TEST_F(TableTest, FindKeyPositionsOnAHitAndKeepsTheRecordOnAMiss) {
     EXPECT_THROW(sites->SetIndexFieldNames("UserName"), db::EDatabaseError);
 }
 
+TEST_F(TableTest, FindKeyTakesTheRecordItsSearchReadWhenPrefixesTie) {
+    // The index keeps the first 20 characters: these tie there and are told apart by their
+    // records, which the search reads; the cursor must stand on the one that matched.
+    const std::string shared = "www.example-bank.com/login/";
+    // Enough of them that the search compares with neighbours' records as well.
+    const std::string tails[] = {"k", "b", "", "h", "a", "f", "c", "l", "e", "j", "d", "g", "i"};
+    sites->Open();
+    for (const std::string& tail : tails)
+        add(*sites, shared + tail, "user " + tail);
+    sites->SetIndexFieldNames("Site");
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(tail);
+        ASSERT_TRUE(sites->FindKey({shared + tail}));
+        EXPECT_EQ(sites->FieldByName("Site").AsString(), shared + tail);
+        EXPECT_EQ(sites->FieldByName("UserName").AsString(), "user " + tail);
+    }
+    EXPECT_FALSE(sites->FindKey({shared + "m"}));
+    ASSERT_TRUE(sites->FindKey({shared + "a"}));
+    sites->Edit();
+    sites->FieldByName("UserName").SetAsString("changed");
+    sites->Post();
+    sites->Next();
+    EXPECT_EQ(sites->FieldByName("UserName").AsString(), "user b");
+    ASSERT_TRUE(sites->FindKey({shared + "a"}));
+    EXPECT_EQ(sites->FieldByName("UserName").AsString(), "changed");
+    sites->Close();
+    EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
 TEST_F(TableTest, AddIndexRefusesBadRequestsAndChangesNothing) {
     sites->Open();
     add(*sites, "one", "same");
