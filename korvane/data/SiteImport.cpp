@@ -284,8 +284,9 @@ public:
 
 private:
     void write(const TImportSite& planned) {
+        const TExistingChoice existing = choices_.existingFor(planned.Line);
         const bool skip = planned.Refused || (planned.TooWide && !choices_.CutWide) ||
-                          (planned.Exists && choices_.Existing == TExistingChoice::Skip);
+                          (planned.Exists && existing == TExistingChoice::Skip);
         if (skip) {
             ++result_.Skipped;
             return;
@@ -294,12 +295,12 @@ private:
         for (size_t f = 0; f < siteFieldCount; ++f)
             values[f] =
                 f == category ? planned.Values[f] : cutTo(planned.Values[f], plan_.Widths[f]);
-        if (planned.Exists && choices_.Existing == TExistingChoice::KeepBoth)
+        if (planned.Exists && existing == TExistingChoice::KeepBoth)
             values[site] = planned.SecondName;
         if (!planned.NewCategoryLabel.empty())
             values[category] = codeFor(planned.NewCategoryLabel);
         TPasswordMod& passwords = modules_.PasswordMod;
-        const bool replace = planned.Exists && choices_.Existing == TExistingChoice::Replace &&
+        const bool replace = planned.Exists && existing == TExistingChoice::Replace &&
                              passwords.FindKey(values[site]);
         if (replace)
             passwords.Edit();
@@ -379,6 +380,11 @@ TImportPlan::~TImportPlan() {
     for (TImportSite& site : Sites)
         for (std::string& value : site.Values)
             wipeSecret(value);
+}
+
+TExistingChoice TImportChoices::existingFor(int line) const {
+    const auto own = ExistingOnLine.find(line);
+    return own == ExistingOnLine.end() ? Existing : own->second;
 }
 
 bool TImportPlan::has(TImportProblemKind kind) const {

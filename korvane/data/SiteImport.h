@@ -5,6 +5,7 @@
 #include "korvane/data/ImportText.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ struct TImportChoices {
     TExistingChoice Existing = TExistingChoice::Skip;
     // Cut wide values to their field; otherwise such a record is skipped.
     bool CutWide = false;
+    // The sites of these lines that exist already: another choice than Existing.
+    std::map<int, TExistingChoice> ExistingOnLine;
+
+    TExistingChoice existingFor(int line) const;
 };
 
 struct TImportResult {

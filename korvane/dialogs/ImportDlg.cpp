@@ -28,6 +28,10 @@ const std::pair<const char*, char> separators[] = {
 const std::pair<const char*, std::optional<char>> quotes[] = {
     {"( \" ) Double Quote", '"'}, {"( ' ) Single Quote", '\''}, {"None", std::nullopt}};
 constexpr int previewRows = 10;
+// What an item of the problem list keeps besides its text.
+constexpr int problemLine = Qt::UserRole;
+constexpr int problemText = Qt::UserRole + 1;
+constexpr int problemIsExisting = Qt::UserRole + 2;
 // A cell shows at most this much of a value.
 constexpr int previewWidth = 80;
 
@@ -149,6 +153,15 @@ TImportDlg::TImportDlg(QWidget* Owner, TDataModules& modules, std::function<bool
     choices->addWidget(WideCb);
     choices->addStretch();
     body->addLayout(choices);
+    // The site of the problem chosen in the list may go its own way.
+    auto* ownChoice = new QHBoxLayout;
+    ThisSiteCb = comboBox("ThisSiteCb", MainPnl);
+    ThisSiteCb->addItems({"As for all sites that exist", "Skip it", "Replace it", "Keep both"});
+    ThisSiteCb->setEnabled(false);
+    ownChoice->addWidget(caption("The site chosen in the list:", *ThisSiteCb, MainPnl));
+    ownChoice->addWidget(ThisSiteCb);
+    ownChoice->addStretch();
+    body->addLayout(ownChoice);
 
     ImportGauge = new QProgressBar(MainPnl);
     ImportGauge->setObjectName("ImportGauge");
@@ -195,6 +208,11 @@ TImportDlg::TImportDlg(QWidget* Owner, TDataModules& modules, std::function<bool
             if (!loading_)
                 MappingChange();
         });
+    connect(ProblemsLb, &QListWidget::currentRowChanged, this, [this] { showOwnChoice(); });
+    connect(ThisSiteCb, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_)
+            ThisSiteChange();
+    });
     connect(EncodingCb, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_)
             MappingChange();
@@ -226,6 +244,7 @@ void TImportDlg::SelectLnkClick() {
 void TImportDlg::OpenFile(const QString& fileName) {
     wipeSecret(bytes_);
     plan_.reset();
+    rowChoices_.clear();
     FileNameEd->setText(fileName);
     FileNameEd->setToolTip(fileName);
     ImportGauge->setValue(0);
@@ -271,6 +290,8 @@ TTextEncoding TImportDlg::chosenEncoding() const {
 }
 
 void TImportDlg::FormatChange() {
+    // Other lines may hold other records now.
+    rowChoices_.clear();
     TCsvFormat format;
     const int separator = SeparatorCb->currentIndex();
     if (separator == SeparatorCb->count() - 1) {
@@ -362,14 +383,51 @@ void TImportDlg::showPlan() {
                 PreviewGrid->setItem(row, static_cast<int>(f), new QTableWidgetItem(text));
             }
         }
-        for (const TImportProblem& problem : plan_->Problems)
-            ProblemsLb->addItem(QString::fromStdString(problem.Text));
+        for (const TImportProblem& problem : plan_->Problems) {
+            auto* item = new QListWidgetItem(ProblemsLb);
+            item->setData(problemLine, problem.Line);
+            item->setData(problemText, QString::fromStdString(problem.Text));
+            item->setData(problemIsExisting, problem.Kind == TImportProblemKind::Existing);
+            showItem(*item);
+        }
         if (plan_->Problems.empty())
             ProblemsLb->addItem("Nothing: every site goes in as it is.");
         ExistingCb->setEnabled(plan_->has(TImportProblemKind::Existing));
         WideCb->setEnabled(plan_->has(TImportProblemKind::TooWide));
     }
     updateLinks();
+}
+
+// A problem's text, with the own choice of its site when it has one.
+void TImportDlg::showItem(QListWidgetItem& item) const {
+    QString text = item.data(problemText).toString();
+    const auto own = rowChoices_.find(item.data(problemLine).toInt());
+    if (item.data(problemIsExisting).toBool() && own != rowChoices_.end())
+        text += "  \u2192 " + ThisSiteCb->itemText(static_cast<int>(own->second) + 1);
+    item.setText(text);
+}
+
+void TImportDlg::showOwnChoice() {
+    QListWidgetItem* item = ProblemsLb->currentItem();
+    const bool existing = item && item->data(problemIsExisting).toBool();
+    loading_ = true;
+    ThisSiteCb->setEnabled(existing);
+    const auto own =
+        existing ? rowChoices_.find(item->data(problemLine).toInt()) : rowChoices_.end();
+    ThisSiteCb->setCurrentIndex(own == rowChoices_.end() ? 0 : static_cast<int>(own->second) + 1);
+    loading_ = false;
+}
+
+void TImportDlg::ThisSiteChange() {
+    QListWidgetItem* item = ProblemsLb->currentItem();
+    if (!item || !item->data(problemIsExisting).toBool())
+        return;
+    const int line = item->data(problemLine).toInt();
+    if (ThisSiteCb->currentIndex() == 0)
+        rowChoices_.erase(line);
+    else
+        rowChoices_[line] = static_cast<TExistingChoice>(ThisSiteCb->currentIndex() - 1);
+    showItem(*item);
 }
 
 void TImportDlg::updateLinks() {
@@ -381,7 +439,7 @@ void TImportDlg::ImportLnkClick() {
     if (!plan_)
         return;
     const TImportChoices choices{static_cast<TExistingChoice>(ExistingCb->currentIndex()),
-                                 WideCb->currentIndex() == 1};
+                                 WideCb->currentIndex() == 1, rowChoices_};
     ImportGauge->setValue(0);
     std::optional<TImportResult> result;
     try {

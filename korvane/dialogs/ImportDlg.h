@@ -46,6 +46,8 @@ public:
     QListWidget* ProblemsLb;
     QComboBox* ExistingCb;
     QComboBox* WideCb;
+    // For the existing site chosen in ProblemsLb: its own choice, or as for all.
+    QComboBox* ThisSiteCb;
     QProgressBar* ImportGauge;
     TMyLinkLabel* ImportLnk;
     TMyLinkLabel* CloseLnk;
@@ -57,6 +59,7 @@ public:
     void FormatChange();
     // Plans the import anew after a change of encoding or mapping.
     void MappingChange();
+    void ThisSiteChange();
     void ImportLnkClick();
 
 private:
@@ -66,12 +69,15 @@ private:
     TTextEncoding chosenEncoding() const;
     void showPlan();
     void updateLinks();
+    void showItem(QListWidgetItem& item) const;
+    void showOwnChoice();
 
     TDataModules& modules_;
     std::function<bool()> backUp_;
     std::string bytes_;
     TImportLayout layout_;
     std::optional<TImportPlan> plan_;
+    std::map<int, TExistingChoice> rowChoices_; // by line
     bool loading_ = false;
 };
 

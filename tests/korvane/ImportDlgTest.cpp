@@ -54,7 +54,13 @@ TEST_F(ImportDlgTest, ABrowserExportIsMappedShownAndImportedAfterABackup) {
             problems << dlg.ProblemsLb->item(row)->text();
         EXPECT_TRUE(dlg.ExistingCb->isEnabled());
         EXPECT_FALSE(dlg.WideCb->isEnabled());
-        dlg.ExistingCb->setCurrentIndex(1); // replace
+        // Every existing site kept beside the old one, but this one replaces it.
+        dlg.ExistingCb->setCurrentIndex(2);
+        EXPECT_FALSE(dlg.ThisSiteCb->isEnabled());
+        dlg.ProblemsLb->setCurrentRow(0);
+        ASSERT_TRUE(dlg.ThisSiteCb->isEnabled());
+        dlg.ThisSiteCb->setCurrentIndex(2);
+        problems << dlg.ProblemsLb->item(0)->text();
         click(dlg.ImportLnk);
         gauge = dlg.ImportGauge->value();
         closeCaption = dlg.CloseLnk->Caption();
@@ -68,8 +74,9 @@ TEST_F(ImportDlgTest, ABrowserExportIsMappedShownAndImportedAfterABackup) {
     EXPECT_EQ(preview, (QStringList{"Mail|anna|" + dots + "|https://mail.example.com/login||",
                                     "shop.example.org|anna@example.org|" + dots +
                                         "|https://shop.example.org:8443/cart||"}));
-    EXPECT_EQ(problems, (QStringList{"Line 2: the site \"Mail\" is in the vault already. Kept "
-                                     "beside it, it is named \"Mail (2)\"."}));
+    const QString mailExists = "Line 2: the site \"Mail\" is in the vault already. Kept beside it, "
+                               "it is named \"Mail (2)\".";
+    EXPECT_EQ(problems, (QStringList{mailExists, mailExists + "  \u2192 Replace it"}));
     EXPECT_EQ(gauge, 100);
     EXPECT_EQ(closeCaption, "Close");
     ASSERT_EQ(scripted.messages.size(), 1u) << messages().join("\n").toStdString();

@@ -409,6 +409,7 @@ TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
         TExistingChoice choice;
         TImportResult result;
         std::vector<Stored> after;
+        std::map<int, TExistingChoice> onLine = {};
     };
     const Stored fresh = {"Fresh", "f", "pw3", "", "", "00"};
     const Stored mailNew = {"Mail", "new", "pw2", "https://m.example", "", "00"};
@@ -418,6 +419,11 @@ TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
         {TExistingChoice::KeepBoth,
          {2, 0, 0},
          {fresh, before[0], before[1], {"Mail (3)", "new", "pw2", "https://m.example", "", "00"}}},
+        // The site of line 2 goes its own way.
+        {TExistingChoice::KeepBoth,
+         {1, 1, 0},
+         {fresh, mailNew, before[1]},
+         {{2, TExistingChoice::Replace}}},
     };
     for (const Case& c : cases) {
         TRunTimeMod& query = modules.RunTimeMod;
@@ -430,7 +436,7 @@ TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
                     ElementsAre("Line 2: the site \"Mail\" is in the vault already. Kept beside "
                                 "it, it is named \"Mail (3)\"."));
         const TImportResult result =
-            *runImport(modules, planned, {c.choice, false}, [] { return true; });
+            *runImport(modules, planned, {c.choice, false, c.onLine}, [] { return true; });
         EXPECT_EQ(std::tie(result.Added, result.Replaced, result.Skipped),
                   std::tie(c.result.Added, c.result.Replaced, c.result.Skipped));
         EXPECT_EQ(storedSites(), c.after);
