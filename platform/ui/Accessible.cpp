@@ -52,10 +52,44 @@ public:
     }
 };
 
-QAccessibleInterface* windowsOwn(const QString&, QObject* object) {
+// A plain panel: its hidden controls are left out of the tree altogether, so that what the
+// windows hide under other panels (the login controls under the links, say) is not there for
+// assistive technology to wander into.
+class PanelAccessible : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+
+    int childCount() const override { return static_cast<int>(shownChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = shownChildren();
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? static_cast<int>(shownChildren().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget*> shownChildren() const {
+        QList<QWidget*> shown;
+        for (QObject* object : widget()->children())
+            if (auto* control = qobject_cast<QWidget*>(object);
+                control && !control->isWindow() && !control->isHidden())
+                shown << control;
+        return shown;
+    }
+};
+
+QAccessibleInterface* windowsOwn(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    // Only the plain panels the windows are built of, not the kinds of control based on them.
+    const QString kind = QString::fromLatin1(widget->metaObject()->className());
+    if ((kind == "QWidget" || kind == "QFrame") && className == kind &&
+        !widget->property(secretProperty).toBool())
+        return new PanelAccessible(widget);
     if (widget->property(secretProperty).toBool())
         return new SecretAccessible(widget);
     if (auto* link = qobject_cast<TLinkControl*>(widget))

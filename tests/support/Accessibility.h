@@ -92,6 +92,15 @@ inline std::optional<QAccessible::Role> expectedRole(const QWidget* control) {
     return std::nullopt;
 }
 
+// A plain panel of the windows (not one of the toolkit's own containers, whose hidden parts,
+// such as closed menus or scroll bars, assistive technology knows as not showing).
+inline bool isPanel(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const QString kind = QString::fromLatin1(widget->metaObject()->className());
+    return kind == "QWidget" || kind == "QFrame";
+}
+
 // Every accessible node below root, depth first.
 inline void walkTree(QAccessibleInterface* root,
                      const std::function<void(QAccessibleInterface*)>& visit, int depth = 0) {
@@ -103,8 +112,9 @@ inline void walkTree(QAccessibleInterface* root,
 }
 
 // What is wrong with window for a keyboard user and assistive technology: an operable control
-// that Tab misses or visits twice, that has no accessible name or the wrong role; a node that
-// says it is showing though its control is hidden; a node that tells any of secrets. A
+// that Tab misses or visits twice, that has no accessible name or the wrong role; a hidden
+// control in the tree, or one that says it is showing though it is not; a node that tells any
+// of secrets. A
 // control of standIns hands the focus to its stand-in, which Tab visits in its place. Without
 // walkTabs (a pop-up menu, which has the keyboard only while the desktop shows it open) the
 // Tab order is not looked at.
@@ -136,6 +146,8 @@ inline QStringList accessibilityProblems(QWidget& window, const QStringList& sec
         auto* control = qobject_cast<QWidget*>(node->object());
         if (control && !control->isVisible() && !node->state().invisible)
             problems << describe(control) + " is hidden but says it is showing";
+        else if (control && control->isHidden() && isPanel(control->parentWidget()))
+            problems << describe(control) + " is hidden but in the tree";
         QStringList told = {node->text(QAccessible::Name), node->text(QAccessible::Value),
                             node->text(QAccessible::Description)};
         if (QAccessibleTextInterface* text = node->textInterface())
