@@ -63,10 +63,12 @@ TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget*
     createSiteCommands();
     createVaultCommands();
     FormCreate();
+    // Every action has its handler before the pop-ups register their links: registering
+    // copies the handler into the link.
+    createCategoryDialogs();
     createNavigator();
     hookApplicationEvents();
     wireSiteList();
-    createCategoryDialogs();
 }
 
 TMainFrm::~TMainFrm() {

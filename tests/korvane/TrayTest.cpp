@@ -262,5 +262,31 @@ TEST_F(TrayTest, GridRightClickShowsItsMenuThatClosesWhenTheApplicationLosesTheF
     EXPECT_EQ(scripted.clipboard, "bob");
 }
 
+// The pop-up menus' category links run their commands as the menu items beside them do.
+TEST_F(TrayTest, ThePopUpMenusCategoryLinksOpenTheirDialogs) {
+    auto window = openWith({{"Bank", "ann", "pw", "", "01"}}, {{"01", "Banking"}});
+    const struct {
+        QWidget* menu;
+        TMyLinkLabel* link;
+        const char* dialog;
+    } cases[] = {
+        {window->PopupMenu2Frm.get(), window->PopupMenu2Frm->EditCategoriesLnk2, "CategoryEditFrm"},
+        {window->PopupMenu2Frm.get(), window->PopupMenu2Frm->SelectNewCategoryLnk2, "SelCatFrm"},
+        {window->PopupMenu3Frm.get(), window->PopupMenu3Frm->SelectNewCategoryLnk3, "SelCatFrm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link->objectName().toStdString());
+        scripted.modalForms.clear();
+        scripted.answerModal(ui::mrCancel);
+        c.menu->show();
+        ASSERT_TRUE(c.link->isEnabled());
+        QTest::mouseClick(c.link, Qt::LeftButton);
+        EXPECT_EQ(scripted.modalForms, QStringList{c.dialog});
+        EXPECT_FALSE(c.menu->isVisible());
+        EXPECT_FALSE(window->modalFormVisible());
+    }
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
 } // namespace
 } // namespace korvane
