@@ -83,6 +83,10 @@ QString QtUiServices::folderDialog(const QString& title, const QString& initialF
 }
 
 int QtUiServices::showModal(QDialog& form) {
+    // Modal to its owner's window only: the tray icon and its menu stay usable, and the
+    // commands that must wait refuse to run by themselves.
+    if (form.parentWidget())
+        form.setWindowModality(Qt::WindowModal);
     return form.exec();
 }
 

@@ -8,8 +8,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +143,35 @@ TEST(UiServicesTest, MessageBoxesOfTheThreeKinds) {
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->parentWidget(), nullptr); // the default position, centred on screen
     }
+}
+
+// A modal form blocks its owner's window alone: the tray icon's window and the tray menu
+// stay usable while it is open.
+TEST(UiServicesTest, AModalFormBlocksOnlyItsOwnersWindow) {
+    QPushButton owner("Add a new site");
+    owner.show();
+    QMenu trayMenu(&owner);
+    QAction* copy = trayMenu.addAction("Copy the password");
+    QPushButton icon("K"); // the tray icon's own window
+    icon.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+    int copies = 0, iconClicks = 0, ownerClicks = 0;
+    QObject::connect(copy, &QAction::triggered, [&] { ++copies; });
+    QObject::connect(&icon, &QPushButton::clicked, [&] { ++iconClicks; });
+    QObject::connect(&owner, &QPushButton::clicked, [&] { ++ownerClicks; });
+    QDialog form(&owner);
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, owner.rect().center());
+        QTest::mouseClick(icon.windowHandle(), Qt::LeftButton, {}, icon.rect().center());
+        trayMenu.popup(QPoint(40, 40));
+        QTest::mouseClick(trayMenu.windowHandle(), Qt::LeftButton, {},
+                          trayMenu.actionGeometry(copy).center());
+        form.done(mrCancel);
+    });
+    QtUiServices().showModal(form);
+    EXPECT_EQ(ownerClicks, 0);
+    EXPECT_EQ(iconClicks, 1);
+    EXPECT_EQ(copies, 1);
 }
 
 TEST(UiServicesTest, FileDialogsShowTheirFilters) {
