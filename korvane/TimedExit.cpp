@@ -1,5 +1,6 @@
 #include "korvane/TimedExit.h"
 
+#include "platform/ui/DialogFrame.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ModalResult.h"
 
@@ -29,10 +30,7 @@ TTimedExitFrm::TTimedExitFrm(QWidget* owner) : QDialog(owner) {
     TimedExit->setInterval(3000);
     connect(TimedExit, &QTimer::timeout, this, &TTimedExitFrm::TimedExitTimer);
 
-    if (owner) {
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOnOwner(*this, owner);
 }
 
 void TTimedExitFrm::showEvent(QShowEvent* event) {

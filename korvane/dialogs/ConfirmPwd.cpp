@@ -47,10 +47,7 @@ void TConfirmPasswordFrm::showEvent(QShowEvent* event) {
     ui::TDialogFrame::showEvent(event);
     ConfirmPasswordEd->clear();
     CreateLnk->setEnabled(false);
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOnOwner(*this, parentWidget());
     ConfirmPasswordEd->setFocus();
 }
 

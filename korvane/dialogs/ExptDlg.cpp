@@ -110,10 +110,7 @@ TExportDlg::TExportDlg(QWidget* Owner, db::TDataSet& Data)
     ExportLnk->OnClick = [this](QObject*) { ExportLnkClick(); };
     CloseLnk->OnClick = [this](QObject*) { done(ui::mrCancel); };
 
-    if (Owner) {
-        const QRect area = Owner->window()->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOnOwner(*this, Owner);
 }
 
 void TExportDlg::createSettings(QWidget* parent) {

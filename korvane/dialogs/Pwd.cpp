@@ -54,14 +54,12 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
 
     // The given size, unless this desktop's fonts need more room for the two links.
     setFixedSize(std::max(153, sizeHint().width()), std::max(121, sizeHint().height()));
-    if (owner) {
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void TPasswordFrm::showEvent(QShowEvent* event) {
     ui::TDialogFrame::showEvent(event);
+    // Wherever the owner is now, or was dragged to.
+    ui::centreOnOwner(*this, parentWidget());
     FormShow();
 }
 

@@ -21,6 +21,13 @@ void fill(QWidget* widget, const QColor& color) {
 
 } // namespace
 
+void centreOnOwner(QWidget& window, const QWidget* owner) {
+    if (!owner)
+        return;
+    const QRect area = owner->window()->frameGeometry();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
 TDialogFrame::TDialogFrame(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), MovePnl(new DragBar(this)),
       CentralPnl(new QFrame(this)), MainPnl(new QWidget(CentralPnl)) {

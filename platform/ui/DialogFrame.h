@@ -38,4 +38,8 @@ private:
     QList<QPointer<TLinkControl>> cancelLinks_;
 };
 
+// Places window centred on the window that owner belongs to (on its frame); nothing without
+// an owner.
+void centreOnOwner(QWidget& window, const QWidget* owner);
+
 } // namespace korvane::ui

@@ -140,5 +140,21 @@ TEST_F(PasswordChangeTest, CancelChangesNothing) {
     EXPECT_TRUE(opensWith("old pw"));
 }
 
+// Each showing is centred on the main window, wherever it has been moved to.
+TEST_F(PasswordChangeTest, TheWindowOpensCentredOnTheMainWindowEachTime) {
+    auto window = openWith(sites, {}, "old pw");
+    for (const QPoint at : {QPoint(20, 30), QPoint(300, 200)}) {
+        window->move(at);
+        QPoint centre, ownerCentre;
+        scripted.answerModal([&](QDialog& form) {
+            centre = form.frameGeometry().center();
+            ownerCentre = window->frameGeometry().center();
+            form.done(ui::mrCancel);
+        });
+        window->Change1->trigger();
+        EXPECT_LE((centre - ownerCentre).manhattanLength(), 2) << at.x() << "," << at.y();
+    }
+}
+
 } // namespace
 } // namespace korvane
