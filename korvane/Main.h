@@ -374,8 +374,10 @@ private:
     bool editUntilStored(const std::string& original, const std::function<void()>& start);
     void createVaultCommands();
     void createCategoryDialogs();
-    // accessKey marks the item's access letter when the action's caption has none.
-    QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action, QChar accessKey = {});
+    // An item that runs action and follows its state, captioned as the action or by its own
+    // caption. accessKey marks the item's access letter when the caption has none.
+    QAction* menuItem(QMenu* menu, const QString& name, ui::TAction* action, QChar accessKey = {},
+                      const QString& caption = {});
     QAction* menuItem(QMenu* menu, const QString& name, const QString& caption);
 
     void FormCreate();

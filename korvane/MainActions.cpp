@@ -71,8 +71,8 @@ QString withAccessKey(QString caption, QChar key) {
 
 } // namespace
 
-QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* action,
-                            QChar accessKey) {
+QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* action, QChar accessKey,
+                            const QString& ownCaption) {
     // A menu item of its own that follows the action: the item keeps its name, and its
     // enabled state can also be set apart, as some commands do. The menu shows the shortcut
     // beside the caption; it is not part of the item's name. The action's own shortcut runs
@@ -81,8 +81,8 @@ QAction* TMainFrm::menuItem(QMenu* menu, const QString& name, ui::TAction* actio
     QAction* item = menu->addAction(QString());
     item->setObjectName(name);
     item->setShortcutContext(Qt::WidgetShortcut);
-    auto follow = [item, action, accessKey] {
-        QString caption = action->text();
+    auto follow = [item, action, accessKey, ownCaption] {
+        QString caption = ownCaption.isEmpty() ? action->text() : ownCaption;
         if (!caption.contains('&') && !accessKey.isNull())
             caption = withAccessKey(caption, accessKey);
         item->setText(caption);
@@ -130,7 +130,8 @@ void TMainFrm::createMenus() {
     Restore1 = menuItem(Tools1, "Restore1", "&Restore...");
     Merge1 = menuItem(Tools1, "Merge1", "&Merge Another Vault...");
     Tools1->addSeparator();
-    Export1 = menuItem(Tools1, "Export1", ExportAc, 'E');
+    // The menu names the command shorter than the action does.
+    Export1 = menuItem(Tools1, "Export1", ExportAc, 'E', "Export...");
     Import1 = menuItem(Tools1, "Import1", "&Import Sites...");
     Tools1->addSeparator();
     Disconnect1 = menuItem(Tools1, "Disconnect1", "&Disconnect");

@@ -43,6 +43,8 @@ void TMainFrm::logout() {
     ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
     LoginEd->setEnabled(true);
     LoginEd->clear();
+    // Emptying an empty box tells nobody: the button follows the box all the same.
+    LoginEdChange();
     LoginEd->setFocus();
     LoginBtn->setDefault(true);
 
@@ -193,6 +195,7 @@ void TMainFrm::refuseLogin(const std::exception& error) {
 
 void TMainFrm::failLogin() {
     ++LoginTries;
+    LoginEd->clear();
     if (LoginTries > 2) {
         {
             TTimedExitFrm timedExit(this);
@@ -204,7 +207,6 @@ void TMainFrm::failLogin() {
         return;
     }
     ui::services().showError("Invalid Password!");
-    LoginEd->clear();
     LoginEd->setFocus();
 }
 

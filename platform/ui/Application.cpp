@@ -3,7 +3,28 @@
 #include "platform/os/Exception.h"
 #include "platform/ui/UiServices.h"
 
+#include <QProxyStyle>
+
 namespace korvane::ui {
+
+namespace {
+
+// The platform's style, with "*" for the characters of a password box.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new StarPasswordStyle);
+}
 
 void showException(const std::exception& error) {
     const auto* own = dynamic_cast<const Exception*>(&error);

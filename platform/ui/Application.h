@@ -14,7 +14,8 @@ namespace korvane::ui {
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    // Password boxes show every character as "*".
+    TApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

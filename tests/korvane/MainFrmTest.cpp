@@ -1,5 +1,7 @@
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
+#include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/Pwd.h"
 #include "platform/os/Files.h"
 #include "platform/os/ProfileFile.h"
 #include "tests/korvane/MainFrmFixture.h"
@@ -128,14 +130,34 @@ TEST_F(MainFrmTest, ActionsLinksAndMenusFollowTheirCommands) {
     }
     EXPECT_EQ(window->EditSiteLnk->text(), "Edit this site... (Ctrl+E)");
     EXPECT_FALSE(window->EditSiteLnk->isEnabled());
-    EXPECT_EQ(window->findChild<QAction*>("Exit2")->text(), "E&xit Korvane");
-    EXPECT_EQ(window->findChild<QAction*>("Login1")->text(), "&Log In");
+    // Menu items as the menus name them; most read as their action does.
+    const std::pair<const char*, const char*> items[] = {
+        {"Exit2", "E&xit Korvane"}, {"Login1", "&Log In"}, {"Export1", "&Export..."}};
+    for (const auto& [name, caption] : items)
+        EXPECT_EQ(window->findChild<QAction*>(name)->text(), caption) << name;
+    EXPECT_EQ(window->ExportAc->text(), "Export site information...");
     EXPECT_FALSE(window->findChild<QAction*>("Login1")->isEnabled());
 
     window->VersionBtn->click();
     EXPECT_EQ(window->VersionBtn->text(), versionCaption());
     window->VersionBtn->click();
     EXPECT_EQ(window->VersionBtn->text(), "About");
+}
+
+// Every password box of the program shows its characters as "*".
+TEST_F(MainFrmTest, PasswordBoxesShowStars) {
+    makeDatabase("pw");
+    auto window = start();
+    TConfirmPasswordFrm confirm(window.get());
+    for (QLineEdit* box :
+         {window->LoginEd, window->EditFrm->PasswordEd,
+          window->findChild<QLineEdit*>("NewPasswordEd"),
+          window->findChild<QLineEdit*>("ConfirmPasswordEd"), confirm.ConfirmPasswordEd}) {
+        ASSERT_TRUE(box);
+        box->setText("sëcret");
+        EXPECT_EQ(box->displayText(), "******") << box->objectName().toStdString();
+        box->clear();
+    }
 }
 
 TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
@@ -153,6 +175,8 @@ TEST_F(MainFrmTest, LogoutKeepsTheFullWindowSizeForTheNextLogin) {
     EXPECT_TRUE(window->SiteDBGrid->isHidden());
     EXPECT_TRUE(window->LoginEd->isEnabled());
     EXPECT_EQ(window->LoginEd->text(), "");
+    EXPECT_FALSE(window->LoginAc->isEnabled()) << "nothing to log in with";
+    EXPECT_FALSE(window->LoginBtn->isEnabled());
     logIn(*window, "pw");
     EXPECT_EQ(window->ClientWidth(), 640);
     EXPECT_EQ(window->ClientHeight(), 420);
@@ -180,6 +204,7 @@ TEST_F(MainFrmTest, ThirdWrongPasswordOfTheRunEndsThroughTheTimedExit) {
     scripted.answerModal([&](QDialog& form) {
         auto& timedExit = dynamic_cast<TTimedExitFrm&>(form);
         EXPECT_EQ(timedExit.windowTitle(), "Exiting...");
+        EXPECT_EQ(window->LoginEd->text(), "") << "no typed dots under the window";
         EXPECT_EQ(timedExit.TimedExit->interval(), 3000);
         timedExit.show();
         EXPECT_TRUE(timedExit.TimedExit->isActive());
