@@ -14,6 +14,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/UiServices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
@@ -448,9 +449,14 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     if (event->type() == QEvent::FocusOut && (watched == FindEd || watched == SiteDBGrid)) {
-        // Leaving the window or opening a menu is not leaving the control.
+        // Switching to another program or opening a menu is not leaving the control; for the
+        // find box, a window of ours taking the focus (a dialog) is.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        const QWidget* active = QApplication::activeWindow();
+        const bool toOurWindow = reason == Qt::ActiveWindowFocusReason && active && active != this;
+        if (watched == FindEd && toOurWindow)
+            ui::runHandler([&] { FindEdExit(reason); });
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             ui::runHandler(
                 [&] { watched == FindEd ? FindEdExit(reason) : SiteDBGridExit(reason); });
     }

@@ -4,7 +4,6 @@
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/CategoryEdit.h"
-#include "korvane/dialogs/Edit.h"
 #include "korvane/dialogs/MultiSiteCat.h"
 #include "korvane/dialogs/SelCat.h"
 #include "platform/ui/UiServices.h"
@@ -18,11 +17,6 @@ void TMainFrm::createCategoryDialogs() {
     EdCatAc->OnExecute = [this](QObject*) { EdCatAcExecute(); };
     MulCatAc->OnExecute = [this](QObject*) { MulCatAcExecute(); };
     SelCatAc->OnExecute = [this](QObject*) { SelectCategoryExecute(); };
-    // The site editor's category is chosen in the picker too.
-    EditFrm->PickCategory = [this](TEditFrm& editor) {
-        if (ui::services().showModal(*SelCatFrm) == ui::mrOk)
-            editor.SelectCategory(SelCatFrm->NewCode());
-    };
 }
 
 void TMainFrm::EdCatAcExecute() {

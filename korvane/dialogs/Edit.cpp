@@ -19,22 +19,6 @@
 namespace korvane {
 namespace {
 
-// A pick-only category box whose list can be replaced by another chooser.
-class CategoryBox : public QComboBox {
-public:
-    CategoryBox(std::function<bool()> pick, QWidget* parent)
-        : QComboBox(parent), pick_(std::move(pick)) {}
-
-    void showPopup() override {
-        if (!pick_())
-            QComboBox::showPopup();
-    }
-
-private:
-    // True when another chooser took over.
-    std::function<bool()> pick_;
-};
-
 QLabel* caption(const QString& text, bool required, QWidget* parent, int x, int y) {
     auto* made = new QLabel(parent);
     made->setTextFormat(Qt::RichText);
@@ -86,14 +70,8 @@ TEditFrm::TEditFrm(TCategoryQMod& categories, QWidget* owner)
     QLabel* urlCaption = caption("URL", false, body, 10, 174);
     URLEd = edit("URLEd", body, 10, 189, 332);
     QLabel* categoryCaption = caption("Category:", false, body, 10, 212);
-    CategoryCb = new CategoryBox(
-        [this] {
-            if (!PickCategory)
-                return false;
-            ui::runHandler([this] { PickCategory(*this); });
-            return true;
-        },
-        body);
+    // Pick-only: a list of the categories, nothing typed.
+    CategoryCb = new QComboBox(body);
     CategoryCb->setObjectName("CategoryCb");
     CategoryCb->setGeometry(66, 208, 170, 22);
     PlainTextEd = edit("PlainTextEd", body, 10, 105, 226);

@@ -37,9 +37,6 @@ public:
     const std::vector<std::string>& CategoryCodes() const { return FCategoryCodes; }
     bool DataChanged() const { return FDataChanged; }
 
-    // The category picker: when set, opening the category box runs it instead of the box's
-    // own list; it chooses by calling SelectCategory.
-    std::function<void(TEditFrm&)> PickCategory;
     // Selects the box's item of code (a choice of the user's); false when no item has it.
     bool SelectCategory(const std::string& code);
     // Whether another site already has this description: the editor stays open then, with

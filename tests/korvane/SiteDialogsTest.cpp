@@ -4,6 +4,7 @@
 #include "platform/ui/Colors.h"
 #include "tests/korvane/SitesFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -179,20 +180,27 @@ TEST_F(SiteDialogsTest, AConfirmedGeneratedPasswordReplacesTheSitesPassword) {
     editor.done(ui::mrCancel);
 }
 
-TEST_F(SiteDialogsTest, TheCategoryPickerChoosesInsteadOfTheBoxesListWhenSet) {
+// The category box is a pick-only list of its own: the categories by label, "None" among
+// them under its own name; opening it opens no other window.
+TEST_F(SiteDialogsTest, TheCategoryBoxIsAPickOnlyListOfTheCategories) {
     auto window = showEditor();
     TEditFrm& editor = *window->EditFrm;
-    editor.SelectCategory("00");
-    int picked = 0;
-    editor.PickCategory = [&](TEditFrm& asking) {
-        ++picked;
-        asking.SelectCategory("01");
-    };
+    EXPECT_FALSE(editor.CategoryCb->isEditable());
+    QStringList items;
+    for (int i = 0; i < editor.CategoryCb->count(); ++i)
+        items << editor.CategoryCb->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Banking", "None"}));
     editor.CategoryCb->showPopup();
-    EXPECT_EQ(picked, 1);
+    EXPECT_TRUE(scripted.modalForms.isEmpty());
+    EXPECT_TRUE(editor.CategoryCb->view()->isVisible());
+    editor.CategoryCb->hidePopup();
+
     EXPECT_EQ(editor.CategoryCb->currentText(), "Banking");
+    QTest::keyClick(editor.CategoryCb, Qt::Key_Down);
+    EXPECT_EQ(editor.CategoryCb->currentText(), "None");
+    EXPECT_TRUE(editor.OKLnk->isEnabled()) << "a choice is a change";
     editor.OKLnkClick();
-    EXPECT_EQ(editor.CategoryCode(), "01");
+    EXPECT_EQ(editor.CategoryCode(), "00");
 }
 
 TEST_F(SiteDialogsTest, ACodeNoCategoryHasIsKept) {

@@ -2,6 +2,7 @@
 #include "korvane/SiteLocate.h"
 #include "tests/korvane/SitesFixture.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTabWidget>
 #include <algorithm>
@@ -232,6 +233,31 @@ TEST_F(SiteListTest, FindBoxJumpsToTheFirstSiteWithThePrefix) {
     window->SiteDBGrid->setFocus();
     window->LocationPnl->setFocus(Qt::BacktabFocusReason);
     EXPECT_TRUE(window->LocationPnl->hasFocus());
+}
+
+// The focus leaving the find box for a dialog empties it, as leaving it within the window
+// does; switching to another program does not.
+TEST_F(SiteListTest, TheFindBoxIsEmptiedWhenADialogTakesTheFocus) {
+    auto window = openWith({{"Alpha"}, {"bank"}});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->FindEd->setFocus();
+    QTest::keyClicks(window->FindEd, "ba");
+    ASSERT_EQ(window->ADSFieldStr("Site"), "bank");
+
+    QApplication::setActiveWindow(nullptr); // another program's window is active
+    EXPECT_EQ(window->FindEd->text(), "ba");
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(window->FindEd->hasFocus());
+    QString findText = "unread";
+    scripted.answerModal([&](QDialog& form) {
+        QApplication::setActiveWindow(&form); // as the desktop activates a new window
+        findText = window->FindEd->text();
+        form.done(ui::mrCancel);
+    });
+    window->GenPassAc->trigger();
+    EXPECT_EQ(findText, "");
+    EXPECT_EQ(window->ADSFieldStr("Site"), "bank") << "the selection stays";
 }
 
 TEST_F(SiteListTest, CommandsFollowTheSelectedRow) {
