@@ -261,7 +261,7 @@ TEST_F(CategoryEditTest, ThePickerChoosesTheTabTheGridShows) {
     EXPECT_EQ(scripted.unanswered, QStringList{});
 }
 
-TEST_F(CategoryEditTest, TheSiteEditorTakesItsCategoryFromThePicker) {
+TEST_F(CategoryEditTest, TheSiteEditorTakesItsCategoryFromItsOwnList) {
     auto window = openWith({{"Mail"}}, {{"1", "Banking"}, {"2", "Old"}});
     scripted.answerModal([&](QDialog& form) {
         auto& editor = static_cast<TEditFrm&>(form);
@@ -269,17 +269,12 @@ TEST_F(CategoryEditTest, TheSiteEditorTakesItsCategoryFromThePicker) {
         editor.SiteEd->setText("Bank C");
         editor.UserNameEd->setText("me");
         editor.PasswordEd->setText("pw");
-        editor.CategoryCb->showPopup();
+        QTest::keyClick(editor.CategoryCb, Qt::Key_Up);
         EXPECT_EQ(editor.CategoryCb->currentText(), "Banking");
         click(editor.OKLnk);
     });
-    scripted.answerModal([&](QDialog& form) {
-        auto& picker = static_cast<TSelCatFrm&>(form);
-        clickRow(picker.CategoryDBGrid, "Banking");
-        click(picker.NewCategoryLnk);
-    });
     window->AddAc->trigger();
-    EXPECT_EQ(scripted.modalForms, (QStringList{"EditFrm", "SelCatFrm"}));
+    EXPECT_EQ(scripted.modalForms, QStringList{"EditFrm"});
     EXPECT_EQ(scripted.unanswered, QStringList{});
     EXPECT_EQ(select("Select Category from Passwords where Site = 'Bank C'"),
               std::vector<std::vector<std::string>>{{"1"}});
