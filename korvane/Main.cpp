@@ -161,6 +161,7 @@ void TMainFrm::createComponents() {
     body->addStretch(0);
 
     createDisconnectedPanel();
+    createClipboardClearer();
     createTabOrder();
 }
 
@@ -332,7 +333,21 @@ void TMainFrm::FormCreate() {
     LoginTries = 0;
     VersionNumber->setText("&" + versionCaption());
     // Where the vault is, which an installed copy keeps apart from the program.
-    LocationPnl->setText(dataFolder_ + "Data.abs");
+    LocationPnl->setText(vaultLocation());
+}
+
+QString TMainFrm::vaultLocation() const {
+    return dataFolder_ + "Data.abs";
+}
+
+void TMainFrm::createClipboardClearer() {
+    ClipboardClearer = new TClipboardClearer(this);
+    ClipboardClearer->OnCountDown = [this](int secondsLeft) {
+        LocationPnl->setText(secondsLeft > 0
+                                 ? vaultLocation() +
+                                       QString("    Clipboard cleared in %1 s").arg(secondsLeft)
+                                 : vaultLocation());
+    };
 }
 
 void TMainFrm::handOverToConverter() {
@@ -419,7 +434,7 @@ void TMainFrm::Loc1Click() {
 }
 
 void TMainFrm::Copylocation1Click() {
-    ui::services().setClipboardText(LocationPnl->text());
+    ui::services().setClipboardText(vaultLocation());
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "korvane/CategorySites.h"
+#include "korvane/ClipboardClearer.h"
 #include "korvane/NameValuePairs.h"
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
@@ -231,6 +232,9 @@ public:
     AutomaticBackups automaticBackups();
     // For tests: the clock that names the copies and tells the day.
     void setBackupClock(AutomaticBackups::Clock clock) { backupClock_ = std::move(clock); }
+    // Clears what the copy commands put on the clipboard after a while, and at logout
+    // and exit; the location bar counts down meanwhile.
+    TClipboardClearer* ClipboardClearer;
 
     // The vault on disk (MainVaultOnDisk.cpp). Unchanged: the open vault is what Data.abs
     // is. Reloaded: another program replaced or rewrote it, the new file opened with the
@@ -357,6 +361,9 @@ private:
     void createLoginPanel();
     void createLinkPanel();
     void createDisconnectedPanel();
+    void createClipboardClearer();
+    // Data.abs in the data folder, as the location bar shows it.
+    QString vaultLocation() const;
     void createTabOrder();
     void createActions();
     void createMenus();

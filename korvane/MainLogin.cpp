@@ -37,6 +37,7 @@ void TMainFrm::LoginBtnClick() {
 }
 
 void TMainFrm::logout() {
+    ClipboardClearer->clearNow();
     vaultUnavailable_.clear();
     modules_.DataMod.Close();
     modules_.DataMod.SetPassword(""); // kept for ReConnect only while logged in

@@ -99,8 +99,9 @@ void TMainFrm::ExitExecute() {
         }
     }
 
-    // The password kept for ReConnect has no more use.
+    // The password kept for ReConnect has no more use; nor what was copied of the sites.
     modules_.DataMod.SetPassword("");
+    ClipboardClearer->clearNow();
     SessionEnding = true;
     close();
 }

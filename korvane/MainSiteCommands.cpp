@@ -249,19 +249,19 @@ void TMainFrm::DeleteSiteExecute(QObject*) {
 
 void TMainFrm::CopyUserNameExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
-    ui::services().setClipboardText(text(ADSFieldStr("UserName")));
+    ClipboardClearer->put(text(ADSFieldStr("UserName")), false);
 }
 
 void TMainFrm::CopyPasswordExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
     std::string password = ADSFieldStr("Password");
-    ui::services().setClipboardSecret(text(password));
+    ClipboardClearer->put(text(password), true);
     std::fill(password.begin(), password.end(), '\0');
 }
 
 void TMainFrm::CopyURLExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
-    ui::services().setClipboardText(text(ADSFieldStr("URL")));
+    ClipboardClearer->put(text(ADSFieldStr("URL")), false);
 }
 
 void TMainFrm::GoToSiteExecute(QObject*) {
@@ -315,7 +315,7 @@ void TMainFrm::GeneratePasswordExecute(QObject*) {
         TPassGenFrm generator(this);
         generator.PassOKLnk->setCaption("Copy Password to Clipboard");
         if (ui::services().showModal(generator) == ui::mrOk)
-            ui::services().setClipboardSecret(generator.PasswordTxt->text());
+            ClipboardClearer->put(generator.PasswordTxt->text(), true);
         generator.PasswordTxt->clear();
     });
 }

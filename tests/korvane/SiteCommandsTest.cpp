@@ -5,6 +5,7 @@
 #include "tests/korvane/SitesFixture.h"
 
 #include <QMenu>
+#include <chrono>
 
 namespace korvane {
 namespace {
@@ -168,6 +169,56 @@ TEST_F(SiteCommandsTest, CopiesPutTheFieldsAndMarkOnlyPasswordsSecret) {
     scripted.answerModal(ui::mrCancel);
     window->GenPassAc->trigger();
     EXPECT_EQ(scripted.clipboard.size(), 8);
+}
+
+// A copy stays on the clipboard for 30 seconds, counted down in the location bar, and no
+// longer than the login; what the user copied meanwhile stays.
+TEST_F(SiteCommandsTest, CopiesLeaveTheClipboardAfterThirtySecondsAndAtLogoutAndExit) {
+    using namespace std::chrono_literals;
+    auto window = openWith({{"Mail", "me@example.org", "s3cret", "https://mail.example"}});
+    auto now = std::chrono::steady_clock::time_point{};
+    window->ClipboardClearer->setClock([&] { return now; });
+    const QString location = window->LocationPnl->text();
+
+    pressCtrl(*window, Qt::Key_P);
+    EXPECT_EQ(window->LocationPnl->text(), location + "    Clipboard cleared in 30 s");
+    now += 29s;
+    window->ClipboardClearer->tick();
+    EXPECT_EQ(scripted.clipboard, "s3cret");
+    EXPECT_EQ(window->LocationPnl->text(), location + "    Clipboard cleared in 1 s");
+    now += 1s;
+    window->ClipboardClearer->tick();
+    EXPECT_TRUE(scripted.clipboard.isEmpty());
+    EXPECT_EQ(window->LocationPnl->text(), location);
+
+    window->UserCpy->trigger();
+    scripted.clipboard = "the user's own";
+    now += 30s;
+    window->ClipboardClearer->tick();
+    EXPECT_EQ(scripted.clipboard, "the user's own");
+
+    // A generated password goes the same way.
+    scripted.answerModal([](QDialog& form) {
+        auto& generator = dynamic_cast<TPassGenFrm&>(form);
+        generator.GenerateLnkClick();
+        QTest::mouseClick(generator.PassOKLnk, Qt::LeftButton);
+    });
+    window->GenPass->trigger();
+    EXPECT_EQ(scripted.clipboard.size(), 8);
+    now += 30s;
+    window->ClipboardClearer->tick();
+    EXPECT_TRUE(scripted.clipboard.isEmpty());
+
+    QTest::mouseClick(window->CopyURLLnk, Qt::LeftButton);
+    window->LoginBtnClick();
+    EXPECT_TRUE(scripted.clipboard.isEmpty()) << "still there after logout";
+    EXPECT_EQ(window->ClipboardClearer->secondsLeft(), 0);
+
+    logIn(*window, "pw");
+    pressCtrl(*window, Qt::Key_P);
+    EXPECT_EQ(scripted.clipboard, "s3cret");
+    window->ExitExecute();
+    EXPECT_TRUE(scripted.clipboard.isEmpty()) << "still there after exit";
 }
 
 TEST_F(SiteCommandsTest, GoToOpensOnlyWebAddressesAndHidesTheWindowAfter) {
