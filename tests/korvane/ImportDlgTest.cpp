@@ -95,6 +95,24 @@ TEST_F(ImportDlgTest, ABrowserExportIsMappedShownAndImportedAfterABackup) {
     EXPECT_EQ(modules.PasswordMod.Note(), "");
 }
 
+TEST_F(ImportDlgTest, AFailedImportSaysSoAndChangesNothing) {
+    auto window = openWith({{"Mail", "old", "pw1"}});
+    const std::string before = bytesOf(file("Data.abs"));
+    TImportDlg dlg(window.get(), modules,
+                   []() -> bool { throw EOSError("No space left on device", 28); });
+    dlg.OpenFile(QString::fromStdString(sample("keepassxc.csv")));
+    ASSERT_TRUE(dlg.ImportLnk->isEnabled());
+    click(dlg.ImportLnk);
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_EQ(scripted.messages[0].kind, ui::MessageKind::Error);
+    EXPECT_EQ(scripted.messages[0].text, "Nothing was imported: the vault is as it was.\n\n"
+                                         "No space left on device");
+    EXPECT_FALSE(dlg.Imported);
+    EXPECT_EQ(dlg.CloseLnk->Caption(), "Cancel");
+    EXPECT_EQ(dlg.ImportGauge->value(), 0);
+    EXPECT_EQ(bytesOf(file("Data.abs")), before);
+}
+
 TEST_F(ImportDlgTest, TheCommandWaitsWhileAnotherOwnsTheUser) {
     auto window = openWith({{"Mail"}});
     window->setModalFormVisible(true);
