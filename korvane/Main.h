@@ -29,6 +29,7 @@ class TCategoryTabSheet;
 class TDataModules;
 class TEditFrm;
 class TPasswordFrm;
+class TPasswordHealthFrm;
 class TMultiSiteCatFrm;
 class TSelCatFrm;
 class TViewSiteFrm;
@@ -116,7 +117,7 @@ public:
     QMenu *File1, *Password1, *Categories1, *Tools1, *About1;
     QAction *Login1, *Exit2, *Change1, *GenPass, *EditCategories2, *CategorizeMultipleSites1,
         *SelectNewCategory1, *Backup1, *Restore1, *Merge1, *Export1, *Disconnect1, *VersionNumber,
-        *Loc1, *Exit3;
+        *Loc1, *Exit3, *PasswordHealth1;
 
     // Client area: the window without its menu bar.
     int ClientWidth() const;
@@ -230,6 +231,10 @@ public:
     void BackUpAtFirstLoginOfDay();
     // The copies of the vault in use (its folder, the copies there).
     AutomaticBackups automaticBackups();
+    // Password Health (MainHealth.cpp): the sites whose passwords need attention, checked in
+    // memory; a site chosen there opens in the editor, and the window comes back after it.
+    TPasswordHealthFrm* PasswordHealthFrm;
+    void PasswordHealth1Click();
     // For tests: the clock that names the copies and tells the day.
     void setBackupClock(AutomaticBackups::Clock clock) { backupClock_ = std::move(clock); }
     // Clears what the copy commands put on the clipboard after a while, and at logout

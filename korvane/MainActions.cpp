@@ -133,6 +133,7 @@ void TMainFrm::createMenus() {
     // The menu names the command shorter than the action does.
     Export1 = menuItem(Tools1, "Export1", ExportAc, 'E', "Export...");
     Import1 = menuItem(Tools1, "Import1", "&Import Sites...");
+    PasswordHealth1 = menuItem(Tools1, "PasswordHealth1", "Password &Health...");
     Tools1->addSeparator();
     Disconnect1 = menuItem(Tools1, "Disconnect1", "&Disconnect");
     connect(Tools1, &QMenu::aboutToShow, this, ui::guarded([this] { Tools1Click(); }));

@@ -267,6 +267,7 @@ void TMainFrm::AllSitesQryAfterOpen(db::TDataSet& DataSet) {
     Restore1->setEnabled(true);
     Merge1->setEnabled(true);
     Import1->setEnabled(true);
+    PasswordHealth1->setEnabled(true);
     Disconnect1->setEnabled(true);
     ActionLabelLinks->SetActionEnabled("LoginAc", true);
     SitePageControl->show();
@@ -294,6 +295,7 @@ void TMainFrm::AllSitesQryAfterClose(db::TDataSet&) {
         Restore1->setEnabled(false);
         Merge1->setEnabled(false);
         Import1->setEnabled(false);
+        PasswordHealth1->setEnabled(false);
         ActionLabelLinks->SetActionEnabled("ExportAc", false);
         Disconnect1->setEnabled(true);
         ActionLabelLinks->SetActionEnabled("LoginAc", false);

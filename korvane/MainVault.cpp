@@ -1,5 +1,6 @@
 // The commands on the whole vault: where their menu items and dialogs are wired.
 #include "korvane/Main.h"
+#include "korvane/dialogs/PasswordHealth.h"
 #include "korvane/dialogs/Pwd.h"
 #include "platform/ui/Application.h"
 
@@ -13,6 +14,9 @@ void TMainFrm::createVaultCommands() {
     connect(Merge1, &QAction::triggered, this, ui::guarded([this] { MergeVaultExecute(); }));
     ExportAc->OnExecute = [this](QObject*) { ExportAcExecute(); };
     connect(Import1, &QAction::triggered, this, ui::guarded([this] { ImportSitesClick(); }));
+    PasswordHealthFrm = new TPasswordHealthFrm(this);
+    connect(PasswordHealth1, &QAction::triggered, this,
+            ui::guarded([this] { PasswordHealth1Click(); }));
 }
 
 } // namespace korvane

@@ -1,0 +1,64 @@
+// "Password Health...": the sites whose passwords are reused, weak, short or empty. The check
+// reads the passwords into memory only, writes nothing, and wipes them when done.
+#include "korvane/Main.h"
+#include "korvane/PasswordHealth.h"
+#include "korvane/SiteLocate.h"
+#include "korvane/data/DataModules.h"
+#include "korvane/dialogs/PasswordHealth.h"
+#include "platform/os/Secret.h"
+#include "platform/ui/UiServices.h"
+
+namespace korvane {
+namespace {
+
+// Every site with its password; the passwords are wiped when it goes.
+class SitePasswords {
+public:
+    explicit SitePasswords(TRunTimeMod& query) {
+        query.SetSQLText("Select Site, Password from Passwords order by Site");
+        query.Open();
+        try {
+            for (; !query.Eof(); query.Next())
+                sites_.push_back({query.Fields(0).AsString(), query.Fields(1).AsString()});
+        } catch (...) {
+            query.Close();
+            throw;
+        }
+        query.Close();
+    }
+    ~SitePasswords() {
+        for (SitePassword& site : sites_)
+            wipeSecret(site.password);
+    }
+    SitePasswords(const SitePasswords&) = delete;
+    SitePasswords& operator=(const SitePasswords&) = delete;
+
+    const std::vector<SitePassword>& sites() const { return sites_; }
+
+private:
+    std::vector<SitePassword> sites_;
+};
+
+} // namespace
+
+void TMainFrm::PasswordHealth1Click() {
+    for (;;) {
+        bool chosen = false;
+        runGuarded(true, true, [&] {
+            PasswordHealthFrm->ShowReport(
+                checkPasswordHealth(SitePasswords(modules_.RunTimeMod).sites()));
+            chosen = ui::services().showModal(*PasswordHealthFrm) == ui::mrOk;
+        });
+        if (!chosen)
+            return;
+        // The site is edited as the list's own: from the All Sites tab, where it is sure to be.
+        SitePageControl->setCurrentWidget(DefaultTabSheet);
+        SitePageControlChange();
+        if (!ActiveDataSet ||
+            !LocateSite(*ActiveDataSet, PasswordHealthFrm->ChosenSite().toStdString()))
+            return;
+        EditSiteExecute(nullptr);
+    }
+}
+
+} // namespace korvane
