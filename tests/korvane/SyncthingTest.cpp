@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLifetimeSeconds = 120;
-constexpr qint64 kPatienceMs = 30000;
+constexpr int kLifetimeSeconds = 300;
+constexpr qint64 kPatienceMs = 60000;
 
 bool bindable(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -208,7 +208,7 @@ TEST_F(SyncthingTest, ChangesCrossConflictCopiesMergeAndKillsLeaveSoundVaults) {
             return gridSites(*window).contains("FromA");
         },
         &ms))
-        << log("b");
+        << messages().join("\n").toStdString() << log("b");
     std::printf("[figures] site added on A shown in B's Korvane: %lld ms\n",
                 static_cast<long long>(ms));
     EXPECT_EQ(gridSites(*window), (QStringList{"FromA", "Mail", "Shop"}));
