@@ -3,6 +3,7 @@
 #include "korvane/Main.h"
 #include "korvane/OneCopy.h"
 #include "korvane/data/DataModules.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -25,6 +26,8 @@ int runKorvane(const QString& programFolder) {
     OneCopyServer oneCopy(programFolder, [&mainFrm](int message, int wParam, int lParam) {
         mainFrm.ActivateFromOtherCopy(message, wParam, lParam);
     });
+    // Ended by the session or a kill, Korvane ends as File > Exit does.
+    ui::TerminationSignals termination([&mainFrm] { mainFrm.ExitExecute(); });
     mainFrm.show();
     return QApplication::exec();
 }
