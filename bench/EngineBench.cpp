@@ -5,15 +5,22 @@
 // machine; run with --benchmark_repetitions to get medians.
 #include "bench/BenchFolder.h"
 #include "bench/ChildWorkloads.h"
+#include "bench/EngineReads.h"
 #include "bench/EngineSites.h"
 #include "bench/SqliteSites.h"
 #include "bench/StoreWorkloads.h"
+#include "engine/storage/DatabaseFile.h"
 #include "engine/storage/PageCache.h"
+#include "engine/storage/StorageSession.h"
 #include "platform/os/Collation.h"
 
 #include <benchmark/benchmark.h>
+#include <climits>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace korvane::bench {
 namespace {
@@ -102,6 +109,7 @@ void onOpenFiles(benchmark::State& state, Run (Workloads::*workload)(), double o
     for (Contender& contender : contenders())
         contender.workloads->open(contender.file("Sites"));
     for (auto _ : state) {
+        resetEngineReads();
         std::vector<Run> runs =
             eachStore([&](Contender& c) { return (c.workloads.get()->*workload)(); });
         for (const Run& run : runs)
@@ -133,11 +141,60 @@ void W1_insert_each_committed_us_per_row(benchmark::State& state) {
     }
 }
 
+// The floor of W2 in this file's format: every used page of the file W2 made, plain in memory
+// (read before the clock starts), made into its disk image (checksum, cipher) and written
+// once to a new file in runs of pages, then synced.
+double secondsToWriteEachPageOnce(const std::string& made, const std::string& copy) {
+    engine::TABSDatabaseFile file;
+    engine::OpenDatabaseRequest request;
+    request.fileName = made;
+    request.password = kPassword;
+    request.readOnly = true;
+    file.Open(request);
+    std::vector<std::unique_ptr<engine::Page>> pages;
+    {
+        engine::StorageSession session(file.pageManager());
+        const int32_t last = file.pageManager().header().lastUsedPageNo;
+        for (int32_t pageNo = 0; pageNo <= last; ++pageNo)
+            pages.push_back(std::make_unique<engine::Page>(
+                *session.getPage(pageNo, engine::PageType::Unknown)));
+    }
+    std::vector<engine::Page*> plain;
+    for (const auto& page : pages)
+        plain.push_back(page.get());
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("Cannot make " + copy);
+    const double seconds = secondsOf([&] {
+        const std::vector<std::vector<uint8_t>> images = file.pageManager().codec().toDisk(plain);
+        off_t at = 0;
+        for (size_t first = 0; first < images.size(); first += IOV_MAX) {
+            std::vector<iovec> run;
+            ssize_t bytes = 0;
+            for (size_t i = first; i < std::min(images.size(), first + IOV_MAX); ++i) {
+                run.push_back({const_cast<uint8_t*>(images[i].data()), images[i].size()});
+                bytes += static_cast<ssize_t>(images[i].size());
+            }
+            if (::pwritev(fd, run.data(), static_cast<int>(run.size()), at) != bytes)
+                throw std::runtime_error("Cannot write " + copy);
+            at += bytes;
+        }
+        ::fdatasync(fd);
+    });
+    ::close(fd);
+    return seconds;
+}
+
 void W2_insert_100k_in_one_transaction_ms(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Run> runs = eachStore(
             [](Contender& c) { return c.workloads->insertInOneTransaction(c.freshFile("Sites")); });
         report(state, runs, 1, kMilliseconds);
+        // Beside the format's floor: the pages it made, each written once.
+        const double floor = secondsToWriteEachPageOnce(contenders()[0].file("Sites"),
+                                                        folder().freshFile("Floor.abs"));
+        state.counters["floor"] = floor / kMilliseconds;
+        state.counters["ratio_floor"] = runs[0].seconds / floor;
         // W6: the size of the files this leaves.
         state.counters["engine_MB"] = runs[0].value / 1e6;
         state.counters["sqlite_MB"] = runs[1].value / 1e6;
@@ -147,6 +204,11 @@ void W2_insert_100k_in_one_transaction_ms(benchmark::State& state) {
 
 void W3_find_site_us_per_lookup(benchmark::State& state) {
     onOpenFiles(state, &Workloads::findSites, kLookups, kMicroseconds, kLookups);
+    // Per lookup, in the last repetition: what the engine read (only it calls those).
+    const EngineReads reads = engineReads();
+    state.counters["pages_per_lookup"] = static_cast<double>(reads.pages) / kLookups;
+    state.counters["deciphered_per_lookup"] = static_cast<double>(reads.deciphered) / kLookups;
+    state.counters["records_per_lookup"] = static_cast<double>(reads.records) / kLookups;
 }
 
 void W4_all_sites_in_site_order_ms(benchmark::State& state) {
