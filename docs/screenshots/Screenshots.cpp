@@ -1,7 +1,7 @@
 // Makes the pictures of Korvane's windows for the README and the package's metainfo: a demo
 // vault in a fresh folder, the windows shown on it, each grabbed into OUTPUT_FOLDER: login.png
-// and sites.png, or with a SUFFIX login-SUFFIX.png, sites-SUFFIX.png, editor-SUFFIX.png and
-// generator-SUFFIX.png, under a dark desktop palette when "dark" follows.
+// and sites.png, or with a SUFFIX login-SUFFIX.png, sites-SUFFIX.png, editor-SUFFIX.png,
+// generator-SUFFIX.png and health-SUFFIX.png, under a dark desktop palette when "dark" follows.
 //   korvane_screenshots OUTPUT_FOLDER [SUFFIX [dark]]
 // scripts/screenshots runs it under a virtual X server, at the scales it sets.
 #include "korvane/Main.h"
@@ -10,6 +10,7 @@
 #include "korvane/dialogs/Edit.h"
 #include "korvane/dialogs/ImportDlg.h"
 #include "korvane/dialogs/PassGen.h"
+#include "korvane/dialogs/PasswordHealth.h"
 #include "platform/ui/Application.h"
 #include "tests/support/DarkPalette.h"
 
@@ -41,6 +42,9 @@ const DemoSite kSites[] = {
     {"Photo Prints", "alex_m", "Ne2!Ux8@Rk5w", "https://prints.example.net", "02"},
     {"Savings Account", "a.morgan", "Gm9$Vs4#Ct1y", "https://savings.example.com", "03"},
     {"Team Chat", "alex", "Kp1*Wb6&Xe3q", "https://chat.example.org", "01"},
+    // Two that Password Health points out: a weak password, and one used twice.
+    {"Old Forum", "alex", "sunshine1", "https://forum.example.net", "00"},
+    {"Recipe Club", "alexm", "Wq8$zN3&hY6u", "https://recipes.example.org", "02"},
 };
 
 const std::pair<const char*, const char*> kCategories[] = {
@@ -108,6 +112,20 @@ void confirmWhenAsked() {
                 confirm->CreateLnk->OnClick(confirm->CreateLnk);
                 return;
             }
+    });
+}
+
+// The window of type Frm that a command shows modally, saved from inside its modal loop and
+// then closed.
+template <class Frm> void saveWhenShown(const QString& folder, const QString& name, bool& saved) {
+    QTimer::singleShot(0, [folder, name, &saved] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* frm = qobject_cast<Frm*>(shown); frm && frm->isVisible()) {
+                saved = save(*frm, folder, name);
+                frm->done(0);
+                return;
+            }
+        saved = false;
     });
 }
 
@@ -194,5 +212,10 @@ int main(int argc, char** argv) {
     generator.show();
     generator.GenerateLnkClick();
     saved = save(generator, output, "generator") && saved;
-    return saved ? 0 : 1;
+    generator.hide();
+    // Password Health on the demo vault, from inside the modal loop the menu item starts.
+    bool healthSaved = false;
+    saveWhenShown<TPasswordHealthFrm>(output, "health", healthSaved);
+    window.PasswordHealth1->trigger();
+    return saved && healthSaved ? 0 : 1;
 }
