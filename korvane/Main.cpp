@@ -356,10 +356,11 @@ void TMainFrm::handOverToConverter() {
                                "continue. Do you want to convert the old data file to the new "
                                "format?")) {
         const QString converter = programFolder_ + "Migrava";
+        // The system's text alone does not say what failed; an address hint would mislead.
         if (!ui::services().startProgram(converter, {"-r"}))
-            ui::services().showError(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT)) +
-                                     " Suggestion: Perhaps you forgot to put \"http:\" in your "
-                                     "URL.");
+            ui::services().showError("The converter Migrava could not be started: " +
+                                     QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT)) +
+                                     ".");
     }
     // The program block ends the program instead of running the message loop.
 }

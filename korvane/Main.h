@@ -194,8 +194,9 @@ public:
     void ViewSiteInformationExecute(QObject* Sender);
     void GeneratePasswordExecute(QObject* Sender);
     void FillSiteInformation();
-    // The error box of an address that could not be opened.
-    void ReportShellError(const QString& Reason);
+    // The error box of an address that could not be opened: Reason, and a suggestion when
+    // the address names no scheme.
+    void ReportShellError(const QString& Reason, const QString& Url);
 
     // Commands on the whole vault: change the master password, backup and restore, export.
     TPasswordFrm* PasswordFrm;

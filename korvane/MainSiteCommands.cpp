@@ -12,6 +12,8 @@
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
 
+#include <QRegularExpression>
+
 namespace korvane {
 
 namespace {
@@ -274,20 +276,26 @@ void TMainFrm::GoToSiteExecute(QObject*) {
     const std::optional<QUrl> address = webAddress(url);
     if (!address) {
         ReportShellError("Korvane opens only web and mail addresses (http, https, ftp, "
-                         "mailto), not files or programs.");
+                         "mailto), not files or programs.",
+                         url);
         return;
     }
     if (!ui::services().shellOpen(address->toString(QUrl::FullyEncoded))) {
-        ReportShellError("No program could open the address.");
+        ReportShellError("No program could open the address.", url);
         return;
     }
     if (!isMinimized())
         setWindowState(windowState() | Qt::WindowMinimized);
 }
 
-void TMainFrm::ReportShellError(const QString& Reason) {
-    ui::services().showError(Reason +
-                             " Suggestion: Perhaps you forgot to put \"http:\" in your URL.");
+void TMainFrm::ReportShellError(const QString& Reason, const QString& Url) {
+    // A colon before digits ("localhost:8080") starts a port, not a scheme.
+    static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])");
+    if (scheme.match(Url.trimmed()).hasMatch())
+        ui::services().showError(Reason);
+    else
+        ui::services().showError(Reason +
+                                 "\nSuggestion: Perhaps you forgot to put \"http:\" in your URL.");
 }
 
 void TMainFrm::ViewSiteInformationExecute(QObject* Sender) {

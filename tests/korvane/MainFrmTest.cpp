@@ -353,11 +353,22 @@ TEST_F(MainFrmTest, LegacyFileAloneAsksToConvertAndStartsMigrava) {
     EXPECT_EQ(scripted.started[0].program, QString::fromStdString(folder.path()) + "/Migrava");
     EXPECT_EQ(scripted.started[0].arguments, QStringList{"-r"});
 
+    // A converter that cannot be started is named, with the system's reason.
+    scripted.messages.clear();
+    scripted.startSucceeds = false;
+    scripted.answerConfirmation(true);
+    EXPECT_FALSE(start()->appReady());
+    const QString said = messages().value(1);
+    EXPECT_TRUE(said.startsWith("The converter Migrava could not be started: ") &&
+                said.endsWith(".") && !said.contains("http:"))
+        << said.toStdString();
+
     // With Data.abs beside it the legacy file is ignored.
+    scripted.messages.clear();
     makeDatabase("pw");
     auto window = start();
     EXPECT_TRUE(window->appReady());
-    EXPECT_EQ(scripted.messages.size(), 2u);
+    EXPECT_TRUE(scripted.messages.empty());
 }
 
 } // namespace

@@ -250,21 +250,42 @@ TEST_F(SiteCommandsTest, GoToOpensOnlyWebAddressesAndHidesTheWindowAfter) {
         } else {
             EXPECT_TRUE(scripted.shellOpened.isEmpty());
             ASSERT_EQ(scripted.messages.size(), 1u);
-            EXPECT_TRUE(scripted.messages[0].text.endsWith(
-                " Suggestion: Perhaps you forgot to put \"http:\" in your URL."));
+            EXPECT_TRUE(scripted.messages[0].text.startsWith("Korvane opens only web and mail"));
             EXPECT_FALSE(window->isMinimized());
         }
     }
 }
 
-TEST_F(SiteCommandsTest, AnAddressNoProgramOpensIsReportedAndTheWindowStays) {
-    auto window = openWith({{"Site", "me", "pw", "https://bank.example"}});
+// The suggestion to add "http:" comes only for an address without a scheme, on a line of
+// its own after the reason.
+TEST_F(SiteCommandsTest, AnAddressThatCannotBeOpenedIsReportedAndTheWindowStays) {
+    const QString hint = "\nSuggestion: Perhaps you forgot to put \"http:\" in your URL.";
+    const struct {
+        const char* url;
+        QString message;
+    } cases[] = {
+        {"https://bank.example", "No program could open the address."},
+        {"mailto:me@example.org", "No program could open the address."},
+        {"www.example.com", "No program could open the address." + hint},
+        {"file:///etc/passwd", "Korvane opens only web and mail addresses (http, https, ftp, "
+                               "mailto), not files or programs."},
+        {"/usr/bin/xterm", "Korvane opens only web and mail addresses (http, https, ftp, "
+                           "mailto), not files or programs." +
+                               hint},
+    };
+    std::vector<SiteRow> sites;
+    for (const auto& c : cases)
+        sites.push_back({c.url, "me", "pw", c.url});
+    auto window = openWith(sites);
     scripted.shellOpenSucceeds = false;
-    window->GoToAc->trigger();
-    EXPECT_EQ(scripted.shellOpened, QStringList{"https://bank.example"});
-    ASSERT_EQ(scripted.messages.size(), 1u);
-    EXPECT_TRUE(scripted.messages[0].text.endsWith("in your URL."));
-    EXPECT_FALSE(window->isMinimized());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(LocateSite(*window->activeDataSet(), c.url));
+        scripted.messages.clear();
+        window->GoToAc->trigger();
+        EXPECT_EQ(messages(), QStringList{c.message});
+        EXPECT_FALSE(window->isMinimized());
+    }
 }
 
 TEST_F(SiteCommandsTest, SiteInformationShowsTheSiteAndClosesBeforeTheNextCommand) {
