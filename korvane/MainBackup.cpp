@@ -146,9 +146,10 @@ void TMainFrm::Restore1Click() {
     if (!CheckAvailability())
         return;
     ModalFormScope modal(AModalFormVisible);
-    if (!ui::services().confirm("Restore will replace all your current passwords and settings "
-                                "with the passwords and settings in your backup folder.  Do you "
-                                "want to go ahead?"))
+    if (!ui::services().confirmDelete(
+            "Restore will replace all your current passwords and settings "
+            "with the passwords and settings in your backup folder.  Do you "
+            "want to go ahead?"))
         return;
     const QString vault = QString::fromStdString(modules_.DataMod.DatabaseFileName());
     const QString vaultName = QFileInfo(vault).fileName();

@@ -219,7 +219,7 @@ void TMainFrm::DeleteSiteExecute(QObject*) {
         if (!findCurrentSite())
             return;
         const std::string site = passwords.Site();
-        if (!ui::services().confirm("Are you sure you want to delete " + text(site) + "?"))
+        if (!ui::services().confirmDelete("Are you sure you want to delete " + text(site) + "?"))
             return;
         // Changed on disk while the question was up: asked again of the vault as it is now.
         switch (CheckVaultOnDisk(false)) {

@@ -262,8 +262,8 @@ void TCategoryEditFrm::DeleteLnkClick() {
     runTime.Close();
     if (sites > 0) {
         ui::services().showError("Category is being used. Cannot delete it.");
-    } else if (ui::services().confirm("Are you sure you want to delete " +
-                                      QString::fromStdString(table.LabelTxt()) + "?")) {
+    } else if (ui::services().confirmDelete("Are you sure you want to delete " +
+                                            QString::fromStdString(table.LabelTxt()) + "?")) {
         table.Delete();
         FCategoryChanged = true;
     }

@@ -25,6 +25,11 @@ std::unique_ptr<QMessageBox> makeMessageBox(MessageKind kind, const QString& tex
         box->setIcon(QMessageBox::Question);
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case MessageKind::DeleteConfirmation:
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        break;
     case MessageKind::Information:
         box->setIcon(QMessageBox::Information);
         box->setStandardButtons(QMessageBox::Ok);

@@ -15,7 +15,10 @@ namespace korvane::ui {
 enum class MessageKind {
     Error,        // one OK button
     Confirmation, // Yes and No
-    Information,  // OK
+    // Yes and No, with No the default: the question before something is deleted or replaced,
+    // so that Enter alone never destroys anything.
+    DeleteConfirmation,
+    Information, // OK
 };
 
 struct FileFilter {
@@ -70,6 +73,9 @@ public:
     void showInformation(const QString& text) { messageBox(MessageKind::Information, text); }
     bool confirm(const QString& text) {
         return messageBox(MessageKind::Confirmation, text) == mrYes;
+    }
+    bool confirmDelete(const QString& text) {
+        return messageBox(MessageKind::DeleteConfirmation, text) == mrYes;
     }
     // A password as clipboard text, marked so that clipboard managers keep it out of their
     // history.

@@ -73,7 +73,8 @@ TEST_F(BackupRestoreTest, BackupThenRestoreBringsBackTheSitesAndSettingsWithPriv
     ::chmod(backupFile("Data.abs").c_str(), 0444);
     restore(*window, backupFolder());
 
-    EXPECT_TRUE(scripted.messages.size() == 1 && scripted.messages[0].text == restoreQuestion)
+    EXPECT_TRUE(scripted.messages.size() == 1 && scripted.messages[0].text == restoreQuestion &&
+                scripted.messages[0].kind == ui::MessageKind::DeleteConfirmation)
         << messages().join("\n").toStdString();
     EXPECT_TRUE(modules.DataMod.Connected());
     EXPECT_EQ(shownSites(), (std::vector<std::string>{"Bank", "Mail"}));

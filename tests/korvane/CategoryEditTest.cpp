@@ -65,6 +65,7 @@ TEST_F(CategoryEditTest, AddRenameAndDeleteAreFollowedByTheTabsAndCounts) {
     });
     EXPECT_EQ(messages(), (QStringList{"Are you sure you want to delete Old?",
                                        "Category is being used. Cannot delete it."}));
+    EXPECT_EQ(scripted.messages[0].kind, ui::MessageKind::DeleteConfirmation) << "No by Enter";
     EXPECT_EQ(storedCategories(), (std::map<std::string, std::string>{
                                       {"None", "00"}, {"Travel", "3"}, {"money", "1"}}));
     EXPECT_EQ(tabTexts(*window), (QStringList{"All Sites  3", "money  2", "Travel  0"}));

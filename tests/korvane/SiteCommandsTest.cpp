@@ -95,6 +95,7 @@ TEST_F(SiteCommandsTest, DeleteAsksAndNoChangesNothing) {
     scripted.answerConfirmation(false);
     window->DelAc->trigger();
     EXPECT_EQ(messages(), QStringList{"Are you sure you want to delete Mail?"});
+    EXPECT_EQ(scripted.messages[0].kind, ui::MessageKind::DeleteConfirmation) << "No by Enter";
     EXPECT_EQ(gridSites(*window), (QStringList{"Mail", "Shop"}));
     EXPECT_EQ(storedSites().size(), 2u);
 

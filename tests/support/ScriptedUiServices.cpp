@@ -21,7 +21,7 @@ void ScriptedUiServices::setClipboardData(std::unique_ptr<QMimeData> data) {
 
 int ScriptedUiServices::messageBox(ui::MessageKind kind, const QString& text) {
     messages.push_back({kind, text});
-    if (kind != ui::MessageKind::Confirmation)
+    if (kind != ui::MessageKind::Confirmation && kind != ui::MessageKind::DeleteConfirmation)
         return ui::mrOk;
     if (confirmations.empty()) {
         unanswered << "confirmation: " + text;

@@ -130,10 +130,16 @@ TEST(UiServicesTest, MessageBoxesOfTheThreeKinds) {
         MessageKind kind;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton byEnter; // NoButton: the style's choice
     } cases[] = {
-        {MessageKind::Error, QMessageBox::Critical, QMessageBox::Ok},
-        {MessageKind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},
-        {MessageKind::Information, QMessageBox::Information, QMessageBox::Ok},
+        {MessageKind::Error, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton},
+        {MessageKind::Confirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::NoButton},
+        // Enter alone never deletes.
+        {MessageKind::DeleteConfirmation, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No},
+        {MessageKind::Information, QMessageBox::Information, QMessageBox::Ok,
+         QMessageBox::NoButton},
     };
     for (const auto& c : cases) {
         const auto box = makeMessageBox(c.kind, "The text");
@@ -142,6 +148,8 @@ TEST(UiServicesTest, MessageBoxesOfTheThreeKinds) {
         EXPECT_EQ(box->icon(), c.icon);
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->parentWidget(), nullptr); // the default position, centred on screen
+        if (c.byEnter != QMessageBox::NoButton)
+            EXPECT_EQ(box->defaultButton(), box->button(c.byEnter));
     }
 }
 
