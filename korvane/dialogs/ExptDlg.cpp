@@ -5,10 +5,12 @@
 #include "platform/ui/UiServices.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -183,8 +185,14 @@ void TExportDlg::SelectLnkClick() {
         UpdateLinks();
         return;
     }
-    FileNameEd->setText(chosen.fileName);
-    FileNameEd->setToolTip(chosen.fileName);
+    // A desktop's own dialog may leave the suffix to us: it follows the chosen filter.
+    QString fileName = chosen.fileName;
+    const QString suffix = ui::suffixOf(
+        exportFilters[std::clamp<std::size_t>(chosen.filterIndex, 0, exportFilters.size() - 1)]);
+    if (QFileInfo(fileName).suffix().isEmpty() && !suffix.isEmpty())
+        fileName += "." + suffix;
+    FileNameEd->setText(fileName);
+    FileNameEd->setToolTip(fileName);
     WriteGauge->setValue(0);
     fixLayoutFor(chosen.filterIndex);
     SettingsPnl->show();

@@ -69,6 +69,14 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FileDialogRequest& request) {
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
     dialog->setDefaultSuffix(request.defaultSuffix);
+    // The suffix follows the filter: a name typed under "CSV (*.csv)" becomes name.csv.
+    QFileDialog* shown = dialog.get();
+    QObject::connect(shown, &QFileDialog::filterSelected, shown,
+                     [shown, filters = request.filters](const QString& selected) {
+                         for (const FileFilter& filter : filters)
+                             if (nameFilter(filter) == selected)
+                                 shown->setDefaultSuffix(suffixOf(filter));
+                     });
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     return dialog;

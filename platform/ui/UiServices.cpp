@@ -3,8 +3,15 @@
 #include "platform/ui/QtUiServices.h"
 
 #include <QMimeData>
+#include <QRegularExpression>
 
 namespace korvane::ui {
+
+QString suffixOf(const FileFilter& filter) {
+    static const QRegularExpression single("^\\*\\.([A-Za-z0-9]+)$");
+    const QRegularExpressionMatch match = single.match(filter.pattern);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
 namespace {
 
 UiServices*& current() {

@@ -26,6 +26,10 @@ struct FileFilter {
     QString pattern; // "*.abs"; several patterns separated by blanks
 };
 
+// The suffix a name typed without one gets under filter: "csv" for "*.csv"; none for a
+// filter of several patterns or of every file.
+QString suffixOf(const FileFilter& filter);
+
 enum class FileDialogKind { Open, Save };
 
 struct FileDialogRequest {
@@ -34,7 +38,9 @@ struct FileDialogRequest {
     QString initialFolder; // empty: the dialog's own choice
     QString fileName;      // proposed name
     std::vector<FileFilter> filters;
-    QString defaultSuffix; // "txt", added to a typed name without one
+    // "txt", added to a typed name without one while no filter's own suffix applies: the
+    // suffix follows the filter the user chooses.
+    QString defaultSuffix;
     bool mustExist = false;
 };
 

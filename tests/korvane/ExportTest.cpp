@@ -146,6 +146,34 @@ TEST_F(ExportCommandTest, TheCommandExportsEverySiteAndClosesItsQuery) {
     EXPECT_EQ(request.filters[2].name, "Other");
 }
 
+// A name typed without a suffix gets the chosen filter's, not always "txt".
+TEST_F(ExportCommandTest, ANameWithoutSuffixGetsTheChosenFiltersSuffix) {
+    auto window = openWith(sites);
+    const struct {
+        const char* typed;
+        int filterIndex;
+        const char* written;
+    } cases[] = {
+        {"sites", 1, "sites.csv"},
+        {"sites", 0, "sites.txt"},
+        {"sites", 2, "sites"},
+        {"sites.dat", 1, "sites.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.filterIndex));
+        scripted.answerFileDialog(QString::fromStdString(file(c.typed)), c.filterIndex);
+        QString shown;
+        scripted.answerModal([&](QDialog& form) {
+            auto& dlg = dynamic_cast<TExportDlg&>(form);
+            click(dlg.SelectLnk);
+            shown = dlg.FileNameEd->text();
+            click(dlg.CloseLnk);
+        });
+        window->ExportAc->trigger();
+        EXPECT_EQ(shown, QString::fromStdString(file(c.written)));
+    }
+}
+
 TEST_F(ExportCommandTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
     auto window = openWith(sites);
     scripted.answerFileDialog(QString::fromStdString(file("no such folder/sites.txt")), 0);

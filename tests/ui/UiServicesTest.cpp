@@ -209,6 +209,13 @@ TEST(UiServicesTest, FileDialogsShowTheirFilters) {
     EXPECT_EQ(dialog->nameFilters(),
               (QStringList{"Text (Tab delimited) (*.txt)", "CSV (Comma delimited) (*.csv)"}));
     EXPECT_EQ(dialog->defaultSuffix(), "txt");
+    // The suffix follows the filter the user picks.
+    emit dialog->filterSelected("CSV (Comma delimited) (*.csv)");
+    EXPECT_EQ(dialog->defaultSuffix(), "csv");
+    emit dialog->filterSelected("Text (Tab delimited) (*.txt)");
+    EXPECT_EQ(dialog->defaultSuffix(), "txt");
+    EXPECT_EQ(suffixOf({"Other", "*.*"}), "");
+    EXPECT_EQ(suffixOf({"Passwords", "*.abs *.ABS"}), "");
 
     request = FileDialogRequest();
     request.mustExist = true;
