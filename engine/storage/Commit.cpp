@@ -190,8 +190,16 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     writePreamble(marked);
     if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
-    for (const auto& [pageNo, image] : images)
-        file_->writeAt(image.data(), image.size(), layout_.pageOffset(pageNo));
+    // Pages that follow one another on disk go in one write.
+    for (auto run = images.begin(); run != images.end();) {
+        std::vector<std::span<const uint8_t>> parts;
+        auto next = run;
+        for (int32_t pageNo = run->first; next != images.end() && next->first == pageNo;
+             ++next, ++pageNo)
+            parts.emplace_back(next->second);
+        file_->writeRunAt(parts, layout_.pageOffset(run->first));
+        run = next;
+    }
     if (pendingObjectId_) {
         uint8_t bytes[4];
         writeLE<int32_t>(bytes, *pendingObjectId_);

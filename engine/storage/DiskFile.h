@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace korvane::engine {
 
@@ -19,6 +21,14 @@ public:
     // Reads up to count bytes; fewer only at the end of the file.
     virtual size_t readAt(void* buffer, size_t count, uint64_t offset) = 0;
     virtual void writeAt(const void* buffer, size_t count, uint64_t offset) = 0;
+    // The parts one after another from offset: one write each, unless the file can do it
+    // at once.
+    virtual void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset) {
+        for (const std::span<const uint8_t>& part : parts) {
+            writeAt(part.data(), part.size(), offset);
+            offset += part.size();
+        }
+    }
     virtual uint64_t size() = 0;
     virtual void resize(uint64_t size) = 0;
     // Makes everything written so far durable.

@@ -21,6 +21,9 @@ public:
     void writeAt(const void* buffer, size_t count, uint64_t offset) override {
         file_.writeAt(buffer, count, offset);
     }
+    void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset) override {
+        file_.writeRunAt(parts, offset);
+    }
     uint64_t size() override { return file_.size(); }
     void resize(uint64_t size) override { file_.resize(size); }
     void sync() override { file_.sync(); }

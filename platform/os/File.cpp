@@ -2,10 +2,13 @@
 
 #include "Exception.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -123,6 +126,32 @@ void File::writeAt(const void* buffer, size_t count, uint64_t offset) {
             fail("Cannot write file", path_);
         }
         done += static_cast<size_t>(n);
+    }
+}
+
+void File::writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset) {
+    for (size_t first = 0; first < parts.size();) {
+        const size_t count = std::min<size_t>(parts.size() - first, IOV_MAX);
+        std::vector<iovec> run(count);
+        size_t bytes = 0;
+        for (size_t i = 0; i < count; ++i) {
+            run[i] = {const_cast<uint8_t*>(parts[first + i].data()), parts[first + i].size()};
+            bytes += parts[first + i].size();
+        }
+        ssize_t n = ::pwritev(fd_, run.data(), static_cast<int>(count), static_cast<off_t>(offset));
+        if (n < 0 && errno != EINTR)
+            fail("Cannot write file", path_);
+        // Cut short (or interrupted): the rest of this run part by part.
+        size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+        for (size_t i = 0, at = 0; i < count && done < bytes; at += run[i].iov_len, ++i)
+            if (at + run[i].iov_len > done) {
+                const size_t skip = done - at;
+                writeAt(static_cast<const uint8_t*>(run[i].iov_base) + skip, run[i].iov_len - skip,
+                        offset + done);
+                done = at + run[i].iov_len;
+            }
+        offset += bytes;
+        first += count;
     }
 }
 

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace korvane {
 
@@ -59,6 +61,8 @@ public:
     // Reads up to count bytes; fewer only at the end of the file.
     size_t readAt(void* buffer, size_t count, uint64_t offset) const;
     void writeAt(const void* buffer, size_t count, uint64_t offset);
+    // The parts one after another from offset, in as few system calls as the system allows.
+    void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset);
     uint64_t size() const;
     FileStamp stamp() const;
     void resize(uint64_t size);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -89,6 +90,23 @@ TEST(File, PositionedReadWriteAndShortReadAtEnd) {
     f.resize(11);
     EXPECT_EQ(f.readAt(buf, 8, 10), 1u);
     f.sync();
+}
+
+TEST(File, ARunOfPartsLandsBackToBackFromItsOffset) {
+    // More parts than one system call takes, of sizes that do not line up.
+    std::vector<std::vector<uint8_t>> parts;
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < 1500; ++i) {
+        parts.emplace_back(1 + i % 7, static_cast<uint8_t>(i));
+        expected.insert(expected.end(), parts.back().begin(), parts.back().end());
+    }
+    test::TempDir dir;
+    File f = File::create(dir.file("db"), FileShare::Shared);
+    f.writeRunAt({parts.begin(), parts.end()}, 5);
+    EXPECT_EQ(f.size(), 5 + expected.size());
+    std::vector<uint8_t> back(expected.size());
+    ASSERT_EQ(f.readAt(back.data(), back.size(), 5), back.size());
+    EXPECT_EQ(back, expected);
 }
 
 // The mode bits of path.
