@@ -3,6 +3,7 @@
 #include "platform/ui/DialogFrame.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/WindowHints.h"
 
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@ TTimedExitFrm::TTimedExitFrm(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Exiting...");
     // A fixed dialog border without border icons: nothing to close or move it by.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::drawOnlyFlaggedBorderIcons(*this);
     setFixedSize(334, 72);
     setFont(ui::tahoma8());
 

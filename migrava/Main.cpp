@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowHints.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -138,6 +139,8 @@ void TMainFrm::buildControls() {
 void TMainFrm::FormCreate(const QStringList& arguments) {
     FDataBaseFileName.clear();
     FPassword.clear();
+    // The window manager draws the border icons of the flags set below, and no others.
+    ui::drawOnlyFlaggedBorderIcons(*this);
     if (arguments.size() == 1 || arguments.size() == 2) {
         if (arguments[0].toLower() != "-r") {
             ui::services().showError("Incorrect parameter 1 (-r)");

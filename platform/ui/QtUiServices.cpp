@@ -1,5 +1,7 @@
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/ui/WindowHints.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,6 +16,10 @@ namespace korvane::ui {
 
 std::unique_ptr<QMessageBox> makeMessageBox(MessageKind kind, const QString& text) {
     auto box = std::make_unique<QMessageBox>();
+    // A title and a close box; nothing to minimise or maximise.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+    drawOnlyFlaggedBorderIcons(*box);
     box->setWindowTitle(QCoreApplication::applicationName());
     box->setText(text);
     switch (kind) {

@@ -1,6 +1,7 @@
 // The converter's window: command line, enable rules, result texts and the return to Korvane,
 // over a scripted conversion and scripted message boxes.
 #include "migrava/Main.h"
+#include "platform/ui/WindowHints.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -98,6 +99,8 @@ TEST_F(MainFrmTest, CommandLineChoosesTheModeOrEndsWithTheFirstError) {
             EXPECT_EQ(frm->ForceConvertCb->isVisibleTo(frm.get()), interactive);
             EXPECT_EQ(frm->CancelBtn->isVisibleTo(frm.get()), !interactive);
             EXPECT_EQ(frm->windowFlags().testFlag(Qt::WindowCloseButtonHint), interactive);
+            // The window manager is told so: no close function in the command-line run.
+            EXPECT_EQ(ui::motifHints(frm->windowFlags())[1] & 32u, interactive ? 32u : 0u);
             EXPECT_EQ(frm->KorvaneFile(), interactive ? QString() : kFolder + "Korvane");
             EXPECT_TRUE(frm->DataFileEd->isReadOnly());
         }
