@@ -5,23 +5,36 @@
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
+#include <QTimer>
+#include <memory>
+
 namespace korvane {
 
-AutomaticBackups TMainFrm::automaticBackups() {
-    // Each copy is checked under the master password in force: the one it is encrypted with.
-    auto check = [this](const std::string& copy) {
-        std::string password = modules_.DataMod.Password();
-        try {
-            std::vector<std::string> problems = TDataMod::CheckFile(copy, password);
-            wipeSecret(password);
-            return problems;
-        } catch (...) {
-            wipeSecret(password);
-            throw;
-        }
+namespace {
+
+// A copy of a password, wiped when the last holder lets it go.
+using SharedSecret = std::shared_ptr<std::string>;
+SharedSecret sharedSecret(std::string secret) {
+    return SharedSecret(new std::string(std::move(secret)), [](std::string* kept) {
+        wipeSecret(*kept);
+        delete kept;
+    });
+}
+
+AutomaticBackups backupsOf(const std::string& vault, const QString& settings,
+                           AutomaticBackups::Clock clock, SharedSecret password) {
+    // Each copy is checked under the master password it is encrypted with.
+    auto check = [password](const std::string& copy) {
+        return TDataMod::CheckFile(copy, *password);
     };
-    return AutomaticBackups(modules_.DataMod.DatabaseFileName(), IniFileName.toStdString(), check,
-                            backupClock_);
+    return AutomaticBackups(vault, settings.toStdString(), check, std::move(clock));
+}
+
+} // namespace
+
+AutomaticBackups TMainFrm::automaticBackups() {
+    return backupsOf(modules_.DataMod.DatabaseFileName(), IniFileName, backupClock_,
+                     sharedSecret(modules_.DataMod.Password()));
 }
 
 bool TMainFrm::BackUpBeforeWholeVaultChange(const QString& change, const QString& spare) {
@@ -39,8 +52,18 @@ bool TMainFrm::BackUpBeforeWholeVaultChange(const QString& change, const QString
 void TMainFrm::BackUpAtFirstLoginOfDay() {
     try {
         AutomaticBackups backups = automaticBackups();
-        if (!backups.madeToday())
-            backups.make("daily");
+        if (backups.madeToday())
+            return;
+        const std::string copy = backups.copy("daily");
+        // The login waits for the copy only: the check runs once the site list is shown, under
+        // the password of this login (automaticBackups keeps it).
+        QTimer::singleShot(0, this, [copy, checked = std::move(backups)]() mutable {
+            try {
+                checked.finish(copy);
+            } catch (const std::exception& error) {
+                ui::services().showError(QString::fromStdString(error.what()));
+            }
+        });
     } catch (const std::exception& error) {
         ui::services().showError(QString::fromStdString(error.what()));
     }

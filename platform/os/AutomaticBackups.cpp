@@ -93,9 +93,12 @@ bool AutomaticBackups::madeToday() {
     });
 }
 
-std::string AutomaticBackups::make(const std::string& occasion, const std::string& spare) {
+namespace {
+
+// Runs a step of a backup; what fails in it is an EBackupFailed that says so.
+template <class Step> std::string failingAsBackup(Step step) {
     try {
-        return makeChecked(occasion, spare);
+        return step();
     } catch (const EBackupFailed&) {
         throw;
     } catch (const std::exception& error) {
@@ -104,7 +107,21 @@ std::string AutomaticBackups::make(const std::string& occasion, const std::strin
     }
 }
 
-std::string AutomaticBackups::makeChecked(const std::string& occasion, const std::string& spare) {
+} // namespace
+
+std::string AutomaticBackups::make(const std::string& occasion, const std::string& spare) {
+    return finish(copy(occasion), spare);
+}
+
+std::string AutomaticBackups::copy(const std::string& occasion) {
+    return failingAsBackup([&] { return copyUnchecked(occasion); });
+}
+
+std::string AutomaticBackups::finish(const std::string& name, const std::string& spare) {
+    return failingAsBackup([&] { return finishChecked(name, spare); });
+}
+
+std::string AutomaticBackups::copyUnchecked(const std::string& occasion) {
     const std::string parent = folderOf(vault_);
     ops_.makeFolder(withoutSeparator(folder_));
     ops_.syncFolder(parent);
@@ -117,36 +134,47 @@ std::string AutomaticBackups::makeChecked(const std::string& occasion, const std
         name = base + " " + std::to_string(n);
 
     const std::string scrap = folder_ + name + kScrapSuffix;
-    const std::string copiedVault = scrap + "/" + fileNameOf(vault_);
     ops_.makeFolder(scrap);
     try {
-        replaceFileWith(copiedVault, ops_.readAll(vault_), 0600, ops_);
+        replaceFileWith(scrap + "/" + fileNameOf(vault_), ops_.readAll(vault_), 0600, ops_);
         if (!settings_.empty() && ops_.fileExists(settings_))
             replaceFileWith(scrap + "/" + fileNameOf(settings_), ops_.readAll(settings_), 0600,
                             ops_);
-
-        std::vector<std::string> problems;
-        try {
-            problems = check_(copiedVault);
-        } catch (const std::exception& error) {
-            problems = {error.what()};
-        }
-        if (!problems.empty())
-            throw EBackupFailed(
-                "The automatic backup of \"" + vault_ +
-                "\" failed its integrity check and was removed: " + problems.front());
     } catch (...) {
-        try {
-            removeCopyFolder(name + kScrapSuffix);
-        } catch (const std::exception&) {
-            // The first failure is the one to report; the next backup clears the scrap.
-        }
+        discardScrap(name);
         throw;
+    }
+    return name;
+}
+
+std::string AutomaticBackups::finishChecked(const std::string& name, const std::string& spare) {
+    const std::string scrap = folder_ + name + kScrapSuffix;
+    const std::string copiedVault = scrap + "/" + fileNameOf(vault_);
+    std::vector<std::string> problems;
+    try {
+        if (!ops_.fileExists(copiedVault))
+            throw EBackupFailed("the copy \"" + copiedVault + "\" is gone");
+        problems = check_(copiedVault);
+    } catch (const std::exception& error) {
+        problems = {error.what()};
+    }
+    if (!problems.empty()) {
+        discardScrap(name);
+        throw EBackupFailed("The automatic backup of \"" + vault_ +
+                            "\" failed its integrity check and was removed: " + problems.front());
     }
     ops_.rename(scrap, folder_ + name);
     ops_.syncFolder(withoutSeparator(folder_));
     removeBeyondKept(spare);
     return folder_ + name + "/";
+}
+
+void AutomaticBackups::discardScrap(const std::string& name) {
+    try {
+        removeCopyFolder(name + kScrapSuffix);
+    } catch (const std::exception&) {
+        // The first failure is the one to report; the next backup clears the scrap.
+    }
 }
 
 // Removes a folder of this class with what it holds (files only: it makes no others).

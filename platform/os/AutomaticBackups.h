@@ -53,6 +53,13 @@ public:
     // even when it is beyond the newest kKept.
     std::string make(const std::string& occasion, const std::string& spare = {});
 
+    // make in two halves, for a caller that must not wait for the check: copy writes the
+    // copy into its scrap folder and gives its name; finish checks it, puts it in place and
+    // removes the copies beyond kKept, giving its folder. No other copy may be begun between
+    // the two (a new copy clears what scrap it finds). Both throw EBackupFailed.
+    std::string copy(const std::string& occasion);
+    std::string finish(const std::string& name, const std::string& spare = {});
+
     // Whether a copy was made on the clock's present local day (false when the folder of the
     // copies cannot be read).
     bool madeToday();
@@ -61,7 +68,10 @@ public:
     std::vector<std::string> copies();
 
 private:
-    std::string makeChecked(const std::string& occasion, const std::string& spare);
+    std::string copyUnchecked(const std::string& occasion);
+    std::string finishChecked(const std::string& name, const std::string& spare);
+    // Removes the scrap folder of the copy name, quietly.
+    void discardScrap(const std::string& name);
     void removeCopyFolder(const std::string& name);
     void removeScraps();
     void removeBeyondKept(const std::string& spare);

@@ -28,6 +28,8 @@ protected:
         window->setBackupClock([this] { return now; });
         logIn(*window, "pw");
         EXPECT_TRUE(modules.DataMod.Connected());
+        // The day's copy is checked once the login is done.
+        QCoreApplication::processEvents();
         addSites(sites);
         window->RefreshSiteLists();
         return window;
@@ -36,6 +38,7 @@ protected:
         window.LoginBtnClick();
         logIn(window, "pw");
         ASSERT_TRUE(modules.DataMod.Connected());
+        QCoreApplication::processEvents();
     }
     std::vector<std::string> copies() {
         AutomaticBackups backups(file("Data.abs"), "", {});
@@ -73,7 +76,11 @@ TEST_F(VaultBackupsTest, TheFirstLoginOfEachDayMakesOneCopy) {
     logInAgain(*window);
     EXPECT_EQ(copies().size(), 1u);
     now += 10h; // 01:00 the next day
-    logInAgain(*window);
+    // The login waits for the copy, not for its check: the copy counts once checked.
+    window->LoginBtnClick();
+    logIn(*window, "pw");
+    EXPECT_EQ(copies().size(), 1u);
+    QCoreApplication::processEvents();
     EXPECT_EQ(copies(),
               (std::vector<std::string>{"2027-01-03 10.00.00 daily", "2027-01-04 01.00.00 daily"}));
     // The day's copy holds the vault as the login found it.
