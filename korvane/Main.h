@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -425,6 +426,15 @@ private:
     QString vaultUnavailable_;
     QString programFolder_;
     AutomaticBackups::Clock backupClock_ = std::chrono::system_clock::now;
+    // The day's copy while it waits for its check, with the backups (and password) it was
+    // made under.
+    struct PendingCopy {
+        AutomaticBackups backups;
+        std::string name;
+    };
+    std::optional<PendingCopy> pendingDailyCopy_;
+    // Checks the day's copy now if it still waits, and puts it in place.
+    void finishDailyCopy();
     // Installed copy: where the data lives instead of the program folder.
     QString dataFolder_;
     TDataModules& modules_;

@@ -37,7 +37,20 @@ AutomaticBackups TMainFrm::automaticBackups() {
                      sharedSecret(modules_.DataMod.Password()));
 }
 
+void TMainFrm::finishDailyCopy() {
+    if (!pendingDailyCopy_)
+        return;
+    PendingCopy pending = std::move(*pendingDailyCopy_);
+    pendingDailyCopy_.reset();
+    try {
+        pending.backups.finish(pending.name);
+    } catch (const std::exception& error) {
+        ui::services().showError(QString::fromStdString(error.what()));
+    }
+}
+
 bool TMainFrm::BackUpBeforeWholeVaultChange(const QString& change, const QString& spare) {
+    finishDailyCopy();
     try {
         automaticBackups().make("before " + change.toStdString(), spare.toStdString());
         return true;
@@ -55,15 +68,10 @@ void TMainFrm::BackUpAtFirstLoginOfDay() {
         if (backups.madeToday())
             return;
         const std::string copy = backups.copy("daily");
-        // The login waits for the copy only: the check runs once the site list is shown, under
-        // the password of this login (automaticBackups keeps it).
-        QTimer::singleShot(0, this, [copy, checked = std::move(backups)]() mutable {
-            try {
-                checked.finish(copy);
-            } catch (const std::exception& error) {
-                ui::services().showError(QString::fromStdString(error.what()));
-            }
-        });
+        // The login waits for the copy only: the check follows once the site list is shown,
+        // or before another copy is begun, under the password of this login (kept by backups).
+        pendingDailyCopy_.emplace(PendingCopy{std::move(backups), copy});
+        QTimer::singleShot(0, this, [this] { finishDailyCopy(); });
     } catch (const std::exception& error) {
         ui::services().showError(QString::fromStdString(error.what()));
     }
