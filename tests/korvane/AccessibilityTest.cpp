@@ -67,6 +67,7 @@ TEST_F(AccessibilityTest, EveryDialogIsUsableByKeysAndTellsNoPassword) {
         {"SelCatFrm", [&] { window->SelCatAc->trigger(); }},
         {"MultiSiteCatFrm", [&] { window->MulCatAc->trigger(); }},
         {"ExportDlg", [&] { window->ExportAc->trigger(); }},
+        {"PasswordHealthFrm", [&] { window->PasswordHealth1->trigger(); }},
     };
     for (const auto& dialog : dialogs) {
         SCOPED_TRACE(dialog.form);

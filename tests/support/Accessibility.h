@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <functional>
 
 namespace korvane::test {
@@ -87,6 +88,8 @@ inline std::optional<QAccessible::Role> expectedRole(const QWidget* control) {
         return QAccessible::Table;
     if (qobject_cast<const QListView*>(control))
         return QAccessible::List;
+    if (qobject_cast<const QTreeView*>(control))
+        return QAccessible::Tree;
     if (qobject_cast<const QTabBar*>(control))
         return QAccessible::PageTabList;
     return std::nullopt;
