@@ -3,6 +3,7 @@
 #include "engine/api/ABSQuery.h"
 #include "korvane/data/CategoryCodes.h"
 #include "korvane/data/DataModules.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 #include <map>
@@ -27,6 +28,14 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& databaseName,
     }
     query.Close();
     return rows;
+}
+
+// The categories only: nothing else of the vault is read for them.
+std::vector<std::pair<std::string, std::string>> categoriesOf(const std::string& databaseName) {
+    std::vector<std::pair<std::string, std::string>> categories;
+    for (auto& row : rowsOf(databaseName, "select Code, Label from Categories", 2))
+        categories.emplace_back(std::move(row[0]), std::move(row[1]));
+    return categories;
 }
 
 std::string labelOf(const TVaultSites& vault, const std::string& code) {
@@ -57,7 +66,7 @@ std::vector<std::string> differingFields(const TMergeSite& a, const TMergeSite& 
 class CategoryCodes {
 public:
     explicit CategoryCodes(TDataModules& modules)
-        : modules_(modules), known_(readVaultSites("ABSData").Categories) {}
+        : modules_(modules), known_(categoriesOf("ABSData")) {}
     std::string codeFor(const std::string& label) {
         for (const auto& [code, known] : known_)
             if (known == label)
@@ -95,14 +104,60 @@ void writeFields(TPasswordMod& passwords, const TMergeSite& site, const std::str
 
 } // namespace
 
+TMergeSite::TMergeSite(std::string site, std::string userName, std::string password,
+                       std::string note, std::string url, std::string category)
+    : Site(std::move(site)), UserName(std::move(userName)), Password(password),
+      Note(std::move(note)), URL(std::move(url)), Category(std::move(category)) {
+    wipeSecret(password);
+}
+
+TMergeSite::TMergeSite(TMergeSite&& other) noexcept
+    : Site(std::move(other.Site)), UserName(std::move(other.UserName)), Password(other.Password),
+      Note(std::move(other.Note)), URL(std::move(other.URL)), Category(std::move(other.Category)) {
+    wipeSecret(other.Password);
+}
+
+TMergeSite& TMergeSite::operator=(const TMergeSite& other) {
+    if (this != &other) {
+        wipeSecret(Password);
+        Site = other.Site;
+        UserName = other.UserName;
+        Password = other.Password;
+        Note = other.Note;
+        URL = other.URL;
+        Category = other.Category;
+    }
+    return *this;
+}
+
+TMergeSite& TMergeSite::operator=(TMergeSite&& other) noexcept {
+    if (this != &other) {
+        wipeSecret(Password);
+        Site = std::move(other.Site);
+        UserName = std::move(other.UserName);
+        Password = other.Password;
+        wipeSecret(other.Password);
+        Note = std::move(other.Note);
+        URL = std::move(other.URL);
+        Category = std::move(other.Category);
+    }
+    return *this;
+}
+
+TMergeSite::~TMergeSite() {
+    wipeSecret(Password);
+}
+
 TVaultSites readVaultSites(const std::string& databaseName) {
     TVaultSites vault;
-    for (auto& row : rowsOf(databaseName, "select Code, Label from Categories", 2))
-        vault.Categories.emplace_back(row[0], row[1]);
-    for (auto& row :
-         rowsOf(databaseName, "select Site, UserName, Password, Note, URL, Category from Passwords",
-                6))
-        vault.Sites.push_back({row[0], row[1], row[2], row[3], row[4], labelOf(vault, row[5])});
+    vault.Categories = categoriesOf(databaseName);
+    std::vector<std::vector<std::string>> rows = rowsOf(
+        databaseName, "select Site, UserName, Password, Note, URL, Category from Passwords", 6);
+    for (auto& row : rows) {
+        vault.Sites.emplace_back(std::move(row[0]), std::move(row[1]), row[2], std::move(row[3]),
+                                 std::move(row[4]), labelOf(vault, row[5]));
+        wipeSecret(row[2]);
+    }
     return vault;
 }
 

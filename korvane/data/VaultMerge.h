@@ -12,8 +12,17 @@ class TDataModules;
 
 // A site as two vaults are compared: its fields, its category by label (codes are each
 // vault's own).
+// The password is wiped wherever a copy ends: destroyed, assigned over or moved from.
 struct TMergeSite {
     std::string Site, UserName, Password, Note, URL, Category;
+    TMergeSite() = default;
+    TMergeSite(std::string site, std::string userName, std::string password, std::string note,
+               std::string url, std::string category);
+    TMergeSite(const TMergeSite&) = default;
+    TMergeSite(TMergeSite&& other) noexcept;
+    TMergeSite& operator=(const TMergeSite& other);
+    TMergeSite& operator=(TMergeSite&& other) noexcept;
+    ~TMergeSite();
     bool operator==(const TMergeSite&) const = default;
 };
 

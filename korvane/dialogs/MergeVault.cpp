@@ -78,6 +78,8 @@ TMergeVaultFrm::TMergeVaultFrm(std::vector<TMergeDifference> differences, QWidge
     DifferencesGrid->horizontalHeader()->setStretchLastSection(true);
     DifferencesGrid->verticalHeader()->hide();
     DifferencesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control, as in every grid of the program.
+    DifferencesGrid->setTabKeyNavigation(false);
     DifferencesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DifferencesGrid->setWordWrap(true);
     ui::nameBy(*caption, *DifferencesGrid, "Sites that differ");
@@ -128,11 +130,11 @@ void TMergeVaultFrm::setTakesOther(int row, bool other) {
     DifferencesGrid->item(row, SiteCol)->setCheckState(other ? Qt::Checked : Qt::Unchecked);
 }
 
-QString TMergeVaultFrm::sideText(const TMergeDifference& difference, bool there) const {
+QString TMergeVaultFrm::sideText(const TMergeDifference& difference, bool there, bool shown) const {
     const std::optional<TMergeSite>& side = there ? difference.There : difference.Here;
     if (!side)
         return there ? "(not in the other vault)" : "(not in this vault)";
-    const QString password = ShowPasswordsCb->isChecked() ? text(side->Password) : "••••••••";
+    const QString password = shown ? text(side->Password) : "••••••••";
     const std::pair<const char*, QString> fields[] = {
         {"UserName", text(side->UserName)}, {"Password", password},
         {"Note", text(side->Note)},         {"URL", text(side->URL)},
@@ -149,6 +151,16 @@ QString TMergeVaultFrm::sideText(const TMergeDifference& difference, bool there)
     return lines.join("\n");
 }
 
+// The password is drawn when the box is ticked, but screen readers and their logs are always
+// told it masked, as for every secret control.
+QTableWidgetItem* TMergeVaultFrm::sideItem(const TMergeDifference& difference, bool there) const {
+    auto* item = new QTableWidgetItem(sideText(difference, there, ShowPasswordsCb->isChecked()));
+    const QString masked = sideText(difference, there, false);
+    item->setData(Qt::AccessibleTextRole, masked);
+    item->setData(Qt::ToolTipRole, masked);
+    return item;
+}
+
 void TMergeVaultFrm::fill() {
     const QSignalBlocker quiet(DifferencesGrid);
     for (size_t i = 0; i < Differences.size(); ++i) {
@@ -158,8 +170,8 @@ void TMergeVaultFrm::fill() {
         site->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         site->setCheckState(difference.Take == TMergeSide::There ? Qt::Checked : Qt::Unchecked);
         DifferencesGrid->setItem(row, SiteCol, site);
-        DifferencesGrid->setItem(row, HereCol, new QTableWidgetItem(sideText(difference, false)));
-        DifferencesGrid->setItem(row, ThereCol, new QTableWidgetItem(sideText(difference, true)));
+        DifferencesGrid->setItem(row, HereCol, sideItem(difference, false));
+        DifferencesGrid->setItem(row, ThereCol, sideItem(difference, true));
     }
     DifferencesGrid->resizeRowsToContents();
 }

@@ -46,7 +46,9 @@ public:
 
 private:
     void fill();
-    QString sideText(const TMergeDifference& difference, bool there) const;
+    // shown: whether the password is written out (only ever on screen) or masked.
+    QString sideText(const TMergeDifference& difference, bool there, bool shown) const;
+    QTableWidgetItem* sideItem(const TMergeDifference& difference, bool there) const;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "tests/support/Accessibility.h"
 
 #include "korvane/dialogs/ExptDlg.h"
+#include "korvane/dialogs/MergeVault.h"
 #include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/PopupMenu2.h"
@@ -127,6 +128,28 @@ TEST_F(AccessibilityTest, TheOtherWindowsAreUsableByKeysAndTellNoPassword) {
                   "")
             << popup->objectName().toStdString();
         popup->hide();
+    }
+}
+
+// The merge window draws the passwords when asked to, and tells them masked all the same.
+TEST_F(AccessibilityTest, TheMergeWindowTellsNoPasswordEvenWhenShowingThem) {
+    const std::string password = secret.toStdString();
+    std::vector<TMergeDifference> differences(2);
+    differences[0].Site = "Bank";
+    differences[0].Here = TMergeSite("Bank", "me", "old", "", "", "None");
+    differences[0].There = TMergeSite("Bank", "me", password, "", "", "None");
+    differences[0].Fields = {"Password"};
+    differences[1].Site = "Mail";
+    differences[1].There = TMergeSite("Mail", "me", password, "", "", "None");
+    TMergeVaultFrm form(std::move(differences));
+    form.show();
+    ASSERT_TRUE(test::activate(form));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        form.ShowPasswordsCb->setChecked(shown);
+        EXPECT_EQ(form.DifferencesGrid->item(0, TMergeVaultFrm::ThereCol)->text().contains(secret),
+                  shown);
+        EXPECT_EQ(test::accessibilityProblems(form, {secret}).join("\n").toStdString(), "");
     }
 }
 

@@ -6,7 +6,9 @@
 #include "korvane/data/ConflictCopies.h"
 #include "tests/korvane/SitesFixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace korvane {
 namespace {
@@ -186,6 +188,36 @@ TEST_F(MergeVaultTest, AnotherMasterPasswordIsAskedAndAllOfTheOtherSideCanBeTake
     EXPECT_EQ(mailThere, "Password: new");
     EXPECT_EQ(fileRows(), (std::vector<Row>{{"Mail", "me", "new", "None"}}));
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
+// A short password lives inside the site object itself: what is left in its storage once the
+// copy is gone, moved from or assigned over is what a scan of memory would find (emptying a
+// string overwrites its first byte only, so the rest is looked for).
+TEST(MergeSitePassword, IsWipedWhereverACopyEnds) {
+    const std::string password = "s3cr3t";
+    const std::string secret = password.substr(1);
+    auto holds = [&](const unsigned char* bytes) {
+        return std::search(bytes, bytes + sizeof(TMergeSite), secret.begin(), secret.end()) !=
+               bytes + sizeof(TMergeSite);
+    };
+    const std::pair<const char*, std::function<void(TMergeSite&)>> ends[] = {
+        {"destroyed", [](TMergeSite&) {}},
+        {"moved from", [](TMergeSite& site) { TMergeSite taken(std::move(site)); }},
+        {"moved from by assignment",
+         [](TMergeSite& site) {
+             TMergeSite taken;
+             taken = std::move(site);
+         }},
+        {"assigned over", [](TMergeSite& site) { site = TMergeSite{}; }},
+    };
+    for (const auto& [how, end] : ends) {
+        alignas(TMergeSite) unsigned char storage[sizeof(TMergeSite)];
+        auto* site = new (storage) TMergeSite("Mail", "me", password, "", "", "None");
+        ASSERT_TRUE(holds(storage)) << how;
+        end(*site);
+        site->~TMergeSite();
+        EXPECT_FALSE(holds(storage)) << how;
+    }
 }
 
 TEST(ConflictCopyNames, AreThoseSyncProgramsGiveACopyBesideTheVault) {
