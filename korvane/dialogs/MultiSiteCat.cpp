@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -144,7 +145,17 @@ void TMultiSiteCatFrm::ReloadGrid() {
         LocateSite(joined.DataSet(), SiteBookMark);
     }
     SiteBookMark.clear();
+    FitSiteColumn();
     SetControlStates();
+}
+
+// The columns' widths in characters may pass the grid in a font wider than the one they were
+// chosen for: the site column gives up what the category column needs, so both show whole.
+void TMultiSiteCatFrm::FitSiteColumn() {
+    MainPnl->layout()->activate();
+    const int room = SiteGrid->viewport()->width() - SiteGrid->columnWidth(1);
+    if (SiteGrid->columnWidth(0) > room)
+        SiteGrid->setColumnWidth(0, std::max(room, SiteGrid->columnWidth(1)));
 }
 
 void TMultiSiteCatFrm::SetControlStates() {

@@ -62,6 +62,7 @@ protected:
 private:
     void FormShow();
     void ReloadGrid();
+    void FitSiteColumn();
     void SetControlStates();
     void runUpdateStatement(const std::string& Code, const std::string& Site);
 

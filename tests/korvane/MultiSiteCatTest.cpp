@@ -73,6 +73,21 @@ TEST_F(MultiSiteCatTest, TheChosenCategoryTakesEverySelectedSite) {
     EXPECT_EQ(window->ADSFieldStr("Site"), "Delta");
 }
 
+// Both columns show whole at the window's own width, whatever the font: no scrolling
+// sideways to see a site's category, also after a sort.
+TEST_F(MultiSiteCatTest, TheGridsColumnsFitTheWindowsWidth) {
+    auto window = openWith({{"A rather long site description of some length"}}, {{"1", "Work"}});
+    categorize(*window, [](TMultiSiteCatFrm& form) {
+        for (int title : {1, 0}) {
+            const QTableView& grid = *form.SiteGrid;
+            EXPECT_LE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+            EXPECT_GE(grid.columnWidth(0), grid.columnWidth(1));
+            clickTitle(form, title);
+        }
+        click(form.CancelLnk);
+    });
+}
+
 TEST_F(MultiSiteCatTest, NoneTakesSitesOutOfTheirCategoryAndTheSortOrderIsKept) {
     auto window = openWith({{"Alpha", "2"}, {"Bravo", "1"}, {"Charlie"}, {"Delta", "1"}},
                            {{"1", "Banking"}, {"2", "Work"}});
