@@ -4,12 +4,36 @@
 #include "korvane/data/ConflictCopies.h"
 #include "korvane/data/DataModules.h"
 #include "platform/os/BackupFolderOps.h"
+#include "platform/os/Exception.h"
 #include "platform/os/Files.h"
 #include "platform/ui/UiServices.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 namespace korvane {
+namespace {
+
+// Moves the copy into folder under its name, or "name (2)", "name (3)"... when a copy put away
+// before has it: sync programs use the same names again, and the earlier one may hold sites
+// that are nowhere else.
+void putAway(const std::string& copy, const std::string& folder, const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString target = n == 1 ? name : QString("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        try {
+            moveFileNoReplace(copy, folder + target.toStdString());
+            return;
+        } catch (const EOSError& e) {
+            if (e.ErrorCode() != EEXIST || n == 1000)
+                throw;
+        }
+    }
+}
+
+} // namespace
 
 void TMainFrm::OfferConflictCopies() {
     for (const std::string& copy : findConflictCopies(modules_.DataMod.DatabaseFileName())) {
@@ -30,10 +54,14 @@ void TMainFrm::OfferConflictCopies() {
         try {
             osBackupFolderOps().makeFolder(automaticBackups().folder());
         } catch (const std::exception&) {
-            // moveFile says it below.
+            // The move says it below.
         }
-        if (!moveFile(copy, (backups + name).toStdString()))
-            ui::services().showError("Can't move " + path + " into " + backups);
+        try {
+            putAway(copy, backups.toStdString(), name);
+        } catch (const EOSError& e) {
+            ui::services().showError("Can't move " + path + " into " + backups + ": " +
+                                     QString::fromStdString(e.Message()));
+        }
     }
 }
 

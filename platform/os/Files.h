@@ -24,6 +24,10 @@ bool copyFileReplacing(const std::string& source, const std::string& target);
 bool deleteFile(const std::string& path);
 // Renames within a volume, moves between volumes; an existing target is replaced.
 bool moveFile(const std::string& source, const std::string& target);
+// Moves source to target without ever replacing a file target names: EOSError with EEXIST
+// when there is one, or with the reason the move failed. Both folders are synced, so the
+// move stays after a crash.
+void moveFileNoReplace(const std::string& source, const std::string& target);
 // Removes a symbolic link to a directory (not what it points to).
 bool removeDirectoryLink(const std::string& path);
 

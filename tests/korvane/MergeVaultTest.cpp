@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace korvane {
@@ -247,6 +248,10 @@ TEST_F(MergeVaultTest, ConflictCopiesFoundAtLoginAreOfferedAndMovedAfterTheMerge
           {"Insert into Passwords (Site, UserName, Password, Category) values ('Forum', 'f', "
            "'f0rum', '00')"});
     fs::copy_file(file("Data.abs"), handCopy);
+    // A copy of the same name put away before stays as it is.
+    const std::string putAway = file("Backups/Data.sync-conflict-20270103-151500-ABCDEFG.abs");
+    fs::create_directories(file("Backups"));
+    std::ofstream(putAway) << "earlier";
     window->LoginBtnClick();
     ASSERT_FALSE(modules.DataMod.Connected());
 
@@ -264,7 +269,8 @@ TEST_F(MergeVaultTest, ConflictCopiesFoundAtLoginAreOfferedAndMovedAfterTheMerge
     EXPECT_EQ(fileRows(),
               (std::vector<Row>{{"Forum", "f", "f0rum", "None"}, {"Mail", "me", "m41l", "None"}}));
     EXPECT_FALSE(fs::exists(syncCopy));
-    EXPECT_TRUE(fs::exists(file("Backups/Data.sync-conflict-20270103-151500-ABCDEFG.abs")));
+    EXPECT_EQ(fs::file_size(putAway), 7u);
+    EXPECT_TRUE(fs::exists(file("Backups/Data.sync-conflict-20270103-151500-ABCDEFG (2).abs")));
     EXPECT_TRUE(fs::exists(handCopy));
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 }

@@ -5,6 +5,7 @@
 #include "platform/os/Secret.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -43,6 +44,41 @@ TEST(Files, ExistenceCopyMoveDelete) {
     EXPECT_TRUE(deleteFile(c));
     EXPECT_FALSE(deleteFile(c));
     EXPECT_FALSE(copyFileReplacing(dir.file("missing"), b));
+}
+
+// A move that must not replace: done when the name is free, refused with the reason otherwise,
+// both files then as they were.
+TEST(Files, MoveWithoutReplacing) {
+    test::TempDir dir;
+    const std::string source = dir.file("source"), free = dir.file("free"),
+                      taken = dir.file("taken");
+    const struct {
+        const char* target;
+        bool sourceThere;
+        int error; // 0: moved
+    } cases[] = {{"free", true, 0}, {"taken", true, EEXIST}, {"other", false, ENOENT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::filesystem::remove(source);
+        if (c.sourceThere)
+            writeText(source, "moved");
+        writeText(taken, "earlier");
+        std::filesystem::remove(free);
+        const std::string target = dir.file(c.target);
+        int error = 0;
+        try {
+            moveFileNoReplace(source, target);
+        } catch (const EOSError& e) {
+            error = e.ErrorCode();
+            EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readText(taken), "earlier");
+        if (c.error == 0) {
+            EXPECT_EQ(readText(target), "moved");
+        }
+        EXPECT_EQ(fileExists(source), c.error != 0 && c.sourceThere);
+    }
 }
 
 TEST(Files, RemoveDirectoryLinkKeepsTarget) {
