@@ -260,7 +260,12 @@ db::RecordBuffer TABSTable::values(const TABSTableCursor& cursor) const {
 }
 
 bool TABSTable::visible(const TABSTableCursor& cursor) {
-    return !Filtered() || recordVisible(values(cursor));
+    if (!Filtered())
+        return true;
+    db::RecordBuffer record = values(cursor);
+    const bool shown = recordVisible(record);
+    db::wipeValues(record);
+    return shown;
 }
 
 bool TABSTable::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {

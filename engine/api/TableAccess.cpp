@@ -6,6 +6,7 @@
 #include "engine/records/DefinitionsCheck.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Secret.h"
 
 #include <set>
 
@@ -210,13 +211,39 @@ TABSBTreeIndex* TABSTableCursor::Index() const {
     return table_->FindIndex(indexName_);
 }
 
+TABSTableCursor& TABSTableCursor::operator=(const TABSTableCursor& other) {
+    if (this != &other) {
+        table_ = other.table_;
+        indexName_ = other.indexName_;
+        state_ = other.state_;
+        id_ = other.id_;
+        replaceRecord(other.record_);
+    }
+    return *this;
+}
+
+TABSTableCursor::~TABSTableCursor() {
+    wipeBytes(record_.data(), record_.size());
+}
+
+void TABSTableCursor::replaceRecord(std::vector<uint8_t> record) {
+    wipeBytes(record_.data(), record_.size());
+    record_ = std::move(record);
+}
+
+void TABSTableCursor::Land(TABSPageItemID id, std::vector<uint8_t> record) {
+    id_ = id;
+    replaceRecord(std::move(record));
+    state_ = State::On;
+}
+
 bool TABSTableCursor::land(TABSPageItemID id) {
     std::vector<uint8_t> record(table_->Layout().recordSize());
-    if (!table_->ReadRecord(id, record.data()))
+    if (!table_->ReadRecord(id, record.data())) {
+        wipeBytes(record.data(), record.size());
         return false;
-    id_ = id;
-    record_ = std::move(record);
-    state_ = State::On;
+    }
+    Land(id, std::move(record));
     return true;
 }
 

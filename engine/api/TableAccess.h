@@ -120,6 +120,10 @@ std::vector<TABSFieldDef> recordFields(const TABSTableDefinitions& definitions);
 class TABSTableCursor {
 public:
     explicit TABSTableCursor(TABSTableData& table) : table_(&table) {}
+    // The record's bytes hold deciphered values: wiped wherever a copy is let go.
+    TABSTableCursor(const TABSTableCursor&) = default;
+    TABSTableCursor& operator=(const TABSTableCursor& other);
+    ~TABSTableCursor();
 
     TABSTableData& Table() const { return *table_; }
     // Empty name: natural order. Keeps the current record. Unknown name: native error 20050.
@@ -157,11 +161,7 @@ public:
     void LeaveRecord();
     // Stand on a record just stored, whose bytes are those given: a record is stored as it
     // is handed in, so it is not read back.
-    void Land(TABSPageItemID id, std::vector<uint8_t> record) {
-        id_ = id;
-        record_ = std::move(record);
-        state_ = State::On;
-    }
+    void Land(TABSPageItemID id, std::vector<uint8_t> record);
 
 private:
     enum class State { BeforeFirst, AfterLast, On, Gap };
@@ -169,6 +169,7 @@ private:
     // Stands on the entry's record: read, unless its bytes are given.
     bool landAt(BTreePosition position, std::vector<uint8_t> record = {});
     BTreePosition here(const TABSBTreeIndex& index) const;
+    void replaceRecord(std::vector<uint8_t> record);
 
     TABSTableData* table_;
     std::string indexName_;

@@ -202,9 +202,37 @@ private:
     friend class TField;
     friend class TDataSource;
 
+    // Its values are wiped whenever it lets them go.
     struct Row {
         RecordBuffer data;
         std::vector<FieldValue> calc;
+
+        Row() = default;
+        Row(RecordBuffer data, std::vector<FieldValue> calc)
+            : data(std::move(data)), calc(std::move(calc)) {}
+        Row(const Row&) = default;
+        Row(Row&&) noexcept = default;
+        Row& operator=(const Row& other) {
+            if (this != &other) {
+                wipe();
+                data = other.data;
+                calc = other.calc;
+            }
+            return *this;
+        }
+        Row& operator=(Row&& other) noexcept {
+            if (this != &other) {
+                wipe();
+                data = std::move(other.data);
+                calc = std::move(other.calc);
+            }
+            return *this;
+        }
+        ~Row() { wipe(); }
+        void wipe() {
+            wipeValues(data);
+            wipeValues(calc);
+        }
     };
     enum class Notification {
         ActiveChanged,

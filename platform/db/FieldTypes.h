@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,13 @@ using FieldValue = std::optional<std::string>;
 // A record as the dataset and its cursor exchange it: one value per field definition, in
 // the order of the dataset's FieldDefs.
 using RecordBuffer = std::vector<FieldValue>;
+
+// Values may be passwords: whoever lets a record go wipes it first.
+inline void wipeValues(std::vector<FieldValue>& values) {
+    for (auto& value : values)
+        if (value)
+            wipeSecret(*value);
+}
 
 // A record's values as the dataset's fields show them: one value per field of Fields(),
 // data and calculated, in field order (TField::Index()).
