@@ -232,7 +232,21 @@ void TABSDatabase::disconnect() {
 }
 
 FileOnDisk TABSDatabase::CheckFileOnDisk() {
-    return File().pageManager().CheckFileOnDisk();
+    switch (File().pageManager().CheckFileOnDisk()) {
+    case DiskFileState::Unchanged:
+        return FileOnDisk::Unchanged;
+    case DiskFileState::ChangedInPlace:
+        return FileOnDisk::ChangedInPlace;
+    case DiskFileState::Replaced:
+        return FileOnDisk::Replaced;
+    case DiskFileState::Missing:
+        break;
+    }
+    return FileOnDisk::Missing;
+}
+
+std::string TABSDatabase::JournalFileName(const std::string& databaseFileName) {
+    return RollbackJournal::pathFor(databaseFileName);
 }
 
 TABSDatabaseFile& TABSDatabase::File() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/api/FileOnDisk.h"
 #include "engine/api/TableAccess.h"
 #include "engine/crypto/CryptoAlgorithm.h"
 #include "engine/storage/DatabaseFile.h"
@@ -90,6 +91,8 @@ public:
     // Copies every table into a new file under newPassword and puts it in place of the old
     // one. Returns the log of what failed; empty on success.
     std::string ChangePassword(const std::string& newPassword);
+    // The name of the rollback journal kept beside the database file of that name.
+    static std::string JournalFileName(const std::string& databaseFileName);
     // Removes the file with the journal and the password change's copy beside it, durably.
     void DeleteDatabase();
     // Moves the file durably, replacing a file of the new name.

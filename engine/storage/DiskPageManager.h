@@ -42,7 +42,7 @@ struct OpenDatabaseRequest {
 // What a database file's name stands for now, against the file a process holds open as it
 // last read or wrote it: the same, written by another program since (in place, a commit not
 // yet caught up with included), another file renamed over it, or no file at all.
-enum class FileOnDisk { Unchanged, ChangedInPlace, Replaced, Missing };
+enum class DiskFileState { Unchanged, ChangedInPlace, Replaced, Missing };
 
 // What one session has changed and not yet committed: its own copies of the pages it
 // changed or added, until ApplyChanges or CancelChanges. Pages it only reads are the
@@ -111,7 +111,7 @@ public:
     bool repairNeeded() const { return repairNeeded_; }
     const std::string& fileName() const { return fileName_; }
     std::optional<FileStamp> fileStamp();
-    FileOnDisk CheckFileOnDisk();
+    DiskFileState CheckFileOnDisk();
     // Times memory was dropped because the file was written by someone else: a commit of
     // another process, or any other write the file's stamp shows.
     uint64_t catchUps() const { return catchUps_; }
@@ -195,7 +195,7 @@ private:
     void forgetUncommitted(SessionChanges& session);
     bool hasPendingChanges() const;
     void catchUp();
-    FileOnDisk fileOnDisk();
+    DiskFileState fileOnDisk();
     // Whether the file holds what this process last read or wrote.
     bool isAsLastSeen(const TABSDBHeader& onDisk, const std::optional<FileStamp>& stamp) const;
     void refuseIfChangedOnDisk();

@@ -11,7 +11,7 @@ bool TABSDiskPageManager::isAsLastSeen(const TABSDBHeader& onDisk,
            onDisk.lastUsedPageNo == header_.lastUsedPageNo && stamp == knownStamp_;
 }
 
-FileOnDisk TABSDiskPageManager::CheckFileOnDisk() {
+DiskFileState TABSDiskPageManager::CheckFileOnDisk() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     return fileOnDisk();
@@ -20,35 +20,35 @@ FileOnDisk TABSDiskPageManager::CheckFileOnDisk() {
 // Sync engines and restores put a copy in place by renaming it over the name, which leaves
 // the open file nameless; copies and some sync engines write the file itself, which shows
 // in its stamp and header.
-FileOnDisk TABSDiskPageManager::fileOnDisk() {
+DiskFileState TABSDiskPageManager::fileOnDisk() {
     if (!fs_.exists(fileName_))
-        return FileOnDisk::Missing;
+        return DiskFileState::Missing;
     const std::optional<FileStamp> held = file_->stamp();
     const std::optional<FileStamp> named = fs_.stampOf(fileName_);
     if (held && named && (held->device != named->device || held->inode != named->inode))
-        return FileOnDisk::Replaced;
+        return DiskFileState::Replaced;
     uint8_t bytes[TABSDBHeader::kSize] = {};
     if (file_->readAt(bytes, sizeof bytes, layout_.base) != sizeof bytes)
-        return FileOnDisk::ChangedInPlace;
-    return isAsLastSeen(TABSDBHeader::read(bytes), held) ? FileOnDisk::Unchanged
-                                                         : FileOnDisk::ChangedInPlace;
+        return DiskFileState::ChangedInPlace;
+    return isAsLastSeen(TABSDBHeader::read(bytes), held) ? DiskFileState::Unchanged
+                                                         : DiskFileState::ChangedInPlace;
 }
 
 // Called with the header lock held, before anything of the commit is written: nobody who
 // respects the lock commits meanwhile, so whatever differs was written by another program.
 void TABSDiskPageManager::refuseIfChangedOnDisk() {
     switch (fileOnDisk()) {
-    case FileOnDisk::Unchanged:
+    case DiskFileState::Unchanged:
         return;
-    case FileOnDisk::ChangedInPlace:
+    case DiskFileState::ChangedInPlace:
         raise(nativeError::FileChangedOnDisk,
               "The database file %s was changed by another program; the change was not written.",
               fileName_.c_str());
-    case FileOnDisk::Replaced:
+    case DiskFileState::Replaced:
         raise(nativeError::FileChangedOnDisk,
               "The database file %s was replaced by another program; the change was not written.",
               fileName_.c_str());
-    case FileOnDisk::Missing:
+    case DiskFileState::Missing:
         raise(nativeError::FileChangedOnDisk,
               "The database file %s was removed or renamed by another program; the change was "
               "not written.",

@@ -1,7 +1,6 @@
 #include "korvane/data/Data.h"
 
 #include "engine/api/DatabaseCheck.h"
-#include "engine/storage/RollbackJournal.h"
 
 #include <exception>
 
@@ -37,7 +36,7 @@ std::vector<std::string> TDataMod::CheckFile(const std::string& fileName,
 }
 
 std::string TDataMod::JournalFileName(const std::string& vaultFileName) {
-    return engine::RollbackJournal::pathFor(vaultFileName);
+    return engine::TABSDatabase::JournalFileName(vaultFileName);
 }
 
 } // namespace korvane

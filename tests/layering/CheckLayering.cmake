@@ -54,6 +54,12 @@ find_includes(platform/db "(${programs}|engine/|legacy/)" "datasets sit below th
 find_includes(platform/os "(${programs}|platform/db/|engine/|legacy/)"
               "the OS layer is the bottom")
 
+# The programs with windows reach the engine through its api (and its errors) only.
+foreach(folder korvane migrava platform/ui)
+  find_includes(${folder} "engine/(crypto|storage|btree|records|index|sql)/"
+                "the programs use the engine's api only")
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Layering broken:\n  ${text}")
