@@ -1,5 +1,7 @@
 #include "engine/records/PackedRecords.h"
 
+#include "platform/os/Secret.h"
+
 #include <algorithm>
 
 namespace korvane::engine {
@@ -15,6 +17,11 @@ PackedRecords::PackedRecords(const TABSRecordLayout& layout)
     for (int f = 0; f < layout.fieldCount(); ++f)
         shapes_.push_back({isAnsiTextType(layout.field(f).baseType), layout.field(f).offset,
                            layout.field(f).recordSize});
+}
+
+PackedRecords::~PackedRecords() {
+    for (const Packed& packed : records_)
+        wipeBytes(const_cast<uint8_t*>(packed.start), packed.size);
 }
 
 uint8_t* PackedRecords::room(size_t size) {

@@ -26,6 +26,9 @@ public:
     };
 
     explicit PackedRecords(const TABSRecordLayout& layout);
+    // The records are deciphered: wiped when let go.
+    PackedRecords(PackedRecords&&) noexcept = default;
+    ~PackedRecords();
 
     void reserve(size_t records) { records_.reserve(records); }
     void append(const uint8_t* record);

@@ -1,6 +1,33 @@
 #include "engine/sql/ResultRows.h"
 
+#include "platform/os/Secret.h"
+
 namespace korvane::engine::sql {
+
+namespace {
+
+void wipeRows(std::vector<SqlRow>& rows) {
+    for (SqlRow& row : rows)
+        for (Value& value : row)
+            if (auto* text = std::get_if<std::string>(&value))
+                wipeSecret(*text);
+}
+
+} // namespace
+
+ResultRows& ResultRows::operator=(ResultRows&& other) noexcept {
+    if (this != &other) {
+        wipeRows(made_);
+        made_ = std::move(other.made_);
+        stored_ = std::move(other.stored_);
+        order_ = std::move(other.order_);
+    }
+    return *this;
+}
+
+ResultRows::~ResultRows() {
+    wipeRows(made_);
+}
 
 void ResultRows::prefetch(size_t i) const {
     if (stored_) {

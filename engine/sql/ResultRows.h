@@ -18,6 +18,10 @@ public:
     // order: indexes into stored, one per row of the result.
     ResultRows(std::shared_ptr<const StoredRows> stored, std::vector<uint32_t> order)
         : stored_(std::move(stored)), order_(std::move(order)) {}
+    // Made rows may hold deciphered passwords: wiped when let go.
+    ResultRows(ResultRows&&) noexcept = default;
+    ResultRows& operator=(ResultRows&& other) noexcept;
+    ~ResultRows();
 
     size_t size() const { return stored_ ? order_.size() : made_.size(); }
     bool empty() const { return size() == 0; }

@@ -1,6 +1,7 @@
 // After the database closes, no deciphered copy of a site's password is left in the
 // process's readable memory.
 #include "ApiFixture.h"
+#include "engine/api/ABSQuery.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -76,10 +77,12 @@ TEST_F(ApiFixture, NoCopyOfAPasswordOutlivesTheClosedDatabase) {
     {
         auto sites = table("Sites", {{"Site", 40}, {"Password", 60}});
         sites->CreateTable();
+        // Ordered by an index, the query packs the stored rows.
+        sites->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
         sites->Open();
         for (const auto& password : passwords) {
             sites->Insert();
-            sites->FieldByName("Site").SetAsString("mail");
+            sites->FieldByName("Site").SetAsString(password.size() < 20 ? "bank" : "mail");
             sites->FieldByName("Password").SetAsString(password);
             sites->Post();
         }
@@ -94,6 +97,18 @@ TEST_F(ApiFixture, NoCopyOfAPasswordOutlivesTheClosedDatabase) {
             sites->Next();
         }
         sites->Close();
+        // The program's all-sites query reads them as rows of a result.
+        TABSQuery all;
+        all.SetDatabaseName(database.DatabaseName());
+        all.SetSQLText("select * from Sites order by Site");
+        all.Open();
+        for (const auto& password : passwords) {
+            std::string read = all.FieldByName("Password").AsString();
+            EXPECT_EQ(read, password);
+            wipeSecret(read);
+            all.Next();
+        }
+        all.Close();
     }
     database.Close();
     for (auto& password : passwords) {
