@@ -164,8 +164,9 @@ void TABSDatabase::connect() {
     maxConnections_ = file_->maxConnections();
     // A password change holds the file until its copy is in place, so a copy found beside
     // a file this process could open for writing is what a killed change left.
-    if (!readOnly_ && fs_.exists(databaseFileName_ + ".tmp"))
-        removeLeftover(databaseFileName_ + ".tmp");
+    const std::string copyName = databaseFileName_ + ".tmp";
+    if (!readOnly_ && (fs_.exists(copyName) || fs_.exists(RollbackJournal::pathFor(copyName))))
+        removeLeftover(copyName);
     try {
         if (!readOnly_ && rebuildIndexesOnOpen_)
             ensureTextIndexesInOrder();
@@ -480,9 +481,15 @@ void TABSDatabase::requireRoomForCopy(const std::string& copyName) {
                                   "operation with the database file.");
 }
 
-// Removes a file a failed operation leaves behind. The error that made it fail is the one
-// to report, so a failing removal is not.
+// Removes a file a failed operation leaves behind, with its journal: a journal outliving
+// its file would be taken for a foreign one by the next file of that name. The error that
+// made the operation fail is the one to report, so a failing removal is not.
 void TABSDatabase::removeLeftover(const std::string& fileName) {
+    removeQuietly(RollbackJournal::pathFor(fileName));
+    removeQuietly(fileName);
+}
+
+void TABSDatabase::removeQuietly(const std::string& fileName) {
     try {
         fs_.remove(fileName);
     } catch (const EOSError&) {
@@ -542,6 +549,14 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
                     throw;
                 }
             }
+            // Nothing beside the vault stays readable with the old password: the replaced
+            // file's journal goes (empty after a whole commit, but it is a file that is
+            // gone), and so does the copy's own. The password is changed all the same if
+            // either stays.
+            if (log.empty()) {
+                removeQuietly(RollbackJournal::pathFor(databaseFileName_));
+                removeLeftover(tempFileName);
+            }
         }
         Close();
     } catch (...) {
@@ -566,6 +581,7 @@ void TABSDatabase::DeleteDatabase() {
     try {
         // A journal left beside a deleted file would be rolled into the next file of that name.
         fs_.remove(RollbackJournal::pathFor(databaseFileName_));
+        fs_.remove(RollbackJournal::pathFor(databaseFileName_ + ".tmp"));
         fs_.remove(databaseFileName_ + ".tmp");
         fs_.remove(databaseFileName_);
     } catch (const EOSError&) {

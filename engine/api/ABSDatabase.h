@@ -189,6 +189,7 @@ private:
     std::string copyTablesInto(TABSDatabase& target);
     void requireRoomForCopy(const std::string& copyName);
     void removeLeftover(const std::string& fileName);
+    void removeQuietly(const std::string& fileName);
 
     DiskFileSystem& fs_;
     std::string databaseName_;

@@ -1,17 +1,17 @@
 // The commit of one session's changes and the recovery of a commit cut off, through the
 // rollback journal beside the file. The states are drawn in DiskPageManager.h; what holds:
-// - The header lock is held from the first journal byte until the journal is zeroed, so a
+// - The header lock is held from the first journal byte until the journal is emptied, so a
 //   complete journal whose writer's lock is free was left by a writer that died.
 // - The database is not touched before the journal holds the original image of every page
 //   about to be overwritten, the preamble and the file size, and is synced. A journal that
 //   never reached its sync is ignored.
 // - The header is marked "changes in progress" before the first page is written and gets
 //   the committed state only after the last one; the file is synced before the journal is
-//   zeroed (and that synced).
-// - The journal file is kept between commits, and between opens, and overwritten in place:
+//   cut to nothing (and that synced).
+// - The journal file is kept between commits, and between opens, and rewritten in place:
 //   no file is made or removed per commit, so no folder is synced. The first commit beside a
 //   file without one makes it (and syncs the folder).
-// - Memory (header, cache, maps) takes the new state only after the journal is zeroed; a
+// - Memory (header, cache, maps) takes the new state only after the journal is emptied; a
 //   failed commit leaves memory as the file is.
 // - A journal made for another file is set aside and never applied.
 
@@ -39,7 +39,7 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
         return false;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
-        // Zeroed by the commit that wrote it, or never synced: the database holds its commit
+        // Emptied by the commit that wrote it, or never synced: the database holds its commit
         // or was never touched. Kept for the next commit to overwrite.
         return false;
     }

@@ -591,7 +591,7 @@ bool TABSDiskPageManager::hasPendingChanges() const {
 // counts the same), and everything read from the file before may be stale.
 void TABSDiskPageManager::catchUp() {
     // Rolled back, a commit cut off leaves the file as it was before; its writes show in the
-    // stamp only. A journal kept zeroed between commits is no sign of anything.
+    // stamp only. A journal kept empty between commits is no sign of anything.
     if (recoverFromJournal(!readOnly_))
         knownStamp_ = file_->stamp();
     uint8_t bytes[TABSDBHeader::kSize] = {};
@@ -648,19 +648,6 @@ void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t 
     if (file_->readAt(buffer, count, at) != count)
         raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
               pageNo, 0);
-}
-
-void TABSDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, uint32_t count,
-                                          uint32_t offset) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    checkWritable();
-    checkPageNo(pageNo);
-    if (static_cast<uint64_t>(offset) + count > pageDataSize())
-        raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
-              static_cast<int>(offset), static_cast<int>(layout_.pageSize));
-    file_->writeAt(buffer, count, layout_.pageOffset(pageNo) + kPageHeaderSize + offset);
-    knownStamp_ = file_->stamp();
-    cache_.erase(pageNo);
 }
 
 } // namespace korvane::engine

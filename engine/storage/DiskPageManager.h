@@ -61,9 +61,9 @@ struct SessionChanges {
 // Commit, one call of ApplyChanges:
 //
 //   Idle --> WritingJournal --(journal synced)--> WritingDatabase --(database synced)-->
-//   DatabaseSynced --(journal zeroed and synced)--> Idle
+//   DatabaseSynced --(journal emptied and synced)--> Idle
 //
-//   The journal file stays between commits (and opens), zeroed.
+//   The journal file stays between commits (and opens), empty.
 //   WritingJournal fails:  the journal is deleted; the database was never touched.
 //   WritingDatabase or DatabaseSynced fails: the journal is rolled back into the database,
 //                          which is synced, and the journal removed.
@@ -71,7 +71,7 @@ struct SessionChanges {
 //                          for the next open, which rolls the file back first.
 // A failed commit leaves memory as the file is: header and maps reread, the cache
 // emptied, the session's changes dropped. A process that dies anywhere leaves either
-// no journal, a zeroed or incomplete one, or a complete one whose writer's header lock is free.
+// no journal, an empty or incomplete one, or a complete one whose writer's header lock is free.
 //
 // A commit is refused (native error 30457, nothing written, the session's changes dropped
 // as above) unless the file's name still names the open file and nobody wrote to the file
@@ -138,9 +138,8 @@ public:
     bool Resynchronise();
     void CancelChanges(SessionChanges& session);
 
-    // Direct-access areas: byte ranges of a page's data, read and written in place.
+    // Direct-access areas: byte ranges of a page's data, read in place.
     void ReadPageRegion(void* buffer, int32_t pageNo, uint32_t count, uint32_t offset);
-    void WritePageRegion(const void* buffer, int32_t pageNo, uint32_t count, uint32_t offset);
 
     bool LockByte(uint64_t position);
     // One attempt, no retry.

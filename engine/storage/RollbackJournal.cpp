@@ -68,6 +68,9 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
         file->writeAt(record.data(), record.size(), offset);
         offset += record.size();
     }
+    // What a longer, earlier journal left past this one's end goes.
+    if (file->size() > offset)
+        file->resize(offset);
     file->sync();
     // The journal protects the database only if its name survives a crash too.
     if (made)
@@ -75,9 +78,10 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
 }
 
 void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath) {
+    // Cut to nothing rather than its header zeroed: the page images it held (sites deleted
+    // by the commit, pages enciphered under a password since changed) must not outlive it.
     auto file = fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
-    const uint8_t zeros[kHeaderSize] = {};
-    file->writeAt(zeros, sizeof zeros, 0);
+    file->resize(0);
     file->sync();
 }
 

@@ -36,7 +36,7 @@ namespace korvane::engine {
 // A journal is complete when every part is present and every checksum matches. A commit
 // syncs it before touching the database, so an incomplete one means the database was
 // never touched and can be ignored. The file is kept from one commit to the next and
-// overwritten in place: once the database is synced its header is zeroed and synced, which
+// overwritten in place: once the database is synced it is cut to nothing and synced, which
 // ends the commit as deleting the file would, without a folder sync. The salt keeps a record
 // an earlier commit left further on in the file from passing for one of this commit's. The
 // writer holds the database's header lock from before the journal is written until it is
@@ -67,8 +67,8 @@ struct RollbackJournal {
     void save(DiskFileSystem& fs, const std::string& journalPath) const;
     // The journal at that path if it is complete.
     static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath);
-    // Ends the commit of the journal at that path, durably: its header zeroed in place and
-    // synced, so that it never loads again.
+    // Ends the commit of the journal at that path, durably: the file cut to nothing and
+    // synced, so that it never loads again and keeps no page image.
     static void invalidate(DiskFileSystem& fs, const std::string& journalPath);
     // Whether the database is the one this journal was written for, in a state its commit
     // can have left: every byte of the preamble as it was or as the commit rewrites it (the

@@ -110,6 +110,19 @@ struct CutCase {
     const char* name;
 };
 
+// Nothing of the copy (neither it nor its journal) is beside the vault, nor the replaced
+// file's journal.
+bool onlyTheVaultIsLeft(MemoryFileSystem& fs) {
+    const std::string vault = kPath;
+    for (const std::string& name : {vault + ".tmp", vault + ".tmp-journal",
+                                    vault + ".tmp-journal-foreign", vault + "-journal"})
+        if (fs.exists(name)) {
+            ADD_FAILURE() << name << " is left";
+            return false;
+        }
+    return fs.exists(vault);
+}
+
 TEST(PasswordChangeCrashTest, EveryCutLeavesTheOldOrTheNewVaultWhole) {
     const std::vector<uint8_t> vault = makeVault();
     int callsPerChange = 0;
@@ -122,14 +135,14 @@ TEST(PasswordChangeCrashTest, EveryCutLeavesTheOldOrTheNewVaultWhole) {
         ASSERT_EQ(database.ChangePassword(kNew), "");
         callsPerChange = fs.mutatingCalls() - before;
         EXPECT_EQ(passwordOfFile(fs), kNew);
-        EXPECT_FALSE(fs.exists(std::string(kPath) + ".tmp"));
+        EXPECT_TRUE(onlyTheVaultIsLeft(fs));
     }
     ASSERT_GT(callsPerChange, 20);
 
     // A torn crash is a plain one except at a write, where half of it stays.
     const CutCase cases[] = {
-        {MemoryFileSystem::Fault::Fail, true, false, "I/O error"},
-        {MemoryFileSystem::Fault::Crash, false, false, "crash, unsynced writes lost"},
+        {MemoryFileSystem::Fault::Fail, true, true, "I/O error"},
+        {MemoryFileSystem::Fault::Crash, false, true, "crash, unsynced writes lost"},
         {MemoryFileSystem::Fault::TornCrash, true, true, "crash, unsynced and torn writes kept"},
     };
     for (const CutCase& c : cases) {
@@ -171,6 +184,7 @@ TEST(PasswordChangeCrashTest, EveryCutLeavesTheOldOrTheNewVaultWhole) {
                 setUp(again, *password);
                 EXPECT_EQ(again.ChangePassword(kNew), "");
                 EXPECT_EQ(passwordOfFile(fs), kNew);
+                EXPECT_TRUE(onlyTheVaultIsLeft(fs));
             }
             if (HasFailure())
                 return;

@@ -3,6 +3,8 @@
 #include "engine/errors/StorageErrors.h"
 #include "platform/os/Files.h"
 
+#include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 namespace korvane::engine::test {
@@ -36,6 +38,42 @@ TEST_F(VaultFileTest, TheVaultIsOwnerOnlyAndAPasswordChangeKeepsItsMode) {
     EXPECT_EQ(database.ChangePassword("third"), "");
     EXPECT_EQ(modeOf(path()), 0640u);
     EXPECT_TRUE(CheckDatabaseFile(path(), "third").empty());
+}
+
+// Each file in the folder with its size.
+std::map<std::string, uintmax_t> filesIn(const std::string& folder) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = entry.file_size();
+    return files;
+}
+
+TEST_F(VaultFileTest, NoJournalKeepsPagesOfAnEndedCommitOrOfTheOldPassword) {
+    database.SetPassword("first");
+    database.CreateDatabase();
+    {
+        auto sites = table("Sites", {{"Site", 40}});
+        sites->CreateTable();
+        sites->Open();
+        for (const char* site : {"kept site", "deleted site"}) {
+            sites->Insert();
+            sites->FieldByName("Site").SetAsString(site);
+            sites->Post();
+        }
+        sites->Last();
+        sites->Delete();
+    }
+    // The images a commit saved (the deleted site among them) go when it ends.
+    const std::map<std::string, uintmax_t> afterCommits{{"Data.abs", fileSize(path())},
+                                                        {"Data.abs-journal", 0}};
+    EXPECT_EQ(filesIn(dir.path()), afterCommits);
+    database.Close();
+
+    EXPECT_EQ(database.ChangePassword("second"), "");
+    // Neither the replaced file's journal nor the copy's own stays beside the new vault.
+    const std::map<std::string, uintmax_t> afterChange{{"Data.abs", fileSize(path())}};
+    EXPECT_EQ(filesIn(dir.path()), afterChange);
+    EXPECT_TRUE(CheckDatabaseFile(path(), "second").empty());
 }
 
 } // namespace
