@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os/LittleEndian.h"
+#include "platform/os/OutOfDumps.h"
 #include "platform/os/Secret.h"
 
 #include <cassert>
@@ -93,7 +94,8 @@ public:
 
 private:
     int32_t pageNo_;
-    std::vector<uint8_t> image_;
+    // Deciphered and kept long in the cache: left out of core dumps.
+    std::vector<uint8_t, OutOfDumpsAllocator<uint8_t>> image_;
     bool dirty_ = false;
     bool shared_ = false;
 };

@@ -1,0 +1,46 @@
+#include "platform/os/OutOfDumps.h"
+
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+// The VmFlags of the mapping that holds address, as /proc/self/smaps lists them.
+std::string mappingFlags(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        const auto dash = line.find('-');
+        const auto space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space &&
+            line.find_first_not_of("0123456789abcdef") == dash) {
+            const auto start = std::stoull(line.substr(0, dash), nullptr, 16);
+            const auto end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+            inside = at >= start && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+TEST(OutOfDumps, BuffersAreMarkedToBeLeftOutOfCoreDumps) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{65537}}) {
+        std::vector<std::uint8_t, OutOfDumpsAllocator<std::uint8_t>> buffer(size, 0xA5);
+        const std::string flags = mappingFlags(buffer.data());
+        EXPECT_NE(flags.find(" dd"), std::string::npos) << size << ": " << flags;
+        EXPECT_EQ(buffer.back(), 0xA5);
+    }
+    // A plain heap buffer is not marked: the check tells the two apart.
+    std::vector<std::uint8_t> plain(100);
+    EXPECT_EQ(mappingFlags(plain.data()).find(" dd"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvane
