@@ -4,6 +4,7 @@
 // are printed.
 #include "engine/api/ABSQuery.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/errors/StorageErrors.h"
 #include "korvane/data/ConflictCopies.h"
 #include "korvane/dialogs/MergeVault.h"
 #include "tests/korvane/SitesFixture.h"
@@ -143,7 +144,21 @@ protected:
         vault.Close();
         return sites;
     }
+    // A's user adds a site. Syncthing may put B's copy in place meanwhile: then the engine
+    // rightly refuses the write, and the user adds it again to the vault as it is now.
     static void addSiteTo(const std::string& path, const std::string& site) {
+        ASSERT_TRUE(waitFor([&] {
+            try {
+                addSiteOnce(path, site);
+                return true;
+            } catch (const engine::EABSException& e) {
+                if (e.NativeError() != engine::nativeError::FileChangedOnDisk)
+                    throw;
+                return false;
+            }
+        })) << site;
+    }
+    static void addSiteOnce(const std::string& path, const std::string& site) {
         engine::TABSDatabase vault;
         vault.SetDatabaseName("SyncedVault");
         vault.SetDatabaseFileName(path);
