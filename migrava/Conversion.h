@@ -19,6 +19,9 @@ public:
     // UTF-8 text.
     virtual void SetPassword(const std::string& password) = 0;
     virtual void SetForceConversion(bool force) = 0;
+    // Korvane's settings file, kept with the vault in the backup taken before converting
+    // over it; empty for none.
+    virtual void SetSettingsFileName(const std::string& path) = 0;
     virtual void Convert() = 0;
     virtual TDataModState State() const = 0;
 

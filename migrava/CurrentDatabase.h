@@ -49,6 +49,8 @@ public:
     virtual std::vector<std::string> Check() = 0;
     // The closed file moved durably to path (replacing a file there); the name follows it.
     virtual void RenameTo(const std::string& path) = 0;
+    // A synced copy of the closed file at path (replacing a file there); the name stays.
+    virtual void CopyTo(const std::string& path) = 0;
     // Removes the closed file and whatever the engine left beside it, durably.
     virtual void Delete() = 0;
 

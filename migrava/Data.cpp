@@ -349,9 +349,9 @@ void TDataMod::CheckNewDatabase() {
 
 bool TDataMod::BackUpExistingVault() {
     // The vault opened under the conversion's password, so its copy is checked under it.
-    AutomaticBackups backups(
-        FABSDatabaseName, folderOf(FABSDatabaseName) + "/kv.ini",
-        [this](const std::string& copy) { return engine::CheckDatabaseFile(copy, FPassword); });
+    AutomaticBackups backups(FABSDatabaseName, FSettingsFileName, [this](const std::string& copy) {
+        return engine::CheckDatabaseFile(copy, FPassword);
+    });
     try {
         backups.make("before conversion");
         return true;
@@ -362,11 +362,13 @@ bool TDataMod::BackUpExistingVault() {
 }
 
 void TDataMod::SetAside() {
-    // Failures here are not reported: the file that stays is replaced by the new one.
+    // Copied, not moved: the vault keeps its name until the new one replaces it in one
+    // rename, so a run cut anywhere leaves a whole vault under that name. Failures here are
+    // not reported: the backup taken before converting holds the vault too.
     const std::string partial = PartialDatabaseName();
     ABSDatabase1->SetFileName(FABSDatabaseName);
     try {
-        ABSDatabase1->RenameTo(withExtension(FABSDatabaseName, "_.abs"));
+        ABSDatabase1->CopyTo(withExtension(FABSDatabaseName, "_.abs"));
     } catch (const std::exception&) {
     }
     ABSDatabase1->SetFileName(partial);

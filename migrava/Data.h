@@ -31,6 +31,7 @@ public:
     std::string DatabaseName() const;
     void SetPassword(const std::string& password) override;
     void SetForceConversion(bool force) override { FForceConversion = force; }
+    void SetSettingsFileName(const std::string& path) override { FSettingsFileName = path; }
     bool ForceConversion() const { return FForceConversion; }
     TDataModState State() const override { return FState; }
     const std::string& ABSDatabaseName() const { return FABSDatabaseName; }
@@ -76,6 +77,7 @@ private:
 
     std::string FABSDatabaseName;
     std::string FLegacyDatabaseName;
+    std::string FSettingsFileName;
     bool FForceConversion = false;
     std::string FPassword;
     TDataModState FState = dmsNormal;

@@ -52,8 +52,7 @@ std::vector<std::string> TEngineDatabase::Check() {
 }
 
 void TEngineDatabase::Delete() {
-    if (Database.Exists())
-        Database.DeleteDatabase();
+    Database.DiscardDatabase();
 }
 
 void TEngineDatabase::ChangePassword(const std::string& password) {

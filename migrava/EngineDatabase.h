@@ -51,6 +51,7 @@ public:
     bool TableExists(const std::string& name) override { return Database.TableExists(name); }
     std::vector<std::string> Check() override;
     void RenameTo(const std::string& path) override { Database.RenameDatabase(path); }
+    void CopyTo(const std::string& path) override { Database.CopyDatabase(path); }
     void Delete() override;
     TCurrentTable& PasswordTbl() override { return ABSPasswordTbl; }
     TCurrentTable& CategoryTbl() override { return ABSCategoryTbl; }

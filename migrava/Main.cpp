@@ -56,6 +56,8 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::unique_ptr<TConversion> da
       FProgramFolder(QString::fromStdString(includeTrailingSeparator(
           programFolder.isEmpty() ? korvane::programFolder() : programFolder.toStdString()))),
       FDataFolder(QString::fromStdString(dataFolder(FProgramFolder.toStdString()))) {
+    // Where Korvane run from the same folder keeps it.
+    FDataMod->SetSettingsFileName(settingsFolder(FProgramFolder.toStdString()) + "kv.ini");
     setObjectName("MainFrm");
     setWindowTitle("Korvane Data Conversion");
     setFont(ui::tahoma8());

@@ -578,12 +578,18 @@ void TABSDatabase::DeleteDatabase() {
     if (!fs_.exists(databaseFileName_))
         raise(nativeError::CannotOpenFile, "Cannot delete database file %s",
               databaseFileName_.c_str());
+    DiscardDatabase();
+}
+
+void TABSDatabase::DiscardDatabase() {
+    requireClosed();
+    const std::string copyName = databaseFileName_ + ".tmp";
     try {
         // A journal left beside a deleted file would be rolled into the next file of that name.
-        fs_.remove(RollbackJournal::pathFor(databaseFileName_));
-        fs_.remove(RollbackJournal::pathFor(databaseFileName_ + ".tmp"));
-        fs_.remove(databaseFileName_ + ".tmp");
-        fs_.remove(databaseFileName_);
+        for (const std::string& name :
+             {RollbackJournal::pathFor(databaseFileName_), RollbackJournal::pathFor(copyName),
+              copyName, databaseFileName_})
+            fs_.remove(name);
     } catch (const EOSError&) {
         raise(nativeError::CannotOpenFile, "Cannot delete database file %s",
               databaseFileName_.c_str());
@@ -598,7 +604,38 @@ void TABSDatabase::RenameDatabase(const std::string& newFileName) {
         raise(nativeError::CannotOpenFile, "Cannot rename database file %s to %s",
               databaseFileName_.c_str(), newFileName.c_str());
     }
+    // The journal follows its file; the one the new name had belonged to the file replaced
+    // and would be foreign to the file now in place.
+    const std::string journal = RollbackJournal::pathFor(databaseFileName_);
+    try {
+        if (fs_.exists(journal))
+            fs_.rename(journal, RollbackJournal::pathFor(newFileName));
+        else
+            fs_.remove(RollbackJournal::pathFor(newFileName));
+    } catch (const EOSError&) {
+        // The file is moved; a journal left under either name is empty after a whole commit.
+    }
     databaseFileName_ = newFileName;
+}
+
+void TABSDatabase::CopyDatabase(const std::string& copyName) {
+    requireClosed();
+    try {
+        auto from = fs_.open(databaseFileName_, FileAccess::Read, FileShare::Shared);
+        auto to = fs_.create(copyName, FileShare::Exclusive);
+        std::vector<uint8_t> chunk(1 << 16);
+        uint64_t at = 0;
+        for (size_t got; (got = from->readAt(chunk.data(), chunk.size(), at)) > 0; at += got)
+            to->writeAt(chunk.data(), got, at);
+        to->sync();
+        fs_.copyMode(databaseFileName_, copyName);
+        // A journal of a file the copy replaces would be foreign to it.
+        fs_.remove(RollbackJournal::pathFor(copyName));
+        fs_.syncFolderOf(copyName);
+    } catch (const EOSError&) {
+        raise(nativeError::CannotOpenFile, "Cannot copy database file %s to %s",
+              databaseFileName_.c_str(), copyName.c_str());
+    }
 }
 
 void TABSDatabase::TruncateDatabase() {

@@ -95,8 +95,13 @@ public:
     static std::string JournalFileName(const std::string& databaseFileName);
     // Removes the file with the journal and the password change's copy beside it, durably.
     void DeleteDatabase();
-    // Moves the file durably, replacing a file of the new name.
+    // The same, with no error when the file is missing: whatever of them is there goes.
+    void DiscardDatabase();
+    // Moves the file durably, replacing a file of the new name; the journals of both names
+    // go.
     void RenameDatabase(const std::string& newFileName);
+    // A synced copy of the file under another name, replacing a file there (and its journal).
+    void CopyDatabase(const std::string& copyName);
     void TruncateDatabase();
 
     // Catalogue of a connected database (opened and closed again when needed).

@@ -650,6 +650,77 @@ TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPla
     }
 }
 
+// Converting over a vault, cut at any call: the vault's name always names a whole vault, the
+// old one or the new, and the next run puts the new one in place with nothing left beside it.
+TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPlace) {
+    using engine::test::MemoryFileSystem;
+    const Rows oldSites{{"old site", "u", "", "", "p", "00"}};
+    const Rows newSites{{"new site", "u", "", "", "p", "00"}};
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    auto convertOn = [&](MemoryFileSystem& fs) {
+        mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs));
+        mod->SetDatabaseName(legacyPath);
+        mod->SetPassword("Master pw");
+        mod->SetForceConversion(true);
+        // The backup before converting looks for the vault on the disk, where it is not.
+        ui.answerConfirmation(true);
+        mod->Convert();
+    };
+    std::vector<uint8_t> oldVault;
+    {
+        makeLegacyTable("Passwords", kLastSiteFields, oldSites);
+        MemoryFileSystem fs;
+        convertOn(fs);
+        ASSERT_EQ(mod->State(), dmsNormal);
+        oldVault = fs.contents(absPath);
+    }
+    deleteFile(legacyPath);
+    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+    makeLegacyTable("Passwords", kLastSiteFields, newSites);
+    auto withOldVault = [&](MemoryFileSystem& fs) {
+        auto file = fs.create(absPath, FileShare::Exclusive);
+        file->writeAt(oldVault.data(), oldVault.size(), 0);
+        file->sync();
+        fs.syncFolderOf(absPath);
+    };
+    int calls = 0;
+    {
+        MemoryFileSystem fs;
+        withOldVault(fs);
+        const int before = fs.mutatingCalls();
+        convertOn(fs);
+        ASSERT_EQ(mod->State(), dmsNormal);
+        calls = fs.mutatingCalls() - before;
+    }
+    for (auto fault : {MemoryFileSystem::Fault::Fail, MemoryFileSystem::Fault::Crash}) {
+        for (int k = 1; k <= calls; ++k) {
+            SCOPED_TRACE(
+                (fault == MemoryFileSystem::Fault::Fail ? "I/O error at call " : "crash at call ") +
+                std::to_string(k));
+            MemoryFileSystem fs;
+            withOldVault(fs);
+            fs.injectFault(fault, k);
+            try {
+                convertOn(fs);
+            } catch (const engine::test::SimulatedCrash&) {
+                EXPECT_TRUE(fs.crashed());
+            }
+            fs.reboot([](const std::string&) { return false; });
+            ASSERT_TRUE(fs.exists(absPath));
+            const Rows inPlace = readNew(absPath, "Master pw", fs).sites;
+            EXPECT_TRUE(inPlace == oldSites || inPlace == newSites) << inPlace.front().front();
+            ui.messages.clear();
+            convertOn(fs);
+            EXPECT_NE(mod->State(), dmsSysError) << ui.messages.front().text.toStdString();
+            EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, newSites);
+            for (const std::string& left : {partialPath, partialPath + "-journal"})
+                EXPECT_FALSE(fs.exists(left)) << left;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 // Migrava killed while it copies: nothing is in place, and the next run removes what the
 // killed one left and converts every site.
 TEST_F(DataModTest, ConversionKilledMidwayLeavesNothingThatCountsAsConverted) {

@@ -15,8 +15,10 @@ namespace {
 // Records the file it was asked to convert.
 class RecordingConversion : public TConversion {
 public:
-    explicit RecordingConversion(std::string& converted) : converted_(converted) {}
+    RecordingConversion(std::string& converted, std::string& settings)
+        : converted_(converted), settings_(settings) {}
     void SetDatabaseName(const std::string& path) override { name_ = path; }
+    void SetSettingsFileName(const std::string& path) override { settings_ = path; }
     void SetPassword(const std::string&) override {}
     void SetForceConversion(bool) override {}
     void Convert() override { converted_ = name_; }
@@ -24,16 +26,22 @@ public:
 
 private:
     std::string& converted_;
+    std::string& settings_;
     std::string name_;
 };
 
 TEST(MigravaInstalled, ConvertsTheLegacyFileInTheDataFolderAndReturnsToTheProgramFolder) {
     test::TempDir home;
+    test::TempDir config;
     test::ScopedEnv dataHome("XDG_DATA_HOME", home.path());
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", config.path());
     test::ScriptedUiServices scripted;
     ui::ScopedUiServices scope(scripted);
     std::string converted;
-    TMainFrm frm({"-r"}, std::make_unique<RecordingConversion>(converted), "/usr/bin");
+    std::string settings;
+    TMainFrm frm({"-r"}, std::make_unique<RecordingConversion>(converted, settings), "/usr/bin");
+    // The backup before converting takes the settings Korvane installed beside it uses.
+    EXPECT_EQ(settings, config.path() + "/Korvane/kv.ini");
 
     const QString legacyFile = QString::fromStdString(home.path()) + "/Korvane/Data.edb";
     EXPECT_EQ(frm.DataFileEd->text(), legacyFile);

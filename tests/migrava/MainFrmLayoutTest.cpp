@@ -1,7 +1,9 @@
 // The converter's window as a person uses it: Enter converts, nothing is cut off, and the
 // command-line run shows no gap where the interactive run has its file button.
 #include "migrava/Main.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +20,7 @@ public:
     void SetDatabaseName(const std::string&) override {}
     void SetPassword(const std::string& value) override { password = value; }
     void SetForceConversion(bool) override {}
+    void SetSettingsFileName(const std::string&) override {}
     void Convert() override { ++converted; }
     TDataModState State() const override { return state; }
 
@@ -28,6 +31,10 @@ public:
 
 class MainFrmLayoutTest : public ::testing::Test {
 protected:
+    // An installed copy makes its folders in the user's home: here, a scrap one.
+    test::TempDir home;
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path()};
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path()};
     std::unique_ptr<TMainFrm> create(const QStringList& arguments) {
         auto counting = std::make_unique<CountingConversion>();
         conversion = counting.get();

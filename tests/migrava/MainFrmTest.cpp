@@ -25,6 +25,7 @@ public:
     void SetDatabaseName(const std::string& path) override { databaseName = path; }
     void SetPassword(const std::string& value) override { password = value; }
     void SetForceConversion(bool value) override { force = value; }
+    void SetSettingsFileName(const std::string&) override {}
     void Convert() override {
         ++converted;
         if (OnProgress) {
