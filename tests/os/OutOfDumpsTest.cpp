@@ -1,6 +1,8 @@
 #include "platform/os/OutOfDumps.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -40,6 +42,19 @@ TEST(OutOfDumps, BuffersAreMarkedToBeLeftOutOfCoreDumps) {
     // A plain heap buffer is not marked: the check tells the two apart.
     std::vector<std::uint8_t> plain(100);
     EXPECT_EQ(mappingFlags(plain.data()).find(" dd"), std::string::npos);
+}
+
+// A block released is kept for the next request of its size: it must come back wiped and
+// still left out of dumps.
+TEST(OutOfDumps, AReleasedBlockComesBackWipedAndStillMarked) {
+    void* first = allocateOutOfDumps(4096);
+    std::memset(first, 0x5C, 4096);
+    releaseOutOfDumps(first, 4096);
+    auto* again = static_cast<std::uint8_t*>(allocateOutOfDumps(4096));
+    ASSERT_EQ(static_cast<void*>(again), first);
+    EXPECT_EQ(std::count(again, again + 4096, 0x5C), 0);
+    EXPECT_NE(mappingFlags(again).find(" dd"), std::string::npos);
+    releaseOutOfDumps(again, 4096);
 }
 
 } // namespace
