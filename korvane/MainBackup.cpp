@@ -105,7 +105,7 @@ bool TMainFrm::CopyBackupFile(const QString& Source, const QString& Dest, bool k
         if (keepReadOnly)
             replaceFileWithCopy(Source.toStdString(), Dest.toStdString());
         else
-            replaceFileWith(Dest.toStdString(), osFileReplaceOps().readAll(Source.toStdString()));
+            replaceFileWithCopy(Source.toStdString(), Dest.toStdString(), 0600, osFileReplaceOps());
         return true;
     } catch (const std::exception&) {
         ui::services().showError("Can't backup " + Source);

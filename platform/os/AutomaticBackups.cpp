@@ -136,10 +136,9 @@ std::string AutomaticBackups::copyUnchecked(const std::string& occasion) {
     const std::string scrap = folder_ + name + kScrapSuffix;
     ops_.makeFolder(scrap);
     try {
-        replaceFileWith(scrap + "/" + fileNameOf(vault_), ops_.readAll(vault_), 0600, ops_);
+        replaceFileWithCopy(vault_, scrap + "/" + fileNameOf(vault_), 0600, ops_);
         if (!settings_.empty() && ops_.fileExists(settings_))
-            replaceFileWith(scrap + "/" + fileNameOf(settings_), ops_.readAll(settings_), 0600,
-                            ops_);
+            replaceFileWithCopy(settings_, scrap + "/" + fileNameOf(settings_), 0600, ops_);
     } catch (...) {
         discardScrap(name);
         throw;

@@ -19,6 +19,9 @@ namespace {
 class OsBackupFolderOps : public BackupFolderOps {
 public:
     std::string readAll(const std::string& path) override { return files().readAll(path); }
+    void copyInto(const std::string& path, Writer& writer, size_t piece) override {
+        files().copyInto(path, writer, piece);
+    }
     std::unique_ptr<Writer> create(const std::string& path, unsigned mode) override {
         return files().create(path, mode);
     }

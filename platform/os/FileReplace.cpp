@@ -57,6 +57,29 @@ public:
             fail("Cannot read file", path, EIO);
         return bytes;
     }
+    void copyInto(const std::string& path, Writer& writer, size_t piece) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            fail("Cannot open file", path);
+        std::string buffer(piece, '\0');
+        try {
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    fail("Cannot read file", path);
+                }
+                if (n == 0)
+                    break;
+                writer.write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+            }
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
     std::unique_ptr<Writer> create(const std::string& path, unsigned mode) override {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -93,26 +116,14 @@ public:
 // Writes in pieces, so that a test can crash the replacement between two of them.
 constexpr size_t kWriteChunk = 64 * 1024;
 
-} // namespace
-
-FileReplaceOps& osFileReplaceOps() {
-    static OsFileReplaceOps ops;
-    return ops;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-void replaceFileWith(const std::string& target, std::string_view bytes, unsigned mode,
-                     FileReplaceOps& ops) {
+// Makes target anew from what fill writes, as replaceFileWith describes.
+template <typename Fill>
+void replaceFileBy(const std::string& target, unsigned mode, FileReplaceOps& ops, Fill fill) {
     const std::string temporary = target + ".part";
     try {
         {
             auto writer = ops.create(temporary, mode);
-            for (size_t at = 0; at < bytes.size(); at += kWriteChunk)
-                writer->write(bytes.substr(at, kWriteChunk));
+            fill(*writer);
             writer->sync();
         }
         ops.rename(temporary, target);
@@ -127,10 +138,44 @@ void replaceFileWith(const std::string& target, std::string_view bytes, unsigned
     ops.syncFolder(folderOf(target));
 }
 
+void writeInPieces(std::string_view bytes, FileReplaceOps::Writer& writer, size_t piece) {
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        writer.write(bytes.substr(at, piece));
+}
+
+} // namespace
+
+void FileReplaceOps::copyInto(const std::string& path, Writer& writer, size_t piece) {
+    writeInPieces(readAll(path), writer, piece);
+}
+
+FileReplaceOps& osFileReplaceOps() {
+    static OsFileReplaceOps ops;
+    return ops;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+void replaceFileWith(const std::string& target, std::string_view bytes, unsigned mode,
+                     FileReplaceOps& ops) {
+    replaceFileBy(target, mode, ops, [&](FileReplaceOps::Writer& writer) {
+        writeInPieces(bytes, writer, kWriteChunk);
+    });
+}
+
 void replaceFileWithCopy(const std::string& source, const std::string& target,
                          FileReplaceOps& ops) {
-    const std::string bytes = ops.readAll(source);
-    replaceFileWith(target, bytes, ops.isReadOnly(source) ? 0400 : 0600, ops);
+    replaceFileWithCopy(source, target, ops.isReadOnly(source) ? 0400 : 0600, ops);
+}
+
+void replaceFileWithCopy(const std::string& source, const std::string& target, unsigned mode,
+                         FileReplaceOps& ops) {
+    replaceFileBy(target, mode, ops, [&](FileReplaceOps::Writer& writer) {
+        ops.copyInto(source, writer, kWriteChunk);
+    });
 }
 
 } // namespace korvane

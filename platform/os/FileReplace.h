@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ public:
 
     virtual ~FileReplaceOps() = default;
     virtual std::string readAll(const std::string& path) = 0;
+    // Writes the file's bytes to writer, in pieces of at most piece bytes. Here through
+    // readAll; the machine's own file system reads a piece at a time, so that copying a large
+    // file never holds it whole in memory.
+    virtual void copyInto(const std::string& path, Writer& writer, size_t piece);
     // Creates the file anew, replacing one of that name, with mode (0600, 0400) whatever
     // the umask.
     virtual std::unique_ptr<Writer> create(const std::string& path, unsigned mode) = 0;
@@ -46,6 +51,10 @@ void replaceFileWith(const std::string& target, std::string_view bytes, unsigned
 // The same with a copy of source, which keeps the source's read-only attribute.
 void replaceFileWithCopy(const std::string& source, const std::string& target,
                          FileReplaceOps& ops = osFileReplaceOps());
+
+// The same with a copy of source created with mode.
+void replaceFileWithCopy(const std::string& source, const std::string& target, unsigned mode,
+                         FileReplaceOps& ops);
 
 // The folder part of path, without its trailing separator ("." for a bare name).
 std::string folderOf(const std::string& path);
