@@ -6,6 +6,7 @@
 #include "platform/os/File.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
 #include <QApplication>
@@ -167,7 +168,7 @@ void TMainFrm::Restore1Click() {
     // The user's only vault is replaced only by one known to open and to be sound.
     std::string password = modules_.DataMod.Password();
     const QString refusal = refusalOfBackup(folder + vaultName, password);
-    std::fill(password.begin(), password.end(), '\0');
+    wipeSecret(password);
     if (!refusal.isEmpty()) {
         ui::services().showError("Nothing was restored: " + refusal +
                                  ". Your current passwords and settings are unchanged.");

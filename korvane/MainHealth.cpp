@@ -8,6 +8,8 @@
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
+#include <algorithm>
+
 namespace korvane {
 namespace {
 
@@ -18,6 +20,8 @@ public:
         query.SetSQLText("Select Site, Password from Passwords order by Site");
         query.Open();
         try {
+            // Room for all at once: a growing vector would leave short passwords behind.
+            sites_.reserve(static_cast<size_t>(std::max(0, query.RecordCount())));
             for (; !query.Eof(); query.Next())
                 sites_.push_back({query.Fields(0).AsString(), query.Fields(1).AsString()});
         } catch (...) {

@@ -8,6 +8,7 @@
 #include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
@@ -96,11 +97,11 @@ bool TMainFrm::postEditor() {
         passwords.SetNote(EditFrm->NoteEd->text().toStdString());
         passwords.SetURL(EditFrm->URLEd->text().toStdString());
         passwords.SetCategory(EditFrm->CategoryCode());
-        std::fill(password.begin(), password.end(), '\0');
+        wipeSecret(password);
         passwords.Post();
     } catch (const std::exception& error) {
         // Nothing of this row is written; the table browses again.
-        std::fill(password.begin(), password.end(), '\0');
+        wipeSecret(password);
         passwords.Cancel();
         // The cancel set the commands from the all-sites row; the grid may show another list.
         if (ActiveDataSet)
@@ -258,7 +259,7 @@ void TMainFrm::CopyPasswordExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
     std::string password = ADSFieldStr("Password");
     ClipboardClearer->put(text(password), true);
-    std::fill(password.begin(), password.end(), '\0');
+    wipeSecret(password);
 }
 
 void TMainFrm::CopyURLExecute(QObject*) {

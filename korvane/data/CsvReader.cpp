@@ -2,6 +2,9 @@
 
 #include "platform/os/Secret.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <csv.h>
 #include <memory>
@@ -18,6 +21,34 @@ constexpr size_t bufferStep = 1 << 20;
 
 int noSpaces(unsigned char) {
     return 0;
+}
+
+// The parser's value buffer holds a value being read, often a password. It is grown only
+// through wipingRealloc and let go through wipingFree, which keep its size in front of it,
+// so that every buffer given up is overwritten first.
+struct BufferHead {
+    alignas(std::max_align_t) size_t size;
+};
+
+void wipingFree(void* buffer) {
+    if (!buffer)
+        return;
+    BufferHead* head = static_cast<BufferHead*>(buffer) - 1;
+    wipeBytes(buffer, head->size);
+    std::free(head);
+}
+
+void* wipingRealloc(void* buffer, size_t size) {
+    auto* grown = static_cast<BufferHead*>(std::malloc(sizeof(BufferHead) + size));
+    if (!grown)
+        return nullptr;
+    grown->size = size;
+    if (buffer) {
+        std::memcpy(grown + 1, buffer,
+                    std::min(size, (static_cast<BufferHead*>(buffer) - 1)->size));
+        wipingFree(buffer);
+    }
+    return grown + 1;
 }
 
 class Parser {
@@ -52,12 +83,10 @@ private:
         csv_set_quote(&parser_, static_cast<unsigned char>(format_.Quote.value_or('\0')));
         csv_set_space_func(&parser_, noSpaces);
         csv_set_blk_size(&parser_, bufferStep);
+        csv_set_realloc_func(&parser_, wipingRealloc);
+        csv_set_free_func(&parser_, wipingFree);
     }
-    void stop() {
-        if (parser_.entry_buf)
-            explicit_bzero(parser_.entry_buf, parser_.entry_size);
-        csv_free(&parser_);
-    }
+    void stop() { csv_free(&parser_); }
 
     TCsvFormat format_;
     csv_parser parser_{};
@@ -69,8 +98,24 @@ struct Sink {
     int line = 1;
 };
 
+// Grows the values of a record by copies, overwriting each original: a vector grown by
+// itself would leave the characters of short values (kept inside the string) behind.
+void makeRoom(std::vector<std::string>& fields) {
+    if (fields.size() < fields.capacity())
+        return;
+    std::vector<std::string> larger;
+    larger.reserve(std::max<size_t>(16, fields.capacity() * 2));
+    for (std::string& value : fields) {
+        larger.push_back(value);
+        wipeSecret(value);
+    }
+    fields.swap(larger);
+}
+
 void onField(void* value, size_t length, void* data) {
-    static_cast<Sink*>(data)->pending.Fields.emplace_back(static_cast<const char*>(value), length);
+    std::vector<std::string>& fields = static_cast<Sink*>(data)->pending.Fields;
+    makeRoom(fields);
+    fields.emplace_back(static_cast<const char*>(value), length);
 }
 
 void onRecord(int, void* data) {

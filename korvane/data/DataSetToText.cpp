@@ -2,6 +2,7 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileReplace.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ private:
 class WipedText {
 public:
     WipedText() = default;
-    ~WipedText() { std::fill(text.begin(), text.end(), '\0'); }
+    ~WipedText() { wipeSecret(text); }
     WipedText(const WipedText&) = delete;
     WipedText& operator=(const WipedText&) = delete;
     std::string text;

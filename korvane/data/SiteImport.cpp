@@ -60,9 +60,13 @@ std::vector<std::string> codesOf(const std::vector<std::pair<std::string, std::s
 
 class Planner {
 public:
-    Planner(const TImportLayout& layout, TTextEncoding encoding, const TVaultState& vault)
+    // records: how many the file has at most. The sites are kept in room made for them all
+    // at once, since a growing vector would leave the characters of short passwords behind.
+    Planner(const TImportLayout& layout, TTextEncoding encoding, const TVaultState& vault,
+            size_t records)
         : layout_(layout), encoding_(encoding), vault_(vault), codes_(codesOf(vault.Categories)) {
         plan_.Widths = vault.Widths;
+        plan_.Sites.reserve(records);
     }
 
     void add(const TCsvRecord& record) {
@@ -261,6 +265,18 @@ private:
     db::TDataSet::DataSetEvent held_;
 };
 
+// The values of one site on their way into the vault; they hold its password.
+struct WipedValues {
+    WipedValues() = default;
+    WipedValues(const WipedValues&) = delete;
+    WipedValues& operator=(const WipedValues&) = delete;
+    ~WipedValues() {
+        for (std::string& value : values)
+            wipeSecret(value);
+    }
+    std::array<std::string, siteFieldCount> values;
+};
+
 class Writer {
 public:
     Writer(TDataModules& modules, const TImportPlan& plan, const TImportChoices& choices)
@@ -291,7 +307,8 @@ private:
             ++result_.Skipped;
             return;
         }
-        std::array<std::string, siteFieldCount> values;
+        WipedValues wiped;
+        std::array<std::string, siteFieldCount>& values = wiped.values;
         for (size_t f = 0; f < siteFieldCount; ++f)
             values[f] =
                 f == category ? planned.Values[f] : cutTo(planned.Values[f], plan_.Widths[f]);
@@ -409,7 +426,7 @@ TVaultState readVaultState(TDataModules& modules) {
 
 TImportPlan planImport(const TCsvTable& table, const TImportLayout& layout, TTextEncoding encoding,
                        const TVaultState& vault) {
-    Planner planner(layout, encoding, vault);
+    Planner planner(layout, encoding, vault, table.Records.size());
     for (const TCsvFault& fault : table.Faults)
         planner.addFault(fault);
     for (const TCsvRecord& record : table.Records)
@@ -444,9 +461,13 @@ std::optional<TImportResult> runImport(TDataModules& modules, const TImportPlan&
         modules.DataMod.Commit();
         return result;
     } catch (...) {
-        modules.PasswordMod.Close();
-        modules.CategoryTMod.Close();
-        modules.DataMod.Rollback();
+        try {
+            modules.PasswordMod.Close();
+            modules.CategoryTMod.Close();
+            modules.DataMod.Rollback();
+        } catch (const std::exception&) {
+            // The first error is the one to report.
+        }
         throw;
     }
 }

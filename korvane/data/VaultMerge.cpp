@@ -211,10 +211,15 @@ TMergeResult applyMerge(TDataModules& modules, const std::vector<TMergeDifferenc
         passwords.Close();
         modules.DataMod.Commit();
     } catch (...) {
-        if (passwords.Active() && passwords.ABSPasswordTbl.State() != db::TDataSetState::dsBrowse)
-            passwords.Cancel();
-        modules.DataMod.Rollback();
-        passwords.Close();
+        try {
+            if (passwords.Active() &&
+                passwords.ABSPasswordTbl.State() != db::TDataSetState::dsBrowse)
+                passwords.Cancel();
+            modules.DataMod.Rollback();
+            passwords.Close();
+        } catch (const std::exception&) {
+            // The first error is the one to report.
+        }
         throw;
     }
     return result;

@@ -453,8 +453,11 @@ void TImportDlg::ImportLnkClick() {
                                  QString::fromStdString(error.Message()));
         return;
     }
-    if (!result)
+    if (!result) {
+        // The vault may have been loaded again meanwhile: what exists is found anew.
+        MappingChange();
         return;
+    }
     Imported = true;
     plan_.reset();
     wipeSecret(bytes_);

@@ -25,7 +25,8 @@ class TDataModules;
 class TImportDlg : public ui::TDialogFrame {
     Q_OBJECT
 public:
-    // backUp makes the automatic backup the import waits for; false: do not import.
+    // backUp makes the automatic backup the import waits for; false: do not import, and the
+    // plan is made anew (the vault may have been loaded again).
     TImportDlg(QWidget* Owner, TDataModules& modules, std::function<bool()> backUp);
     ~TImportDlg() override;
 

@@ -143,7 +143,7 @@ void TPassGenFrm::GenerateLnkClick() {
         return;
     }
     PasswordTxt->setText(QString::fromStdString(generated.Password));
-    std::fill(generated.Password.begin(), generated.Password.end(), '\0');
+    wipeSecret(generated.Password);
 }
 
 void TPassGenFrm::MaximumTxtExit() {

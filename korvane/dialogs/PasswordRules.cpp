@@ -1,5 +1,7 @@
 #include "korvane/dialogs/PasswordRules.h"
 
+#include "platform/os/Secret.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -51,7 +53,7 @@ GeneratedPassword GeneratePassword(const PasswordSettings& Settings, RandomSourc
     // The length holds every required set, so each try succeeds with a fair chance.
     std::string& password = result.Password;
     for (;;) {
-        std::fill(password.begin(), password.end(), '\0');
+        wipeSecret(password);
         password.assign(length, '\0');
         for (char& c : password)
             c = characters[Random.Below(static_cast<std::uint32_t>(characters.size()))];

@@ -286,6 +286,16 @@ protected:
     std::vector<std::pair<std::string, std::string>> storedCategories() {
         return readVaultState(modules).Categories;
     }
+    // Planned with these problems, then imported with the choices left as they are.
+    void expectImported(const std::string& text, int added,
+                        const std::vector<TImportProblemKind>& problems) {
+        const TImportPlan planned = plan(text);
+        std::vector<TImportProblemKind> kinds;
+        for (const TImportProblem& problem : planned.Problems)
+            kinds.push_back(problem.Kind);
+        EXPECT_EQ(kinds, problems);
+        EXPECT_EQ(runImport(modules, planned, {}, [] { return true; })->Added, added);
+    }
     std::string vaultBytes() { return osFileReplaceOps().readAll(folder.file("Data.abs")); }
     static std::vector<std::string> texts(const TImportPlan& plan) {
         std::vector<std::string> all;
@@ -499,10 +509,6 @@ TEST_F(ImportTest, NewCategoriesStopAtTheLastCode) {
 // Each ends in a clear message or a correct import, and never in a half-written vault.
 TEST_F(ImportTest, HostileFiles) {
     addSites({{"Kept", "k", "pk", "", "", "00"}});
-    std::string manyRows = "name,url,username,password,note\n";
-    for (int i = 0; i < 100000; ++i)
-        manyRows +=
-            "site" + std::to_string(i) + ",https://h" + std::to_string(i) + ".example,u,p,\n";
     struct Case {
         const char* name;
         std::string text;
@@ -530,7 +536,6 @@ TEST_F(ImportTest, HostileFiles) {
          0,
          {}},
         {"HeaderOnly", "name,url,username,password,note\r\n", "only a line of field names", 0, {}},
-        {"HundredThousandRows", manyRows, "", 100000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,14 +555,19 @@ TEST_F(ImportTest, HostileFiles) {
             EXPECT_EQ(vaultBytes(), before);
             continue;
         }
-        const TImportPlan planned = plan(c.text);
-        std::vector<TImportProblemKind> kinds;
-        for (const TImportProblem& problem : planned.Problems)
-            kinds.push_back(problem.Kind);
-        EXPECT_EQ(kinds, c.problems);
-        EXPECT_EQ(runImport(modules, planned, {}, [] { return true; })->Added, c.added);
+        expectImported(c.text, c.added, c.problems);
         EXPECT_EQ(storedSites().size(), 1u + static_cast<size_t>(c.added));
     }
+}
+
+// The longest test of the suite (see LongTests.cmake), apart so that it runs first.
+TEST_F(ImportTest, AHundredThousandRowsGoIn) {
+    std::string manyRows = "name,url,username,password,note\n";
+    for (int i = 0; i < 100000; ++i)
+        manyRows +=
+            "site" + std::to_string(i) + ",https://h" + std::to_string(i) + ".example,u,p,\n";
+    expectImported(manyRows, 100000, {});
+    EXPECT_EQ(storedSites().size(), 100000u);
 }
 
 TEST_F(ImportTest, AFailureInTheMiddleLeavesTheVaultAsItWas) {

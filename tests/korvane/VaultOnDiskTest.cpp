@@ -4,6 +4,7 @@
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
 #include "korvane/SiteLocate.h"
+#include "korvane/dialogs/ImportDlg.h"
 #include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/SitesFixture.h"
 
@@ -83,6 +84,14 @@ protected:
             click(passwordFrm.ChangeLnk);
         });
     }
+    // A browser's export of one new site and of the site only the other copy has.
+    void answerImportFile() {
+        const std::string csv = file("import.csv");
+        std::ofstream(csv) << "name,url,username,password,note\n"
+                              "New,https://new.example.com,you,n3w,\n"
+                              "Elsewhere,https://elsewhere.example.com,you,3ls3,\n";
+        scripted.answerFileDialog(QString::fromStdString(csv));
+    }
     bool opensWith(const std::string& password) {
         try {
             return engine::CheckDatabaseFile(file("Data.abs"), password).empty();
@@ -137,6 +146,24 @@ TEST_F(VaultOnDiskTest, ACommandAfterTheFileChangedWorksOnTheFileAsItIsNow) {
          },
          [this] {
              EXPECT_EQ(storedSites(), (Stored{{"Bank", "00"}, {"Elsewhere", "00"}}));
+         }},
+        {"import",
+         [this](TMainFrm& w) {
+             answerImportFile();
+             scripted.answerModal([](QDialog& form) {
+                 auto& dlg = dynamic_cast<TImportDlg&>(form);
+                 click(dlg.SelectLnk);
+                 click(dlg.ImportLnk);
+                 click(dlg.CloseLnk);
+             });
+             w.Import1->trigger();
+         },
+         [this] {
+             // Elsewhere was found in the vault as it is now, and skipped.
+             EXPECT_EQ(
+                 storedSites(),
+                 (Stored{{"Bank", "00"}, {"Elsewhere", "00"}, {"Mail", "00"}, {"New", "00"}}));
+             EXPECT_EQ(userNameOf("Elsewhere"), "");
          }},
         {"password change",
          [this](TMainFrm& w) {
@@ -229,6 +256,46 @@ TEST_F(VaultOnDiskTest, AChangeInHandIsAppliedToTheReloadedVaultOrKeptInTheEdito
         for (const std::string& name : {file("Data.abs"), other(), held()})
             fs::remove(name);
     }
+}
+
+// The change comes while the import dialog is up: nothing is imported into either file;
+// what exists is found anew in the reloaded vault, and the next click imports into it.
+TEST_F(VaultOnDiskTest, AnImportPlannedBeforeTheFileChangedIsPlannedAnew) {
+    auto window = openVault();
+    answerImportFile();
+    QStringList problemsBefore, problemsAfter;
+    QStringList saidOnFirstClick;
+    scripted.answerModal([&](QDialog& form) {
+        auto& dlg = dynamic_cast<TImportDlg&>(form);
+        click(dlg.SelectLnk);
+        for (int row = 0; row < dlg.ProblemsLb->count(); ++row)
+            problemsBefore << dlg.ProblemsLb->item(row)->text();
+        bringOver(Outside::RenamedOver, other());
+        scripted.messages.clear();
+        click(dlg.ImportLnk);
+        saidOnFirstClick = messages();
+        EXPECT_FALSE(dlg.Imported);
+        for (int row = 0; row < dlg.ProblemsLb->count(); ++row)
+            problemsAfter << dlg.ProblemsLb->item(row)->text();
+        click(dlg.ImportLnk);
+        EXPECT_TRUE(dlg.Imported);
+        click(dlg.CloseLnk);
+    });
+    window->Import1->trigger();
+    EXPECT_EQ(problemsBefore, QStringList{"Nothing: every site goes in as it is."});
+    ASSERT_EQ(saidOnFirstClick.size(), 1);
+    EXPECT_TRUE(saidOnFirstClick[0].startsWith("Your vault file was changed by another program "
+                                               "while you were choosing, and has been loaded "
+                                               "again. Nothing was imported"))
+        << saidOnFirstClick[0].toStdString();
+    ASSERT_EQ(problemsAfter.size(), 1);
+    EXPECT_TRUE(problemsAfter[0].contains("\"Elsewhere\" is in the vault already"))
+        << problemsAfter[0].toStdString();
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+    EXPECT_EQ(storedSites(),
+              (Stored{{"Bank", "00"}, {"Elsewhere", "00"}, {"Mail", "00"}, {"New", "00"}}));
+    EXPECT_EQ(userNameOf("Elsewhere"), "");
+    expectHeldUntouched();
 }
 
 // A new file that does not open with the master password in memory: the old contents stay
