@@ -4,6 +4,7 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiServices.h"
@@ -94,6 +95,8 @@ void TMainFrm::buildControls() {
     PasswordEd->setGeometry(10, 94, 160, 22);
     PasswordEd->setEchoMode(QLineEdit::Password);
     PasswordEd->setEnabled(false);
+    ui::nameBy(*passwordLbl, *PasswordEd);
+    ui::markSecret(*PasswordEd);
 
     ForceConvertCb = new QCheckBox("Force conversion", InteractivePnl);
     ForceConvertCb->setObjectName("ForceConvertCb");

@@ -68,8 +68,7 @@ void TNavFrm::createComponents() {
     CloseLnk->setAccessibleName("Close Navigator");
     const QFont tahoma = ui::tahoma8();
     CloseLnk->setMouseEnterFont(ui::styledFont(tahoma, Qt::white, ui::fsBold));
-    // Pressed in yellow: red would vanish on the red bar.
-    CloseLnk->setMouseDownFont(ui::styledFont(tahoma, Qt::yellow, ui::fsBold));
+    CloseLnk->setMouseDownFont(ui::styledFont(tahoma, ui::dragBarLinkPressedColor(), ui::fsBold));
     CloseLnk->setDefaultFont(ui::styledFont(tahoma, Qt::white, ui::fsBold | ui::fsUnderline));
     CloseLnk->setGeometry(FormWidth - 12, 0, 10, dragBarHeight);
     CloseLnk->OnClick = [this](QObject*) { close(); };

@@ -44,6 +44,11 @@ QColor panelTextColor();
 inline QColor dragBarColor() {
     return {204, 0, 51};
 }
+// A link on the drag bar while pressed: yellow, since the pressed red would vanish on the bar.
+// The bar is the same in every palette, and so is this.
+inline QColor dragBarLinkPressedColor() {
+    return {255, 255, 0};
+}
 
 // The WCAG contrast ratio of two colours (1 to 21).
 double contrastRatio(const QColor& a, const QColor& b);

@@ -2,6 +2,7 @@
 // over a scripted conversion and scripted message boxes.
 #include "migrava/Main.h"
 #include "platform/ui/WindowHints.h"
+#include "tests/support/Accessibility.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -112,6 +113,21 @@ TEST_F(MainFrmTest, CommandLineChoosesTheModeOrEndsWithTheFirstError) {
         EXPECT_EQ(frm->height() == 188, frm->ConvertType() == ctTwo);
         EXPECT_EQ(frm->windowTitle(), "Korvane Data Conversion");
     }
+}
+
+// Every control is named and reached by Tab; the password box says it is one and never tells
+// what was typed into it.
+TEST_F(MainFrmTest, AssistiveTechnologyNamesEveryControlAndNeverTellsThePassword) {
+    auto frm = create({});
+    frm->show();
+    ASSERT_TRUE(test::activate(*frm));
+    frm->PasswordEd->setFocus();
+    typePassword(*frm, "Zq7#secret");
+    EXPECT_EQ(test::accessibilityProblems(*frm, {"Zq7#secret"}).join("\n").toStdString(), "");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(frm->PasswordEd);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->state().passwordEdit);
+    EXPECT_EQ(box->text(QAccessible::Name), "Korvane Password:");
 }
 
 TEST_F(MainFrmTest, PasswordBoxAndConvertButtonFollowTheirInputs) {
