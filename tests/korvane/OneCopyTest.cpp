@@ -1,6 +1,5 @@
 #include "korvane/OneCopy.h"
 
-#include "platform/ui/TopLevelWindows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
 
@@ -89,10 +88,9 @@ TEST(OneCopyTest, WindowsTitledWithTheProgramNameDoNotEndTheStart) {
     ASSERT_TRUE(start.waitForStarted());
     const bool shown = QTest::qWaitFor(
         [&] {
-            const auto titles = ui::topLevelWindowTitles(server.display());
+            const std::vector<std::string> titles = server.windowTitles();
             return start.state() == QProcess::NotRunning ||
-                   (titles &&
-                    std::find(titles->begin(), titles->end(), "Korvane") != titles->end());
+                   std::find(titles.begin(), titles.end(), "Korvane") != titles.end();
         },
         60000);
     EXPECT_TRUE(shown);

@@ -5,11 +5,13 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace korvane::test {
 
-// A private X server without a window manager, and a client of it that shows plain windows.
+// A private X server without a window manager, and a client of it that shows plain windows
+// and lists the titles of those shown.
 class XServer {
 public:
     XServer() {
@@ -48,31 +50,52 @@ public:
 
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
+    // The titles of the windows shown on the server (without a window manager, the root's
+    // children).
+    std::vector<std::string> windowTitles() {
+        std::vector<std::string> titles;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
+        if (!tree)
+            return titles;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            titles.push_back(title(children[i]));
+        }
+        free(tree);
+        return titles;
+    }
 
-    // Shows a window on top of the others; its title goes into the UTF-8 title property, or
-    // the older Latin-1 one.
-    xcb_window_t showWindow(const std::string& title, bool utf8Title = true) {
+    // Shows a window on top of the others, its title in the UTF-8 title property.
+    xcb_window_t showWindow(const std::string& title) {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100,
                           0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        const xcb_atom_t property = utf8Title ? atom("_NET_WM_NAME") : xcb_atom_t{XCB_ATOM_WM_NAME};
-        const xcb_atom_t type = utf8Title ? atom("UTF8_STRING") : xcb_atom_t{XCB_ATOM_STRING};
         if (!title.empty())
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 8,
-                                static_cast<uint32_t>(title.size()), title.data());
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"),
+                                atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()),
+                                title.data());
         xcb_map_window(connection_, window);
         sync();
         return window;
     }
 
-    void raise(xcb_window_t window) {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        sync();
-    }
-
 private:
+    std::string title(xcb_window_t window) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"),
+                                                    atom("UTF8_STRING"), 0, 64),
+                                   nullptr);
+        if (!reply)
+            return {};
+        const std::string value(static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return value;
+    }
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name),
