@@ -45,24 +45,6 @@ std::string csvOf(const std::vector<SiteRow>& sites) {
     return text;
 }
 
-void writeInOneTransaction(TDataModules& modules, const std::vector<SiteRow>& sites) {
-    modules.DataMod.StartTransaction();
-    TPasswordMod& table = modules.PasswordMod;
-    table.Open();
-    for (const SiteRow& row : sites) {
-        table.Insert();
-        table.SetSite(row.Site);
-        table.SetUserName(row.UserName);
-        table.SetNote(row.Note);
-        table.SetURL(row.URL);
-        table.SetPassword(row.Password);
-        table.SetCategory(row.Category);
-        table.Post();
-    }
-    table.Close();
-    modules.DataMod.Commit();
-}
-
 void Import_10k_sites(benchmark::State& state) {
     const std::vector<SiteRow> sites = makeSites(kSites, kSeed);
     const std::string file = folder().freshFile("export.csv");
@@ -72,7 +54,7 @@ void Import_10k_sites(benchmark::State& state) {
         {
             TDataModules modules;
             makeKorvaneVault(modules, folder().freshFile("Data.abs"), kPassword, {});
-            write += secondsOf([&] { writeInOneTransaction(modules, sites); });
+            write += secondsOf([&] { writeSitesInOneTransaction(modules, sites); });
             modules.DataMod.Close();
         }
         TDataModules modules;

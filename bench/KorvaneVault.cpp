@@ -2,14 +2,7 @@
 
 namespace korvane::bench {
 
-void makeKorvaneVault(TDataModules& modules, const std::string& path, const std::string& password,
-                      const std::vector<SiteRow>& sites) {
-    modules.DataMod.SetDatabaseFileName(path);
-    modules.DataMod.CreateDatabase();
-    modules.DataMod.ChangePassword(password);
-    modules.DataMod.SetPassword(password);
-    modules.DataMod.Open();
-    modules.SetUpSchema();
+void writeSitesInOneTransaction(TDataModules& modules, const std::vector<SiteRow>& sites) {
     modules.DataMod.ABSDatabase.StartTransaction();
     TPasswordMod& table = modules.PasswordMod;
     table.Open();
@@ -25,6 +18,17 @@ void makeKorvaneVault(TDataModules& modules, const std::string& path, const std:
     }
     table.Close();
     modules.DataMod.ABSDatabase.Commit();
+}
+
+void makeKorvaneVault(TDataModules& modules, const std::string& path, const std::string& password,
+                      const std::vector<SiteRow>& sites) {
+    modules.DataMod.SetDatabaseFileName(path);
+    modules.DataMod.CreateDatabase();
+    modules.DataMod.ChangePassword(password);
+    modules.DataMod.SetPassword(password);
+    modules.DataMod.Open();
+    modules.SetUpSchema();
+    writeSitesInOneTransaction(modules, sites);
     TCategoryTMod& categories = modules.CategoryTMod;
     categories.Open();
     for (int code = 1; code <= 20; ++code) {
