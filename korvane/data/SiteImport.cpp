@@ -236,7 +236,7 @@ private:
                 for (const TImportSite& planned : plan_.Sites)
                     if (planned.Line == problem.Line && planned.Exists)
                         problem.Text +=
-                            " Kept beside it, it is named " + shown(planned.SecondName) + ".";
+                            " If kept beside it, it is named " + shown(planned.SecondName) + ".";
     }
 
     const TImportLayout& layout_;

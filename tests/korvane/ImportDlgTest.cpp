@@ -74,8 +74,9 @@ TEST_F(ImportDlgTest, ABrowserExportIsMappedShownAndImportedAfterABackup) {
     EXPECT_EQ(preview, (QStringList{"Mail|anna|" + dots + "|https://mail.example.com/login||",
                                     "shop.example.org|anna@example.org|" + dots +
                                         "|https://shop.example.org:8443/cart||"}));
-    const QString mailExists = "Line 2: the site \"Mail\" is in the vault already. Kept beside it, "
-                               "it is named \"Mail (2)\".";
+    const QString mailExists =
+        "Line 2: the site \"Mail\" is in the vault already. If kept beside it, "
+        "it is named \"Mail (2)\".";
     EXPECT_EQ(problems, (QStringList{mailExists, mailExists + "  \u2192 Replace it"}));
     EXPECT_EQ(gauge, 100);
     EXPECT_EQ(closeCaption, "Close");

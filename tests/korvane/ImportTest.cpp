@@ -443,7 +443,7 @@ TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
         addSites(before);
         const TImportPlan planned = plan(file);
         EXPECT_THAT(texts(planned),
-                    ElementsAre("Line 2: the site \"Mail\" is in the vault already. Kept beside "
+                    ElementsAre("Line 2: the site \"Mail\" is in the vault already. If kept beside "
                                 "it, it is named \"Mail (3)\"."));
         const TImportResult result =
             *runImport(modules, planned, {c.choice, false, c.onLine}, [] { return true; });
