@@ -2,6 +2,9 @@
 
 #include "platform/os/Secret.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,66 +20,106 @@ std::size_t mappedSize(std::size_t size) {
     return (size + page - 1) / page * page;
 }
 
-// Released blocks kept, wiped, for the next request of their size: the page cache frees and
-// takes a page image at every miss, and a mapping made and unmade each time costs three
-// system calls and a flush of the processor's address cache. Beyond the bound they go back.
-constexpr std::size_t kKeptBlocks = 4096;
+// Blocks are cut from mappings of about this size, made in one system call, filled in at
+// once and marked once: a large transaction holds tens of thousands of page images, and a
+// mapping of its own for each (made, marked, faulted in page by page, unmade) cost a third
+// of its time. Larger blocks get a mapping each.
+constexpr std::size_t kSlabBytes = 256 * 1024;
+// Blocks released are kept, wiped, for the next request of their size: the page cache frees
+// and takes a page image at every miss. A mapping whose blocks are all free goes back once
+// more than this is kept free.
+constexpr std::size_t kKeptBytes = 16 * 1024 * 1024;
 
-struct KeptBlocks {
+struct Slab {
+    std::uint8_t* base;
+    std::size_t blockSize;
+    std::size_t blocks;
+    std::vector<std::uint8_t*> free;
+};
+
+struct Pool {
     std::mutex lock;
-    std::unordered_map<std::size_t, std::vector<void*>> bySize;
-    std::size_t count = 0;
+    // Every slab by its base address, to find the one a released block belongs to.
+    std::map<std::uintptr_t, Slab> slabs;
+    // Per block size, the slabs with a free block; new blocks come from the last one.
+    std::unordered_map<std::size_t, std::vector<Slab*>> withRoom;
+    std::size_t freeBytes = 0;
+
+    Slab& mapSlab(std::size_t blockSize) {
+        const std::size_t blocks = std::max<std::size_t>(1, kSlabBytes / blockSize);
+        const std::size_t bytes = blocks * blockSize;
+        void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        // Best effort: a system that refuses still gets no core (see DumpGuard).
+        ::madvise(data, bytes, MADV_DONTDUMP);
+        auto* base = static_cast<std::uint8_t*>(data);
+        Slab& slab = slabs[reinterpret_cast<std::uintptr_t>(base)];
+        slab = Slab{base, blockSize, blocks, {}};
+        slab.free.reserve(blocks);
+        // Handed out from the start of the mapping on.
+        for (std::size_t i = blocks; i-- > 0;)
+            slab.free.push_back(base + i * blockSize);
+        freeBytes += bytes;
+        return slab;
+    }
+
+    void* take(std::size_t blockSize) {
+        std::vector<Slab*>& open = withRoom[blockSize];
+        if (open.empty())
+            open.push_back(&mapSlab(blockSize));
+        Slab& slab = *open.back();
+        std::uint8_t* block = slab.free.back();
+        slab.free.pop_back();
+        if (slab.free.empty())
+            open.pop_back();
+        freeBytes -= blockSize;
+        return block;
+    }
+
+    void give(void* data, std::size_t blockSize) {
+        const auto at = reinterpret_cast<std::uintptr_t>(data);
+        auto found = slabs.upper_bound(at);
+        // Only blocks this pool handed out come back.
+        --found;
+        Slab& slab = found->second;
+        slab.free.push_back(static_cast<std::uint8_t*>(data));
+        freeBytes += blockSize;
+        std::vector<Slab*>& open = withRoom[blockSize];
+        if (slab.free.size() == 1)
+            open.push_back(&slab);
+        if (slab.free.size() == slab.blocks && freeBytes > kKeptBytes) {
+            open.erase(std::find(open.begin(), open.end(), &slab));
+            const std::size_t bytes = slab.blocks * slab.blockSize;
+            freeBytes -= bytes;
+            ::munmap(slab.base, bytes);
+            slabs.erase(found);
+        }
+    }
 };
 
 // Never destroyed: page images may be released while static objects are torn down.
-KeptBlocks& keptBlocks() {
-    static KeptBlocks* blocks = new KeptBlocks;
-    return *blocks;
-}
-
-void* takeKeptBlock(std::size_t mapped) {
-    KeptBlocks& kept = keptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    auto found = kept.bySize.find(mapped);
-    if (found == kept.bySize.end() || found->second.empty())
-        return nullptr;
-    void* data = found->second.back();
-    found->second.pop_back();
-    --kept.count;
-    return data;
-}
-
-bool keepBlock(void* data, std::size_t mapped) {
-    KeptBlocks& kept = keptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.count >= kKeptBlocks)
-        return false;
-    kept.bySize[mapped].push_back(data);
-    ++kept.count;
-    return true;
+Pool& pool() {
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 } // namespace
 
 void* allocateOutOfDumps(std::size_t size) {
-    const std::size_t mapped = mappedSize(size);
-    if (void* data = takeKeptBlock(mapped))
-        return data;
-    void* data =
-        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED)
-        throw std::bad_alloc();
-    // Best effort: a system that refuses still gets no core (see DumpGuard).
-    ::madvise(data, mapped, MADV_DONTDUMP);
-    return data;
+    Pool& all = pool();
+    std::lock_guard<std::mutex> guard(all.lock);
+    return all.take(mappedSize(size));
 }
 
 void releaseOutOfDumps(void* data, std::size_t size) {
     const std::size_t mapped = mappedSize(size);
-    // A kept block must carry nothing of its last holder; an unmapped one is gone.
+    // A kept block must carry nothing of its last holder.
     wipeBytes(data, mapped);
-    if (!keepBlock(data, mapped))
-        ::munmap(data, mapped);
+    Pool& all = pool();
+    std::lock_guard<std::mutex> guard(all.lock);
+    all.give(data, mapped);
 }
 
 } // namespace korvane

@@ -57,5 +57,35 @@ TEST(OutOfDumps, AReleasedBlockComesBackWipedAndStillMarked) {
     releaseOutOfDumps(again, 4096);
 }
 
+// Blocks are cut from shared mappings: many held at once, of several sizes, must not overlap,
+// each keeps what was written into it, and all come back wiped once released.
+TEST(OutOfDumps, ManyBlocksHeldAtOnceAreDistinctAndComeBackWiped) {
+    struct Held {
+        std::uint8_t* data;
+        std::size_t size;
+        std::uint8_t fill;
+    };
+    std::vector<Held> held;
+    const std::size_t sizes[] = {4096, 8192, 4096, 100, 65537};
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const std::size_t size = sizes[i % std::size(sizes)];
+            auto* data = static_cast<std::uint8_t*>(allocateOutOfDumps(size));
+            EXPECT_EQ(std::count(data, data + size, 0), static_cast<std::ptrdiff_t>(size))
+                << "round " << round << ", block " << i << " was not wiped";
+            const auto fill = static_cast<std::uint8_t>(1 + i % 251);
+            std::memset(data, fill, size);
+            held.push_back({data, size, fill});
+        }
+        EXPECT_NE(mappingFlags(held.back().data).find(" dd"), std::string::npos);
+        for (const Held& block : held) {
+            EXPECT_EQ(std::count(block.data, block.data + block.size, block.fill),
+                      static_cast<std::ptrdiff_t>(block.size));
+            releaseOutOfDumps(block.data, block.size);
+        }
+        held.clear();
+    }
+}
+
 } // namespace
 } // namespace korvane
