@@ -367,6 +367,37 @@ TEST_F(DamagedFileTest, IndexDamageIsReportedAndLeftForTheUserToRebuild) {
     }
 }
 
+// A map bit set for a page past the end: inserts fill the free pages inside the file, and
+// the one that needs the file to grow is refused before anything is written.
+TEST_F(DamagedFileTest, AnInsertThatWouldGrowOverAPageMarkedBeyondTheEndIsRefused) {
+    writeBytes(path(), pristine);
+    const int32_t marked = readLE<int32_t>(pristine.data() + 30) + 3;
+    changeData(0, [&](uint8_t* image) {
+        data(image)[marked / 8] |= static_cast<uint8_t>(1 << (marked % 8));
+    });
+    const std::vector<uint8_t> damaged = readBytes(path());
+    database.Open();
+    auto sites = table("Sites");
+    sites->Open();
+    database.StartTransaction();
+    const uint32_t error = nativeErrorOf([&] {
+        for (int i = 0; i < 20 * kRows; ++i) {
+            sites->Insert();
+            sites->FieldByName("Site").SetAsString("grown " + std::to_string(i));
+            sites->Post();
+        }
+    });
+    EXPECT_EQ(error, nativeError::DataCorruption);
+    database.Rollback();
+    sites->Close();
+    database.Close();
+    EXPECT_TRUE(readBytes(path()) == damaged) << "the refused insert wrote to the file";
+    const std::vector<std::string> problems = CheckDatabaseFile(path(), kPassword);
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+        return p.find("beyond the file's") != std::string::npos;
+    })) << (problems.empty() ? "no problem found" : problems.front());
+}
+
 TEST_F(DamagedFileTest, ASoundFileStillPassesEveryStep) {
     bool problems = true;
     writeBytes(path(), pristine);

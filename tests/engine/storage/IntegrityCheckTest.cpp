@@ -159,5 +159,30 @@ TEST_F(IntegrityCheckTest, APageInUseThatTheMapsCallFreeIsNotHandedOut) {
     EXPECT_TRUE(fs.contents(kPath) == damaged);
 }
 
+// A page past the end that the map marks in use is not grown over: the file would gain a
+// page used by nobody and never written. Pages inside the file are still handed out first.
+TEST_F(IntegrityCheckTest, AMapBitBeyondTheEndStopsTheFileFromGrowing) {
+    const auto total = static_cast<int32_t>((fs.contents(kPath).size() - 380) / 4096);
+    const int32_t marked = total + 3;
+    page(0)[40 + marked / 8] |= static_cast<uint8_t>(1 << (marked % 8));
+    const std::vector<uint8_t> damaged = fs.contents(kPath);
+    auto file = open();
+    auto session = file->Connect();
+    try {
+        for (int added = 0; added <= marked; ++added)
+            EXPECT_LT(session->addPage(PageType::TableRecord, table.tableId)->pageNo(), total);
+        ADD_FAILURE() << "the file grew over page " << marked;
+    } catch (const EABSException& e) {
+        EXPECT_EQ(e.NativeError(), nativeError::DataCorruption) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Page No: " + std::to_string(marked)),
+                  std::string::npos)
+            << e.what();
+    }
+    session.reset();
+    file.reset();
+    EXPECT_TRUE(fs.contents(kPath) == damaged);
+    EXPECT_TRUE(mentions(check(), "beyond the file's"));
+}
+
 } // namespace
 } // namespace korvane::engine
