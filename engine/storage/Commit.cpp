@@ -7,10 +7,11 @@
 //   never reached its sync is ignored.
 // - The header is marked "changes in progress" before the first page is written and gets
 //   the committed state only after the last one; the file is synced before the journal is
-//   cut to nothing (and that synced).
-// - The journal file is kept between commits, and between opens, and rewritten in place:
-//   no file is made or removed per commit, so no folder is synced. The first commit beside a
-//   file without one makes it (and syncs the folder).
+//   zeroed (and that synced).
+// - The journal file is kept between commits, and between opens, and rewritten in place
+//   with its length kept: no file is made, removed or resized per commit, so no folder is
+//   synced and no new size recorded. The first commit beside a file without one makes it
+//   (and syncs the folder).
 // - Memory (header, cache, maps) takes the new state only after the journal is emptied; a
 //   failed commit leaves memory as the file is.
 // - A journal made for another file is set aside and never applied.
@@ -39,8 +40,15 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
         return false;
     std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
     if (!journal) {
-        // Emptied by the commit that wrote it, or never synced: the database holds its commit
-        // or was never touched. Kept for the next commit to overwrite.
+        // Zeroed by the commit that wrote it, or never synced: the database holds its commit
+        // or was never touched. Kept for the next commit to overwrite; one cut off before its
+        // sync is cut to nothing first, so that its page images do not stay past the
+        // shorter journals after it.
+        if (canWrite && !RollbackJournal::isBlank(fs_, journalPath)) {
+            auto file = fs_.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
+            file->resize(0);
+            file->sync();
+        }
         return false;
     }
     if (journal->base != layout_.base || journal->pageSize != layout_.pageSize ||
@@ -184,7 +192,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
         original.newSectors =
             RollbackJournal::sectorChecksums(images[original.pageNo].data(), layout_.pageSize);
     journal.salt = static_cast<uint32_t>(random_());
-    journal.save(fs_, RollbackJournal::pathFor(fileName_));
+    const uint64_t journalLength = journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
     state_ = CommitState::WritingDatabase;
     writePreamble(marked);
@@ -209,7 +217,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     file_->sync();
 
     state_ = CommitState::DatabaseSynced;
-    RollbackJournal::invalidate(fs_, RollbackJournal::pathFor(fileName_));
+    RollbackJournal::invalidate(fs_, RollbackJournal::pathFor(fileName_), journalLength);
 
     state_ = CommitState::Idle;
     header_ = next;

@@ -61,9 +61,9 @@ struct SessionChanges {
 // Commit, one call of ApplyChanges:
 //
 //   Idle --> WritingJournal --(journal synced)--> WritingDatabase --(database synced)-->
-//   DatabaseSynced --(journal emptied and synced)--> Idle
+//   DatabaseSynced --(journal zeroed and synced)--> Idle
 //
-//   The journal file stays between commits (and opens), empty.
+//   The journal file stays between commits (and opens), zeroed, its length kept.
 //   WritingJournal fails:  the journal is deleted; the database was never touched.
 //   WritingDatabase or DatabaseSynced fails: the journal is rolled back into the database,
 //                          which is synced, and the journal removed.
@@ -71,7 +71,7 @@ struct SessionChanges {
 //                          for the next open, which rolls the file back first.
 // A failed commit leaves memory as the file is: header and maps reread, the cache
 // emptied, the session's changes dropped. A process that dies anywhere leaves either
-// no journal, an empty or incomplete one, or a complete one whose writer's header lock is free.
+// no journal, a zeroed or incomplete one, or a complete one whose writer's header lock is free.
 //
 // A commit is refused (native error 30457, nothing written, the session's changes dropped
 // as above) unless the file's name still names the open file and nobody wrote to the file

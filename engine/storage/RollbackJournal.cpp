@@ -33,7 +33,7 @@ size_t recordBodySize(uint32_t pageSize) {
 
 } // namespace
 
-void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) const {
+uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) const {
     const bool made = !fs.exists(journalPath);
     auto file = made ? fs.create(journalPath, FileShare::Exclusive)
                      : fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
@@ -54,35 +54,52 @@ void RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) c
     std::vector<uint8_t> covered(head.begin(), head.begin() + kChecksumOffset);
     covered.insert(covered.end(), preamble.begin(), preamble.end());
     writeLE<uint32_t>(head.data() + kChecksumOffset, pageChecksum(covered.data(), covered.size()));
-    file->writeAt(head.data(), head.size(), 0);
 
-    uint64_t offset = head.size();
     const size_t body = recordBodySize(pageSize);
-    std::vector<uint8_t> record(body + 4);
+    std::vector<std::vector<uint8_t>> records;
+    records.reserve(pages.size());
     for (const PageImage& page : pages) {
+        std::vector<uint8_t>& record = records.emplace_back(body + 4);
         writeLE<int32_t>(record.data(), page.pageNo);
         std::memcpy(record.data() + 4, page.image.data(), pageSize);
         for (uint32_t i = 0; i < sectorCount(pageSize); ++i)
             writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * i, page.newSectors.at(i));
         writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body) ^ salt);
-        file->writeAt(record.data(), record.size(), offset);
-        offset += record.size();
     }
-    // What a longer, earlier journal left past this one's end goes.
-    if (file->size() > offset)
-        file->resize(offset);
+    std::vector<std::span<const uint8_t>> parts{head};
+    parts.insert(parts.end(), records.begin(), records.end());
+    // Over what the file holds, in place: a longer, earlier journal's tail past this one's
+    // end was zeroed when its commit ended, and keeping the length spares the sync a change
+    // of the file's size.
+    file->writeRunAt(parts, 0);
     file->sync();
     // The journal protects the database only if its name survives a crash too.
     if (made)
         fs.syncFolderOf(journalPath);
+    return head.size() + records.size() * (body + 4);
 }
 
-void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath) {
-    // Cut to nothing rather than its header zeroed: the page images it held (sites deleted
-    // by the commit, pages enciphered under a password since changed) must not outlive it.
+void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath,
+                                 uint64_t length) {
+    // The page images it held (sites deleted by the commit, pages enciphered under a
+    // password since changed) must not outlive it: every byte the commit wrote is zeroed.
+    // Zeroed in place, the file keeps its size, so neither this sync nor the next commit's
+    // has to record a new one; a journal longer than is worth keeping is cut to nothing.
     auto file = fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
-    file->resize(0);
+    if (length > kLongestKept) {
+        file->resize(0);
+    } else {
+        const std::vector<uint8_t> zeros(length);
+        file->writeAt(zeros.data(), zeros.size(), 0);
+    }
     file->sync();
+}
+
+bool RollbackJournal::isBlank(DiskFileSystem& fs, const std::string& journalPath) {
+    auto file = fs.open(journalPath, FileAccess::Read, FileShare::Shared);
+    uint8_t magic[16] = {};
+    const size_t got = file->readAt(magic, sizeof magic, 0);
+    return std::all_of(magic, magic + got, [](uint8_t b) { return b == 0; });
 }
 
 std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,

@@ -36,13 +36,17 @@ namespace korvane::engine {
 // A journal is complete when every part is present and every checksum matches. A commit
 // syncs it before touching the database, so an incomplete one means the database was
 // never touched and can be ignored. The file is kept from one commit to the next and
-// overwritten in place: once the database is synced it is cut to nothing and synced, which
-// ends the commit as deleting the file would, without a folder sync. The salt keeps a record
+// overwritten in place, keeping its length: once the database is synced every byte the
+// commit wrote is zeroed and synced, which ends the commit as deleting the file would,
+// without a folder sync. The salt keeps a record
 // an earlier commit left further on in the file from passing for one of this commit's. The
 // writer holds the database's header lock from before the journal is written until it is
 // zeroed, so whoever holds that lock and finds a complete journal knows its writer is gone.
 struct RollbackJournal {
     static constexpr uint32_t kSectorSize = 512;
+    // A journal longer than this is cut to nothing when its commit ends instead of zeroed,
+    // so that one large commit does not leave a large file beside the database.
+    static constexpr uint64_t kLongestKept = 1 << 20;
     struct PageImage {
         int32_t pageNo;
         std::vector<uint8_t> image;
@@ -62,14 +66,18 @@ struct RollbackJournal {
     static std::string pathFor(const std::string& databasePath) {
         return databasePath + "-journal";
     }
-    // Writes everything over the journal file at that path and syncs it; the file is made
-    // (and its name synced) only when missing.
-    void save(DiskFileSystem& fs, const std::string& journalPath) const;
+    // Writes everything over the start of the journal file at that path and syncs it; the
+    // file is made (and its name synced) only when missing. Returns the bytes written.
+    uint64_t save(DiskFileSystem& fs, const std::string& journalPath) const;
     // The journal at that path if it is complete.
     static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath);
-    // Ends the commit of the journal at that path, durably: the file cut to nothing and
-    // synced, so that it never loads again and keeps no page image.
-    static void invalidate(DiskFileSystem& fs, const std::string& journalPath);
+    // Ends the commit of the journal at that path, durably: the length bytes its save wrote
+    // zeroed (or the file cut to nothing) and synced, so that it never loads again and keeps
+    // no page image.
+    static void invalidate(DiskFileSystem& fs, const std::string& journalPath, uint64_t length);
+    // Whether the journal at that path starts with no magic at all, as a commit that ended
+    // leaves it; one that does but does not load was cut off before its sync.
+    static bool isBlank(DiskFileSystem& fs, const std::string& journalPath);
     // Whether the database is the one this journal was written for, in a state its commit
     // can have left: every byte of the preamble as it was or as the commit rewrites it (the
     // crypto header and locked bytes unchanged), every sector of a journaled page as it was

@@ -63,10 +63,12 @@ TEST_F(VaultFileTest, NoJournalKeepsPagesOfAnEndedCommitOrOfTheOldPassword) {
         sites->Last();
         sites->Delete();
     }
-    // The images a commit saved (the deleted site among them) go when it ends.
-    const std::map<std::string, uintmax_t> afterCommits{{"Data.abs", fileSize(path())},
-                                                        {"Data.abs-journal", 0}};
-    EXPECT_EQ(filesIn(dir.path()), afterCommits);
+    // The images a commit saved (the deleted site among them) are zeroed when it ends.
+    const std::string journalPath = path() + "-journal";
+    EXPECT_EQ(filesIn(dir.path()).size(), 2u);
+    const std::optional<std::string> journal = readFileStart(journalPath, fileSize(journalPath));
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->find_first_not_of('\0'), std::string::npos) << "a page image is left";
     database.Close();
 
     EXPECT_EQ(database.ChangePassword("second"), "");

@@ -7,6 +7,7 @@
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -137,10 +138,16 @@ TEST_P(JournalOwnershipTest, TheJournalIsKeptBetweenCommitsAndOpens) {
     };
     commit(1);
     const int names = fs.nameChanges();
+    const size_t length = fs.contents(kJournal).size();
+    ASSERT_GT(length, 0u);
     for (uint8_t value : {2, 3, 4}) {
         commit(value);
         ASSERT_TRUE(fs.exists(kJournal));
-        EXPECT_FALSE(RollbackJournal::load(fs, kJournal)) << "zeroed when its commit ended";
+        // Zeroed where the commit wrote it, its length kept for the next one.
+        const std::vector<uint8_t>& journal = fs.contents(kJournal);
+        EXPECT_EQ(journal.size(), length);
+        EXPECT_TRUE(std::all_of(journal.begin(), journal.end(), [](uint8_t b) { return b == 0; }))
+            << "a page image outlived its commit";
         if (value == 3) {
             file.reset();
             file = open(fs);
@@ -150,6 +157,48 @@ TEST_P(JournalOwnershipTest, TheJournalIsKeptBetweenCommitsAndOpens) {
         }
     }
     EXPECT_EQ(fs.nameChanges(), names) << "a file made or removed, or a folder synced";
+}
+
+TEST_P(JournalOwnershipTest, AJournalTooLongToKeepIsCutToNothingWhenItsCommitEnds) {
+    MemoryFileSystem fs;
+    create(fs);
+    auto file = open(fs);
+    auto session = file->Connect();
+    // Rewriting content that already fills more pages than the longest journal kept.
+    const std::vector<uint8_t> content(RollbackJournal::kLongestKept + 100'000, 7);
+    const int32_t first = TABSInternalDBTransactedAccessFile::Create(
+        *session, PageType::TableMetaData, session->GetNextObjectID());
+    TABSInternalDBTransactedAccessFile(*session, first, PageType::TableMetaData).Write(content);
+    session->ApplyChanges();
+    TABSInternalDBTransactedAccessFile(*session, first, PageType::TableMetaData)
+        .Write(std::vector<uint8_t>(content.size(), 8));
+    session->ApplyChanges();
+    ASSERT_TRUE(fs.exists(kJournal));
+    EXPECT_EQ(fs.contents(kJournal).size(), 0u);
+}
+
+TEST_P(JournalOwnershipTest, AJournalCutOffBeforeItsSyncIsEmptiedByTheNextOpen) {
+    for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE("crash at call " + std::to_string(k));
+        MemoryFileSystem fs;
+        create(fs);
+        addTable(fs, "A");
+        fs.injectFault(MemoryFileSystem::Fault::Crash, k);
+        try {
+            addTable(fs, "B");
+        } catch (const SimulatedCrash&) {
+        }
+        fs.reboot([](const std::string& path) { return path == kJournal; });
+        if (!fs.exists(kJournal) || RollbackJournal::isBlank(fs, kJournal) ||
+            RollbackJournal::load(fs, kJournal))
+            continue;
+        // Its images of pages the next commits may change must not stay behind their
+        // shorter journals.
+        EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
+        EXPECT_EQ(fs.contents(kJournal).size(), 0u);
+        return;
+    }
+    FAIL() << "no crash left a journal written but not synced";
 }
 
 TEST_P(JournalOwnershipTest, AJournalOfAnotherDatabaseIsSetAsideAndNeverApplied) {
