@@ -15,11 +15,10 @@
 #include "platform/os/Collation.h"
 
 #include <benchmark/benchmark.h>
-#include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/uio.h>
+#include <span>
 #include <unistd.h>
 
 namespace korvane::bench {
@@ -143,7 +142,7 @@ void W1_insert_each_committed_us_per_row(benchmark::State& state) {
 
 // The floor of W2 in this file's format: every used page of the file W2 made, plain in memory
 // (read before the clock starts), made into its disk image (checksum, cipher) and written
-// once to a new file in runs of pages, then synced.
+// once to a new file, a batch of pages at a time, then synced.
 double secondsToWriteEachPageOnce(const std::string& made, const std::string& copy) {
     engine::TABSDatabaseFile file;
     engine::OpenDatabaseRequest request;
@@ -166,16 +165,16 @@ double secondsToWriteEachPageOnce(const std::string& made, const std::string& co
     if (fd < 0)
         throw std::runtime_error("Cannot make " + copy);
     const double seconds = secondsOf([&] {
-        const std::vector<std::vector<uint8_t>> images = file.pageManager().codec().toDisk(plain);
+        // A batch of images at a time in one buffer, one write each, as a commit makes them.
+        constexpr size_t kBatch = 64;
+        std::vector<uint8_t> images;
         off_t at = 0;
-        for (size_t first = 0; first < images.size(); first += IOV_MAX) {
-            std::vector<iovec> run;
-            ssize_t bytes = 0;
-            for (size_t i = first; i < std::min(images.size(), first + IOV_MAX); ++i) {
-                run.push_back({const_cast<uint8_t*>(images[i].data()), images[i].size()});
-                bytes += static_cast<ssize_t>(images[i].size());
-            }
-            if (::pwritev(fd, run.data(), static_cast<int>(run.size()), at) != bytes)
+        for (size_t first = 0; first < plain.size(); first += kBatch) {
+            const std::span<engine::Page* const> batch(plain.data() + first,
+                                                       std::min(kBatch, plain.size() - first));
+            file.pageManager().codec().toDisk(batch, images);
+            const auto bytes = static_cast<ssize_t>(images.size());
+            if (::pwrite(fd, images.data(), images.size(), at) != bytes)
                 throw std::runtime_error("Cannot write " + copy);
             at += bytes;
         }

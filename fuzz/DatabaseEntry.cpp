@@ -48,7 +48,9 @@ std::vector<uint8_t> diskImage(const uint8_t* data, size_t size) {
         std::copy(bytes.begin() + at, bytes.begin() + at + pageSize, page.writableImage());
         if (!PageCodec::isCoded(page.pageType()))
             continue;
-        const std::vector<uint8_t> image = codec.toDisk({&page}).front();
+        Page* const coded[] = {&page};
+        std::vector<uint8_t> image;
+        codec.toDisk(coded, image);
         std::copy(image.begin(), image.end(), bytes.begin() + at);
     }
     return bytes;

@@ -29,6 +29,13 @@
 #include <cerrno>
 
 namespace korvane::engine {
+namespace {
+
+// Images made at a time for the pages past the file's end: a buffer that stays in the
+// processor's cache, written with a few system calls.
+constexpr size_t kImagesPerBatch = 64;
+
+} // namespace
 
 // A complete journal beside the file means a commit was cut off: the file is rolled back
 // before anything reads it. Called with the header lock held, which a writer keeps while
@@ -132,6 +139,21 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
     }
 }
 
+// Pages that follow one another on disk go in one write; images holds the pages' images
+// one after another.
+void TABSDiskPageManager::writeImages(std::span<Page* const> pages, const uint8_t* images) {
+    const uint32_t pageSize = layout_.pageSize;
+    for (size_t first = 0; first < pages.size();) {
+        std::vector<std::span<const uint8_t>> parts;
+        size_t next = first;
+        for (int32_t pageNo = pages[first]->pageNo();
+             next < pages.size() && pages[next]->pageNo() == pageNo; ++next, ++pageNo)
+            parts.emplace_back(images + next * pageSize, pageSize);
+        file_->writeRunAt(parts, layout_.pageOffset(pages[first]->pageNo()));
+        first = next;
+    }
+}
+
 void TABSDiskPageManager::commit(SessionChanges& session) {
     assert(state_ == CommitState::Idle && headerLockCount_ > 0);
     std::map<int32_t, PagePtr> toWrite;
@@ -171,26 +193,37 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     std::copy_n(journal.preamble.end() - 4, 4, journal.committedObjectId.begin());
     if (pendingObjectId_)
         writeLE<int32_t>(journal.committedObjectId.data(), *pendingObjectId_);
-    // The images are made before the journal, which records what they will look like.
     std::vector<Page*> written;
     for (const auto& [pageNo, page] : toWrite) {
         if (pageState(*page) != kFreedPageState)
             setPageState(*page, nextPageState(pageState(*page)));
         written.push_back(page.get());
     }
-    std::vector<std::vector<uint8_t>> made = codec_->toDisk(written);
-    std::map<int32_t, std::vector<uint8_t>> images;
-    for (size_t i = 0; i < written.size(); ++i)
-        images[written[i]->pageNo()] = std::move(made[i]);
-    std::vector<int32_t> overwritten;
-    for (const auto& [pageNo, page] : toWrite)
-        if (pageNo < committed.totalPageCount)
-            overwritten.push_back(pageNo);
+    // The pages written over come first (the pages are in order): the journal records what
+    // their images will look like, so those are made before it. The pages past the file's
+    // end are made a batch at a time as they are written, into one buffer: a large
+    // transaction's images would take as much fresh memory again as its pages.
+    const auto firstNew = std::find_if(written.begin(), written.end(), [&](const Page* page) {
+        return page->pageNo() >= committed.totalPageCount;
+    });
+    const std::span<Page* const> overwritten(written.begin(), firstNew);
+    const std::span<Page* const> added(firstNew, written.end());
+    std::vector<uint8_t> overwrittenImages;
+    codec_->toDisk(overwritten, overwrittenImages);
+    std::vector<int32_t> overwrittenNos;
+    for (const Page* page : overwritten)
+        overwrittenNos.push_back(page->pageNo());
     journal.pages = RollbackJournal::originalImages(*file_, layout_.pageOffset(0), layout_.pageSize,
-                                                    overwritten);
-    for (RollbackJournal::PageImage& original : journal.pages)
-        original.newSectors =
-            RollbackJournal::sectorChecksums(images[original.pageNo].data(), layout_.pageSize);
+                                                    overwrittenNos);
+    // A page the file does not hold in full has no original to journal.
+    for (RollbackJournal::PageImage& original : journal.pages) {
+        const auto at =
+            std::lower_bound(overwrittenNos.begin(), overwrittenNos.end(), original.pageNo) -
+            overwrittenNos.begin();
+        original.newSectors = RollbackJournal::sectorChecksums(
+            overwrittenImages.data() + static_cast<size_t>(at) * layout_.pageSize,
+            layout_.pageSize);
+    }
     journal.salt = static_cast<uint32_t>(random_());
     const uint64_t journalLength = journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
@@ -198,15 +231,13 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     writePreamble(marked);
     if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
-    // Pages that follow one another on disk go in one write.
-    for (auto run = images.begin(); run != images.end();) {
-        std::vector<std::span<const uint8_t>> parts;
-        auto next = run;
-        for (int32_t pageNo = run->first; next != images.end() && next->first == pageNo;
-             ++next, ++pageNo)
-            parts.emplace_back(next->second);
-        file_->writeRunAt(parts, layout_.pageOffset(run->first));
-        run = next;
+    writeImages(overwritten, overwrittenImages.data());
+    std::vector<uint8_t> batch;
+    for (size_t first = 0; first < added.size(); first += kImagesPerBatch) {
+        const std::span<Page* const> pages =
+            added.subspan(first, std::min(kImagesPerBatch, added.size() - first));
+        codec_->toDisk(pages, batch);
+        writeImages(pages, batch.data());
     }
     if (pendingObjectId_) {
         uint8_t bytes[4];

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -191,6 +192,7 @@ private:
     PagePtr readMapPage(int32_t pageNo, PageType type);
     void writePreamble(const TABSDBHeader& header);
     void commit(SessionChanges& session);
+    void writeImages(std::span<Page* const> pages, const uint8_t* images);
     void forgetUncommitted(SessionChanges& session);
     bool hasPendingChanges() const;
     void catchUp();

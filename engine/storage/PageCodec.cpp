@@ -4,6 +4,8 @@
 #include "engine/errors/StorageErrors.h"
 #include "engine/storage/PageHeader.h"
 
+#include <algorithm>
+
 namespace korvane::engine {
 
 PageCodec::PageCodec(TABSCryptoAlgorithm algorithm, std::string_view ansiPassword)
@@ -14,26 +16,28 @@ bool PageCodec::isCoded(PageType type) {
            type != PageType::TableLocks;
 }
 
-std::vector<std::vector<uint8_t>> PageCodec::toDisk(const std::vector<Page*>& pages) const {
-    std::vector<std::vector<uint8_t>> images;
-    // Room for all of them first: the data pointers taken below must stay valid.
-    images.reserve(pages.size());
+void PageCodec::toDisk(std::span<Page* const> pages, std::vector<uint8_t>& images) const {
+    images.clear();
+    if (pages.empty())
+        return;
+    const uint32_t pageSize = pages.front()->pageSize();
+    images.resize(pages.size() * pageSize);
     std::vector<uint8_t*> data;
-    for (Page* page : pages) {
-        const bool coded = isCoded(page->pageType());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Page& page = *pages[i];
+        const bool coded = isCoded(page.pageType());
         if (coded) {
-            setPageCrc(*page, pageChecksum(page->data(), page->dataSize()));
-            setPageCipherType(*page, cipher_ ? static_cast<uint8_t>(cipher_->algorithm()) : 0);
+            setPageCrc(page, pageChecksum(page.data(), page.dataSize()));
+            setPageCipherType(page, cipher_ ? static_cast<uint8_t>(cipher_->algorithm()) : 0);
         }
-        images.emplace_back(page->image(), page->image() + page->pageSize());
+        uint8_t* image = images.data() + i * pageSize;
+        std::copy_n(page.image(), pageSize, image);
         if (coded)
-            data.push_back(images.back().data() + kPageHeaderSize);
+            data.push_back(image + kPageHeaderSize);
     }
-    // Every page of a file has one size, so all data areas have one size too.
     if (cipher_ && !data.empty() &&
         !cipher_->encipherMany(data.data(), data.size(), pages.front()->dataSize()))
         raise(nativeError::CommitFailed, "Encrypt page error. PageNo: %d", pages.front()->pageNo());
-    return images;
 }
 
 void PageCodec::fromDisk(Page& page) const {

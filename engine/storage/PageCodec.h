@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,10 @@ public:
     static bool isCoded(PageType type);
     const PageCipher* cipher() const { return cipher_.get(); }
 
-    // Sets CRC32 and Cipherype of each coded page in place and returns the images to write,
-    // in the pages' order; the coded ones are enciphered several at a time.
-    std::vector<std::vector<uint8_t>> toDisk(const std::vector<Page*>& pages) const;
+    // Sets CRC32 and Cipherype of each coded page in place and puts the images to write into
+    // images, one page after another in the pages' order (its earlier contents go); the
+    // coded ones are enciphered several at a time. The pages must be of one size.
+    void toDisk(std::span<Page* const> pages, std::vector<uint8_t>& images) const;
     // Deciphers a coded page read from disk in place and checks its checksum
     // (native error 30446 on mismatch).
     void fromDisk(Page& page) const;
