@@ -23,11 +23,12 @@ int runKorvane(const QString& programFolder) {
     // ends when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&mainFrm, &TMainFrm::Closed, qApp, [] { QCoreApplication::exit(0); });
+    // Ended by the session or a kill, Korvane ends as File > Exit does. Before the socket is
+    // made: a copy that others can find also answers signals, never leaving it behind.
+    ui::TerminationSignals termination([&mainFrm] { mainFrm.ExitExecute(); });
     OneCopyServer oneCopy(programFolder, [&mainFrm](int message, int wParam, int lParam) {
         mainFrm.ActivateFromOtherCopy(message, wParam, lParam);
     });
-    // Ended by the session or a kill, Korvane ends as File > Exit does.
-    ui::TerminationSignals termination([&mainFrm] { mainFrm.ExitExecute(); });
     mainFrm.show();
     return QApplication::exec();
 }

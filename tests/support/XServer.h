@@ -10,8 +10,8 @@
 
 namespace korvane::test {
 
-// A private X server without a window manager, and a client of it that shows plain windows
-// and lists the titles of those shown.
+// A private X server without a window manager, and a client of it that shows plain windows,
+// lists the titles of those shown and finds one by its title.
 class XServer {
 public:
     XServer() {
@@ -54,17 +54,24 @@ public:
     // children).
     std::vector<std::string> windowTitles() {
         std::vector<std::string> titles;
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
-        if (!tree)
-            return titles;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            titles.push_back(title(children[i]));
-        }
-        free(tree);
+        for (xcb_window_t window : topLevelWindows())
+            titles.push_back(title(window));
         return titles;
+    }
+    // The first window on screen with that title, or none (0).
+    xcb_window_t windowTitled(const std::string& wanted) {
+        for (xcb_window_t window : topLevelWindows())
+            if (title(window) == wanted && isViewable(window))
+                return window;
+        return 0;
+    }
+    // The window's height in pixels, 0 when it is gone.
+    int windowHeight(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        const int height = geometry ? geometry->height : 0;
+        free(geometry);
+        return height;
     }
 
     // Shows a window on top of the others, its title in the UTF-8 title property.
@@ -83,6 +90,18 @@ public:
     }
 
 private:
+    std::vector<xcb_window_t> topLevelWindows() {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screen->root), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        std::vector<xcb_window_t> windows(children,
+                                          children + xcb_query_tree_children_length(tree));
+        free(tree);
+        return windows;
+    }
     std::string title(xcb_window_t window) {
         xcb_get_property_reply_t* reply =
             xcb_get_property_reply(connection_,
@@ -95,6 +114,13 @@ private:
                                 static_cast<size_t>(xcb_get_property_value_length(reply)));
         free(reply);
         return value;
+    }
+    bool isViewable(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return viewable;
     }
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(
