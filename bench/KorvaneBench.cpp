@@ -84,8 +84,10 @@ double loginSeconds(TMainFrm& window, benchmark::State& state, bool firstOfDay) 
     window.LoginEd->setText(kPassword);
     const double seconds = secondsOf([&] {
         QTest::keyClick(window.LoginEd, Qt::Key_Return);
-        if (firstOfDay)
-            QCoreApplication::sendPostedEvents();
+        if (firstOfDay) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
         else
             QCoreApplication::processEvents();
     });

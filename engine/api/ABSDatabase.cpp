@@ -125,6 +125,7 @@ void TABSDatabase::connect() {
         request.fileName = databaseFileName_;
         request.exclusive = exclusive_;
         request.readOnly = readOnly_;
+        request.cachePages = cachePages_;
         try {
             // No vault can have been made with such a password, so it is a wrong one.
             if (uncodableCharacter(password_))

@@ -66,6 +66,10 @@ public:
     // that rebuilds them itself.
     bool RebuildIndexesOnOpen() const { return rebuildIndexesOnOpen_; }
     void SetRebuildIndexesOnOpen(bool rebuild) { rebuildIndexesOnOpen_ = rebuild; }
+    // Pages the file's cache keeps when this connection opens it (0: the usual capacity); a
+    // file another connection of the process holds open keeps its own.
+    size_t CachePages() const { return cachePages_; }
+    void SetCachePages(size_t pages) { cachePages_ = pages; }
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool keep) { keepConnection_ = keep; }
     std::string CurrentVersion() const { return kCurrentVersion; }
@@ -212,6 +216,7 @@ private:
     std::string sessionName_ = "Default";
     bool silentMode_ = false;
     bool keepConnection_ = true;
+    size_t cachePages_ = 0;
 
     TABSSession* session_ = nullptr;
     std::shared_ptr<TABSDatabaseFile> file_;

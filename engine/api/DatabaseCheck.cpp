@@ -6,6 +6,15 @@
 
 namespace korvane::engine {
 
+namespace {
+
+// The check reads each page of the file about once, so a full cache would only keep pages it
+// is done with: beside the open vault's own cache, the check of the day's copy held 1,000
+// more page images (4 MB) for no gain.
+constexpr size_t kCheckCachePages = 64;
+
+} // namespace
+
 std::vector<std::string> CheckDatabase(TABSDatabase& database) {
     auto lock = database.LockForRead();
     return CheckIntegrity(database.File(), &TABSTableData::CheckContents);
@@ -19,6 +28,7 @@ std::vector<std::string> CheckDatabaseFile(const std::string& fileName,
     database.SetPassword(password);
     database.SetReadOnly(true);
     database.SetSilentMode(true);
+    database.SetCachePages(kCheckCachePages);
     database.Open();
     return CheckDatabase(database);
 }

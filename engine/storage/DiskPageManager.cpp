@@ -133,6 +133,7 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
     if (file_)
         raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
     fileName_ = request.fileName;
+    cache_ = PageCache(request.cachePages ? request.cachePages : PageCache::defaultCapacity());
     lockRetry_ = request.lockRetry;
     readOnly_ = request.readOnly;
     heldElsewhere_ = false;

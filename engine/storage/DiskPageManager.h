@@ -38,6 +38,8 @@ struct OpenDatabaseRequest {
     bool exclusive = false;
     bool readOnly = false;
     RetryPolicy lockRetry;
+    // Pages the file's cache keeps; 0 for PageCache::defaultCapacity().
+    size_t cachePages = 0;
 };
 
 // What a database file's name stands for now, against the file a process holds open as it
@@ -171,6 +173,11 @@ public:
     FreeSpaceMap& freeSpace();
     // Pages the file holds in full (the header may count more in a damaged file).
     int32_t pagesOnDisk();
+    // Committed pages the cache holds now.
+    size_t cachedPages() const {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        return cache_.size();
+    }
     // A page as the committed file holds it, read past the cache and left coded.
     std::unique_ptr<Page> readDiskImage(int32_t pageNo);
     const PageCodec& codec() const { return *codec_; }

@@ -35,12 +35,13 @@ protected:
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
         file = open();
     }
-    std::unique_ptr<TABSDatabaseFile> open(bool readOnly = false) {
+    std::unique_ptr<TABSDatabaseFile> open(bool readOnly = false, size_t cachePages = 0) {
         auto opened = std::make_unique<TABSDatabaseFile>(fs);
         OpenDatabaseRequest request;
         request.fileName = kPath;
         request.password = "pw";
         request.readOnly = readOnly;
+        request.cachePages = cachePages;
         opened->Open(request);
         return opened;
     }
@@ -232,6 +233,29 @@ TEST_F(PageStoreTest, OneOpenFilePerProcess) {
               nativeError::FileInUse);
     first.reset();
     EXPECT_NO_THROW(TABSDatabaseFile::OpenShared(request, fs));
+}
+
+// A file opened for one pass (the check of a copy) keeps only as many pages as it asked for;
+// one opened as usual keeps every page read while they fit.
+TEST_F(PageStoreTest, AnOpenKeepsAsManyPagesAsItsRequestAsks) {
+    std::vector<int32_t> pages;
+    {
+        auto session = file->Connect();
+        for (int i = 0; i < 40; ++i)
+            pages.push_back(session->addPage(PageType::TableBlob, 9)->pageNo());
+        session->ApplyChanges();
+    }
+    for (const size_t asked : {size_t{8}, size_t{0}}) {
+        file.reset();
+        file = open(/*readOnly=*/true, asked);
+        auto session = file->Connect();
+        for (int32_t pageNo : pages)
+            EXPECT_EQ(session->getPage(pageNo, PageType::TableBlob)->pageNo(), pageNo);
+        if (asked)
+            EXPECT_EQ(file->pageManager().cachedPages(), asked);
+        else
+            EXPECT_GE(file->pageManager().cachedPages(), pages.size());
+    }
 }
 
 TEST(PageCacheTest, DropsTheLeastRecentlyUsedPage) {
