@@ -87,8 +87,7 @@ double loginSeconds(TMainFrm& window, benchmark::State& state, bool firstOfDay) 
         if (firstOfDay) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        }
-        else
+        } else
             QCoreApplication::processEvents();
     });
     if (!window.SiteDBGrid->isVisible() || window.SiteDBGrid->model().rowCount() != kSites)
