@@ -31,6 +31,7 @@ TABSTableData::TABSTableData(PageStore& store, TABSTableListItem item)
 }
 
 void TABSTableData::Reload() {
+    ++generation_;
     indexes_.reset();
     records_.reset();
     definitions_ = ReadTableDefinitions(store_, item_);
@@ -72,19 +73,24 @@ TABSBTreeIndex* TABSTableData::FindIndexForFields(const std::vector<std::string>
     return nullptr;
 }
 
+// Each change moves the generation on before it starts, so that one failing half way counts
+// too: inside a transaction nothing re-reads the table after it.
 TABSPageItemID TABSTableData::InsertRecord(const uint8_t* record) {
+    ++generation_;
     TABSPageItemID id = indexes_->addRecord(record);
     countersChanged_ = true;
     return id;
 }
 
 void TABSTableData::UpdateRecord(TABSPageItemID id, const uint8_t* record) {
+    ++generation_;
     if (!indexes_->updateRecord(record, id))
         throw EABSEngineError(engineError::UpdateDeleted);
     countersChanged_ = true;
 }
 
 void TABSTableData::DeleteRecord(TABSPageItemID id) {
+    ++generation_;
     if (!indexes_->deleteRecord(id))
         throw EABSEngineError(engineError::DeleteDeleted);
     countersChanged_ = true;
@@ -218,6 +224,7 @@ TABSTableCursor& TABSTableCursor::operator=(const TABSTableCursor& other) {
         state_ = other.state_;
         id_ = other.id_;
         replaceRecord(other.record_);
+        readAt_ = other.readAt_;
     }
     return *this;
 }
@@ -234,6 +241,7 @@ void TABSTableCursor::replaceRecord(std::vector<uint8_t> record) {
 void TABSTableCursor::Land(TABSPageItemID id, std::vector<uint8_t> record) {
     id_ = id;
     replaceRecord(std::move(record));
+    readAt_ = table_->Generation();
     state_ = State::On;
 }
 
@@ -317,7 +325,13 @@ bool TABSTableCursor::Prior() {
 }
 
 bool TABSTableCursor::Current() {
-    return state_ == State::On && land(id_);
+    if (state_ != State::On)
+        return false;
+    // What the cursor read is still what is stored: a dataset fetches the record it has just
+    // been placed on.
+    if (readAt_ == table_->Generation())
+        return true;
+    return land(id_);
 }
 
 bool TABSTableCursor::GotoRecord(TABSPageItemID id) {

@@ -57,6 +57,9 @@ public:
     TABSRecordManager& Records() { return *records_; }
     TABSTableIndexes& Indexes() { return *indexes_; }
     uint32_t RecordCount() const { return records_->recordCount(); }
+    // Moves on at every change of a record and every re-read of the table's state: a record
+    // read while it stood still is as stored.
+    uint64_t Generation() const { return generation_; }
 
     // The index of that name (without case), or null.
     TABSBTreeIndex* FindIndex(std::string_view name) const;
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<TABSTableIndexes> indexes_;
     bool countersChanged_ = false;
     bool definitionsChanged_ = false;
+    uint64_t generation_ = 0;
 };
 
 // The field definitions a table's record layout is made of.
@@ -136,7 +140,8 @@ public:
     bool Last();
     bool Next();
     bool Prior();
-    // Re-reads the record under the cursor; false when the cursor is on none.
+    // The record under the cursor as stored: read again only when the table changed since
+    // the cursor read it; false when the cursor is on none or the record is gone.
     bool Current();
     bool GotoRecord(TABSPageItemID id);
     // 1-based number in the cursor's order.
@@ -176,6 +181,8 @@ private:
     State state_ = State::BeforeFirst;
     TABSPageItemID id_;
     std::vector<uint8_t> record_;
+    // The table's generation when record_ was read.
+    uint64_t readAt_ = 0;
 };
 
 } // namespace korvane::engine

@@ -1,11 +1,15 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/DatabaseCheck.h"
+#include "engine/api/TableAccess.h"
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/Collation.h"
+
+#include <functional>
+#include <optional>
 
 namespace korvane::engine::test {
 namespace {
@@ -180,6 +184,81 @@ TEST_F(TableTest, FindKeyTakesTheRecordItsSearchReadWhenPrefixesTie) {
     EXPECT_EQ(sites->FieldByName("UserName").AsString(), "changed");
     sites->Close();
     EXPECT_TRUE(CheckDatabase(database).empty());
+}
+
+// A cursor keeps the record it read only while the table stands still: whatever changed it
+// since makes Current read it again.
+TEST_F(TableTest, CurrentGivesTheRecordAsStoredNowAfterAnyChange) {
+    sites->Open();
+    for (const char* site : {"a", "b", "c", "d"})
+        add(*sites, site, "first");
+    sites->Close();
+    database.Open();
+    auto data = database.OpenTableData("Sites");
+    auto cursorOn = [](TABSTableData& table, const std::string& site) {
+        TABSTableCursor cursor(table);
+        cursor.SetIndexName("Site_ndx");
+        std::vector<uint8_t> key = table.NewRecord();
+        table.Layout().setString(key.data(), 0, site);
+        EXPECT_TRUE(cursor.FindKey(key.data(), 1));
+        return cursor;
+    };
+    auto renamed = [](TABSTableData& table, const TABSTableCursor& cursor) {
+        std::vector<uint8_t> record = cursor.Record();
+        table.Layout().setString(record.data(), 1, "second");
+        return record;
+    };
+    const struct {
+        const char* site;
+        std::function<void(TABSTableCursor& cursor)> change;
+        std::optional<std::string> user; // none: the record is gone
+    } cases[] = {
+        {"a",
+         [&](TABSTableCursor& cursor) {
+             database.ApplyChange(
+                 [&] { data->UpdateRecord(cursor.RecordID(), renamed(*data, cursor).data()); });
+         },
+         "second"},
+        {"b",
+         [&](TABSTableCursor& cursor) {
+             database.ApplyChange([&] { data->DeleteRecord(cursor.RecordID()); });
+         },
+         std::nullopt},
+        // Read inside a transaction, then rolled back.
+        {"c",
+         [&](TABSTableCursor& cursor) {
+             database.StartTransaction();
+             database.ApplyChange(
+                 [&] { data->UpdateRecord(cursor.RecordID(), renamed(*data, cursor).data()); });
+             ASSERT_TRUE(cursor.GotoRecord(cursor.RecordID()));
+             database.Rollback();
+         },
+         "first"},
+        // Committed by another connection to the file.
+        {"d",
+         [&](TABSTableCursor&) {
+             TABSDatabase other;
+             other.SetDatabaseName("Other");
+             other.SetDatabaseFileName(path());
+             other.Open();
+             auto theirs = other.OpenTableData("Sites");
+             TABSTableCursor there = cursorOn(*theirs, "d");
+             other.ApplyChange(
+                 [&] { theirs->UpdateRecord(there.RecordID(), renamed(*theirs, there).data()); });
+         },
+         "second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        TABSTableCursor cursor = cursorOn(*data, c.site);
+        ASSERT_TRUE(cursor.Current());
+        EXPECT_EQ(data->Layout().getString(cursor.Record().data(), 1), "first");
+        c.change(cursor);
+        auto lock = database.LockForRead();
+        ASSERT_EQ(cursor.Current(), c.user.has_value());
+        if (c.user)
+            EXPECT_EQ(data->Layout().getString(cursor.Record().data(), 1), *c.user);
+    }
 }
 
 TEST_F(TableTest, AddIndexRefusesBadRequestsAndChangesNothing) {
