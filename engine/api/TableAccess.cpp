@@ -180,6 +180,12 @@ public:
             pages_.insert(pageNo);
         return page;
     }
+    PagePtr findPage(int32_t pageNo) override {
+        PagePtr page = store_.findPage(pageNo);
+        if (page && page->pageType() == PageType::TableRecord)
+            pages_.insert(pageNo);
+        return page;
+    }
     PagePtr editPage(int32_t pageNo, PageType expected) override {
         return store_.editPage(pageNo, expected);
     }

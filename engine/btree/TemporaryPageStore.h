@@ -18,6 +18,10 @@ public:
 
     uint32_t pageDataSize() const override { return pageDataSize_; }
     PagePtr getPage(int32_t pageNo, PageType expected) override;
+    PagePtr findPage(int32_t pageNo) override {
+        bool held = pageNo >= 0 && pageNo < static_cast<int32_t>(pages_.size()) && pages_[pageNo];
+        return held ? pages_[pageNo] : nullptr;
+    }
     // Its pages are its own: none is shared.
     PagePtr editPage(int32_t pageNo, PageType expected) override {
         return getPage(pageNo, expected);

@@ -96,9 +96,15 @@ bool TABSRecordManager::deleteRecord(TABSPageItemID recordID) {
 }
 
 bool TABSRecordManager::readRecord(TABSPageItemID recordID, uint8_t* dest) const {
-    if (!pageIndex_.countOf(recordID.pageNo) || recordID.itemNo >= slotsPerPage_)
+    if (recordID.itemNo >= slotsPerPage_)
         return false;
-    RecordPage page = recordPage(recordID.pageNo);
+    // The page's own header tells one of this table's record pages, without a walk of the
+    // record-page index: an address whose page was freed since, or taken by anything else,
+    // finds no record.
+    PagePtr found = store_.findPage(recordID.pageNo);
+    if (!found || found->pageType() != PageType::TableRecord || found->objectId() != tableId_)
+        return false;
+    RecordPage page(store_, std::move(found), slotsPerPage_, layout_.recordSize());
     if (!page.isOccupied(recordID.itemNo))
         return false;
     std::memcpy(dest, page.slot(recordID.itemNo), layout_.recordSize());

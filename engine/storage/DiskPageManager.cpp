@@ -496,6 +496,18 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
     return readCommitted(pageNo, expected);
 }
 
+bool TABSDiskPageManager::IsInUse(SessionChanges& session, int32_t pageNo) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    if (pageNo < 0 || pageNo >= freeSpace_->totalPageCount() || session.removed.count(pageNo) ||
+        !freeSpace_->isUsed(pageNo))
+        return false;
+    for (SessionChanges* other : sessions_)
+        if (other != &session && other->added.count(pageNo))
+            return false;
+    return true;
+}
+
 PagePtr TABSDiskPageManager::EditPage(SessionChanges& session, int32_t pageNo, PageType expected) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     PagePtr page = GetPage(session, pageNo, expected);

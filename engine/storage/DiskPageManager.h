@@ -132,6 +132,9 @@ public:
     // copy when it has one, else the shared committed page; EditPage always its own copy.
     PagePtr GetPage(SessionChanges& session, int32_t pageNo, PageType expected);
     PagePtr EditPage(SessionChanges& session, int32_t pageNo, PageType expected);
+    // Whether the page holds anything for the session: inside the file, used, not freed by
+    // the session and not being added by another one.
+    bool IsInUse(SessionChanges& session, int32_t pageNo);
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
     void ApplyChanges(SessionChanges& session);

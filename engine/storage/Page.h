@@ -110,6 +110,9 @@ public:
     virtual uint32_t pageDataSize() const = 0;
     // The page, which must be of the expected type (else a native error), for reading.
     virtual PagePtr getPage(int32_t pageNo, PageType expected) = 0;
+    // The page of any type for reading when it is in use as this store sees it; null when
+    // the number names no page or a free one.
+    virtual PagePtr findPage(int32_t pageNo) = 0;
     // The same page for changing: a copy of the session's own, which it keeps until it commits.
     virtual PagePtr editPage(int32_t pageNo, PageType expected) = 0;
     // A newly allocated page: "ABSP" header, the given type and owner, NextPageNo -1, data zeroed.

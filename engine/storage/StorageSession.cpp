@@ -23,6 +23,12 @@ PagePtr StorageSession::getPage(int32_t pageNo, PageType expected) {
     return manager_.GetPage(changes_, pageNo, expected);
 }
 
+PagePtr StorageSession::findPage(int32_t pageNo) {
+    if (!manager_.IsInUse(changes_, pageNo))
+        return nullptr;
+    return manager_.GetPage(changes_, pageNo, PageType::Unknown);
+}
+
 PagePtr StorageSession::editPage(int32_t pageNo, PageType expected) {
     return manager_.EditPage(changes_, pageNo, expected);
 }

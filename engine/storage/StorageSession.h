@@ -19,6 +19,8 @@ public:
 
     uint32_t pageDataSize() const override { return manager_.pageDataSize(); }
     PagePtr getPage(int32_t pageNo, PageType expected) override;
+    // Also null for a page this session freed or another one is adding.
+    PagePtr findPage(int32_t pageNo) override;
     PagePtr editPage(int32_t pageNo, PageType expected) override;
     PagePtr addPage(PageType type, int32_t objectId) override;
     void removePage(int32_t pageNo) override;

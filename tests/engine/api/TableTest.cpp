@@ -261,6 +261,64 @@ TEST_F(TableTest, CurrentGivesTheRecordAsStoredNowAfterAnyChange) {
     }
 }
 
+// An address kept from before its slot or its page was freed finds no record, whatever the
+// page holds now; the same addresses find their records while they are there.
+TEST_F(TableTest, AStaleRecordAddressFindsNoRecord) {
+    auto other = table("Other", {{"Site", 255}, {"UserName", 40}});
+    other->CreateTable();
+    database.Open();
+    auto data = database.OpenTableData("Sites");
+    auto theirs = database.OpenTableData("Other");
+    auto insert = [&](TABSTableData& into, const std::string& site) {
+        std::vector<uint8_t> record = into.NewRecord();
+        into.Layout().setString(record.data(), 0, site);
+        return database.ApplyChange([&] { return into.InsertRecord(record.data()); });
+    };
+    auto remove = [&](const std::vector<TABSPageItemID>& ids) {
+        database.ApplyChange([&] {
+            for (TABSPageItemID id : ids)
+                data->DeleteRecord(id);
+        });
+    };
+    auto found = [](TABSTableData& in, TABSPageItemID id) {
+        return TABSTableCursor(in).GotoRecord(id);
+    };
+    std::vector<TABSPageItemID> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(insert(*data, "site " + std::to_string(i)));
+    const int32_t lastPage = ids.back().pageNo;
+    ASSERT_NE(ids.front().pageNo, lastPage);
+    std::vector<TABSPageItemID> onLastPage;
+    for (TABSPageItemID id : ids)
+        if (id.pageNo == lastPage)
+            onLastPage.push_back(id);
+
+    // A slot emptied on a page that keeps other records.
+    remove({ids[0]});
+    EXPECT_FALSE(found(*data, ids[0]));
+    EXPECT_TRUE(found(*data, ids[1]));
+    // The page freed by a transaction not committed yet, then back.
+    database.StartTransaction();
+    remove(onLastPage);
+    EXPECT_FALSE(found(*data, onLastPage.front()));
+    database.Rollback();
+    EXPECT_TRUE(found(*data, onLastPage.front()));
+    // The page freed and committed, then taken by another table's records.
+    remove(onLastPage);
+    EXPECT_FALSE(found(*data, onLastPage.front()));
+    std::optional<TABSPageItemID> taken;
+    for (int i = 0; i < 100 && !taken; ++i)
+        if (TABSPageItemID id = insert(*theirs, "other " + std::to_string(i));
+            id.pageNo == lastPage)
+            taken = id;
+    ASSERT_TRUE(taken) << "the freed page was not reused";
+    EXPECT_TRUE(found(*theirs, *taken));
+    EXPECT_FALSE(found(*data, *taken));
+    // No page of that number.
+    EXPECT_FALSE(found(*data, {1 << 30, 0}));
+    EXPECT_FALSE(found(*data, {-1, 0}));
+}
+
 TEST_F(TableTest, AddIndexRefusesBadRequestsAndChangesNothing) {
     sites->Open();
     add(*sites, "one", "same");
