@@ -90,6 +90,8 @@ IndexNode BTree::newNode(bool leaf) {
 // first). Leaf: the lower bound, moving right while the next leaf starts before the probe.
 BTree::Path BTree::descend(const EntryOrder& order) const {
     Path path;
+    // Room for the levels of any tree of a realistic size, taken at once.
+    path.reserve(8);
     IndexNode n = node(root_);
     while (!n.isLeaf()) {
         if (path.size() == static_cast<size_t>(kMaxDepth))

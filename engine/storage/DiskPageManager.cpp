@@ -92,6 +92,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
               e.ErrorCode(), e.what());
     }
     fileName_ = request.fileName;
+    pagesOnDisk_.reset();
     readOnly_ = false;
     repairNeeded_ = false;
     lockRetry_ = request.lockRetry;
@@ -293,6 +294,7 @@ void TABSDiskPageManager::CloseDatabase() {
     freeSpace_.reset();
     cache_.clear();
     file_.reset();
+    pagesOnDisk_.reset();
     headerLockCount_ = 0;
     othersMayWrite_ = true;
     pendingObjectId_.reset();
@@ -310,6 +312,7 @@ void TABSDiskPageManager::detach(SessionChanges& session) {
 void TABSDiskPageManager::lockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
+    pagesOnDisk_.reset();
     if (headerLockCount_ > 0) {
         ++headerLockCount_;
         return;
@@ -328,6 +331,7 @@ void TABSDiskPageManager::lockHeader() {
 
 void TABSDiskPageManager::unlockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    pagesOnDisk_.reset();
     assert(headerLockCount_ > 0);
     if (--headerLockCount_ == 0 && file_)
         file_->unlockByte(layout_.headerLockPosition());
@@ -437,9 +441,12 @@ std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
 int32_t TABSDiskPageManager::pagesOnDisk() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    uint64_t size = file_->size();
-    uint64_t first = layout_.pageOffset(0);
-    return size <= first ? 0 : static_cast<int32_t>((size - first) / layout_.pageSize);
+    if (!pagesOnDisk_) {
+        uint64_t size = file_->size();
+        uint64_t first = layout_.pageOffset(0);
+        pagesOnDisk_ = size <= first ? 0 : static_cast<int32_t>((size - first) / layout_.pageSize);
+    }
+    return *pagesOnDisk_;
 }
 
 PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {

@@ -230,6 +230,11 @@ private:
     int headerLockCount_ = 0;
     bool othersMayWrite_ = true;
     uint64_t catchUps_ = 0;
+    // pagesOnDisk() as last measured. The file's size changes only under the header lock
+    // (this process's commits and rollbacks, other processes' commits), so it is measured
+    // again after the lock was taken or let go: a large transaction allocates thousands of
+    // pages in between.
+    std::optional<int32_t> pagesOnDisk_;
     // The open file's stamp as this process last read or wrote it.
     std::optional<FileStamp> knownStamp_;
     CommitState state_ = CommitState::Idle;

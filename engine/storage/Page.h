@@ -2,7 +2,6 @@
 
 #include "platform/os/LittleEndian.h"
 #include "platform/os/OutOfDumps.h"
-#include "platform/os/Secret.h"
 
 #include <cassert>
 #include <cstdint>
@@ -53,8 +52,6 @@ public:
     // A copy is always the copier's own, clean and unshared.
     Page(const Page& other) : pageNo_(other.pageNo_), image_(other.image_) {}
     Page& operator=(const Page&) = delete;
-    // A page's plain image holds deciphered records: none is left in freed memory.
-    ~Page() { wipeBytes(image_.data(), image_.size()); }
 
     int32_t pageNo() const { return pageNo_; }
     uint32_t pageSize() const { return static_cast<uint32_t>(image_.size()); }
@@ -94,7 +91,8 @@ public:
 
 private:
     int32_t pageNo_;
-    // Deciphered and kept long in the cache: left out of core dumps.
+    // Deciphered and kept long in the cache: left out of core dumps, and wiped by the
+    // allocator when released, so none is left in freed memory.
     std::vector<uint8_t, OutOfDumpsAllocator<uint8_t>> image_;
     bool dirty_ = false;
     bool shared_ = false;
