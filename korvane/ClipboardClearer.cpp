@@ -1,5 +1,6 @@
 #include "korvane/ClipboardClearer.h"
 
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QCryptographicHash>
@@ -8,7 +9,10 @@ namespace korvane {
 namespace {
 
 QByteArray digestOf(const QString& text) {
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    QByteArray utf8 = text.toUtf8();
+    QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
+    ui::wipeSecret(utf8);
+    return digest;
 }
 
 } // namespace
@@ -19,10 +23,13 @@ TClipboardClearer::TClipboardClearer(QObject* parent) : QObject(parent) {
 }
 
 void TClipboardClearer::put(const QString& text, bool secret) {
+    // The clipboard gets a copy of its own, shared with no box: it is wiped in place when
+    // cleared.
+    const QString copy(text.constData(), text.size());
     if (secret)
-        ui::services().setClipboardSecret(text);
+        ui::services().setClipboardSecret(copy);
     else
-        ui::services().setClipboardText(text);
+        ui::services().setClipboardText(copy);
     digest_ = digestOf(text);
     deadline_ = clock_() + kClearAfter;
     timer_.start();
@@ -54,8 +61,12 @@ void TClipboardClearer::tick() {
 void TClipboardClearer::clearNow() {
     if (!pending())
         return;
-    if (digestOf(ui::services().clipboardText()) == digest_)
+    QString held = ui::services().clipboardText();
+    if (digestOf(held) == digest_)
         ui::services().setClipboardText(QString());
+    // Read back where Korvane put it, the text is the clipboard's own: once the clipboard
+    // has let it go, this is its last holder.
+    ui::releaseSecret(held);
     finish();
 }
 

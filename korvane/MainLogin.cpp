@@ -6,6 +6,7 @@
 #include "korvane/dialogs/ConfirmPwd.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QMenuBar>
@@ -38,12 +39,13 @@ void TMainFrm::LoginBtnClick() {
 
 void TMainFrm::logout() {
     ClipboardClearer->clearNow();
+    CloseViewForm();
     vaultUnavailable_.clear();
     modules_.DataMod.Close();
     modules_.DataMod.SetPassword(""); // kept for ReConnect only while logged in
     ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
     LoginEd->setEnabled(true);
-    LoginEd->clear();
+    ui::wipeSecret(*LoginEd);
     // Emptying an empty box tells nobody: the button follows the box all the same.
     LoginEdChange();
     LoginEd->setFocus();
@@ -62,13 +64,13 @@ void TMainFrm::logout() {
 }
 
 void TMainFrm::login() {
-    std::string password = LoginEd->text().toStdString();
+    std::string password = ui::secretUtf8(LoginEd->text());
     const bool connected = connectDatabase(password);
     wipeSecret(password);
     if (!connected)
         return;
     // The engine keeps the password for ReConnect; the box has no more use for it.
-    LoginEd->clear();
+    ui::wipeSecret(*LoginEd);
 
     modules_.SetUpSchema();
     RefreshSiteLists();
@@ -156,7 +158,7 @@ bool TMainFrm::createDatabase(const std::string& password) {
         if (e.NativeError() != engine::nativeError::UncodablePassword)
             throw;
         ui::services().showError(QString::fromStdString(e.Text()));
-        LoginEd->clear();
+        ui::wipeSecret(*LoginEd);
         LoginEd->setFocus();
         return false;
     }
@@ -167,8 +169,8 @@ bool TMainFrm::createDatabase(const std::string& password) {
 bool TMainFrm::confirmNewPassword(const std::string& password) {
     TConfirmPasswordFrm confirm(this);
     const bool confirmed = ui::services().showModal(confirm) == ui::mrOk;
-    std::string again = confirm.ConfirmPasswordEd->text().toStdString();
-    confirm.ConfirmPasswordEd->clear();
+    std::string again = ui::secretUtf8(confirm.ConfirmPasswordEd->text());
+    ui::wipeSecret(*confirm.ConfirmPasswordEd);
     const bool same = again == password;
     wipeSecret(again);
     if (confirmed && same)
@@ -177,7 +179,7 @@ bool TMainFrm::confirmNewPassword(const std::string& password) {
         ui::services().showError("The two passwords are not the same, so no database was "
                                  "created. Type the master password, click on Create Database "
                                  "and type it again.");
-    LoginEd->clear();
+    ui::wipeSecret(*LoginEd);
     LoginEd->setFocus();
     return false;
 }
@@ -190,13 +192,13 @@ void TMainFrm::refuseLogin(const std::exception& error) {
                                    ? "The database file is damaged: "
                                    : "";
     ui::services().showError(QString::fromStdString(prefix + error.what()));
-    LoginEd->clear();
+    ui::wipeSecret(*LoginEd);
     LoginEd->setFocus();
 }
 
 void TMainFrm::failLogin() {
     ++LoginTries;
-    LoginEd->clear();
+    ui::wipeSecret(*LoginEd);
     if (LoginTries > 2) {
         {
             TTimedExitFrm timedExit(this);

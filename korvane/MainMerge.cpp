@@ -12,6 +12,7 @@
 #include "platform/os/PrivateCopy.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QFileInfo>
@@ -47,8 +48,8 @@ std::optional<TVaultSites> readOtherVault(const QString& fileName, std::string p
         }
         TOtherVaultPasswordFrm ask(QFileInfo(fileName).fileName(), owner);
         const bool typed = ui::services().showModal(ask) == ui::mrOk;
-        password = ask.PasswordEd->text().toStdString();
-        ask.PasswordEd->clear();
+        password = ui::secretUtf8(ask.PasswordEd->text());
+        ui::wipeSecret(*ask.PasswordEd);
         if (!typed) {
             wipeSecret(password);
             return std::nullopt;

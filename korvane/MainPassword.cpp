@@ -5,7 +5,10 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/Pwd.h"
 #include "platform/os/Secret.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
+
+#include <QScopeGuard>
 
 namespace korvane {
 
@@ -17,9 +20,11 @@ void TMainFrm::NewPasswordBtnClick() {
     ModalFormScope modal(AModalFormVisible);
     if (ui::services().showModal(*PasswordFrm) != ui::mrOk)
         return;
-    const QString newPassword = PasswordFrm->NewPasswordEd->text();
+    // The box's text, wiped on every way out; the boxes keep nothing.
+    QString newPassword = PasswordFrm->NewPasswordEd->text();
+    const auto wipeNewPassword = qScopeGuard([&newPassword] { ui::releaseSecret(newPassword); });
     PasswordFrm->NewPasswordEd->clear();
-    PasswordFrm->ConfirmPasswordEd->clear();
+    ui::wipeSecret(*PasswordFrm->ConfirmPasswordEd);
     // The vault may have been replaced while the dialog was up: the new password is for the
     // vault as it is now, so the user is asked again about that one.
     switch (CheckVaultOnDisk(false)) {
@@ -43,7 +48,7 @@ void TMainFrm::NewPasswordBtnClick() {
     // Logging out wipes the kept password; the change opens the vault with the old one.
     modules_.DataMod.SetPassword(oldPassword);
     QString failure;
-    std::string changed = newPassword.toStdString();
+    std::string changed = ui::secretUtf8(newPassword);
     try {
         if (!modules_.DataMod.ChangePassword(changed))
             failure = "the vault could not be copied under the new password";

@@ -11,6 +11,7 @@
 #include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QRegularExpression>
@@ -89,7 +90,7 @@ bool TMainFrm::siteNameTaken(const QString& site, const std::string& original) {
 
 bool TMainFrm::postEditor() {
     TPasswordMod& passwords = modules_.PasswordMod;
-    std::string password = EditFrm->PasswordEd->text().toStdString();
+    std::string password = ui::secretUtf8(EditFrm->PasswordEd->text());
     try {
         passwords.SetSite(EditFrm->SiteEd->text().toStdString());
         passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
@@ -109,7 +110,7 @@ bool TMainFrm::postEditor() {
         ui::showException(error);
         return false;
     }
-    EditFrm->PasswordEd->clear();
+    ui::wipeSecret(*EditFrm->PasswordEd);
     return true;
 }
 
@@ -119,7 +120,7 @@ bool TMainFrm::editUntilStored(const std::string& original, const std::function<
     };
     for (;;) {
         if (ui::services().showModal(*EditFrm) != ui::mrOk) {
-            EditFrm->PasswordEd->clear();
+            ui::wipeSecret(*EditFrm->PasswordEd);
             return false;
         }
         // The vault may have changed on disk while the editor was up: the change in hand
@@ -183,7 +184,9 @@ void TMainFrm::EditSiteExecute(QObject*) {
         EditFrm->setWindowTitle("Modify " + text(passwords.Site()));
         EditFrm->SiteEd->setText(text(passwords.Site()));
         EditFrm->UserNameEd->setText(text(passwords.UserName()));
-        EditFrm->PasswordEd->setText(text(passwords.Password()));
+        std::string password = passwords.Password();
+        EditFrm->PasswordEd->setText(text(password));
+        wipeSecret(password);
         EditFrm->NoteEd->setText(text(passwords.Note()));
         EditFrm->URLEd->setText(text(passwords.URL()));
         EditFrm->SetCategoryCode(passwords.Category());
@@ -258,8 +261,10 @@ void TMainFrm::CopyUserNameExecute(QObject*) {
 void TMainFrm::CopyPasswordExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
     std::string password = ADSFieldStr("Password");
-    ClipboardClearer->put(text(password), true);
+    QString copied = text(password);
     wipeSecret(password);
+    ClipboardClearer->put(copied, true);
+    ui::releaseSecret(copied);
 }
 
 void TMainFrm::CopyURLExecute(QObject*) {
@@ -315,7 +320,9 @@ void TMainFrm::FillSiteInformation() {
     ViewSiteFrm->SetUserName(ADSFieldStr("UserName"));
     ViewSiteFrm->SetNote(ADSFieldStr("Note"));
     ViewSiteFrm->SetURL(ADSFieldStr("URL"));
-    ViewSiteFrm->SetPassword(ADSFieldStr("Password"));
+    std::string password = ADSFieldStr("Password");
+    ViewSiteFrm->SetPassword(password);
+    wipeSecret(password);
     ViewSiteFrm->SetCategory(CategoriesNvp().GetValue(ADSFieldStr("Category")));
 }
 
@@ -325,7 +332,7 @@ void TMainFrm::GeneratePasswordExecute(QObject*) {
         generator.PassOKLnk->setCaption("Copy Password to Clipboard");
         if (ui::services().showModal(generator) == ui::mrOk)
             ClipboardClearer->put(generator.PasswordTxt->text(), true);
-        generator.PasswordTxt->clear();
+        ui::wipeSecret(*generator.PasswordTxt);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/sql/Executor.h"
 #include "engine/sql/Lexer.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/os/Secret.h"
 
 #include <cstring>
 
@@ -175,6 +176,7 @@ TABSQuery::SharedRows TABSQuery::sharedRows() {
 
 void TABSQuery::cursorClose() {
     rows_ = noRows();
+    sql::wipeValues(scratch_);
     visible_.clear();
     visibleValid_ = false;
     detachDatabase();
@@ -184,6 +186,7 @@ const std::vector<size_t>& TABSQuery::visible() {
     if (!visibleValid_) {
         visible_.clear();
         db::RecordBuffer values;
+        const WipeAtExit wipeValues([&values] { db::wipeValues(values); });
         for (size_t i = 0; i < rows_->size(); ++i) {
             // Without a filter every row shows, and none needs converting to decide it.
             bool shown = true;

@@ -10,6 +10,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 #include "platform/os/LittleEndian.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -310,6 +311,8 @@ void TABSTable::cursorPost(const db::RecordBuffer& buffer, PostMode mode) {
     // Held until the cursor stands on the record stored.
     auto lock = Database()->LockForChange();
     std::vector<uint8_t> record = table_->NewRecord();
+    // A refused record is wiped; a stored one moves to the cursor, which wipes it.
+    const WipeAtExit wipeRecord([&record] { wipeBytes(record); });
     storeRecordValues(table_->Layout(), buffer, record.data());
     TABSPageItemID id = cursor_->RecordID();
     try {
@@ -347,6 +350,7 @@ bool TABSTable::cursorBookmarkValid(const db::TBookmark& bookmark) {
     auto lock = Database()->LockForRead();
     auto id = decodeBookmark(bookmark);
     std::vector<uint8_t> record(table_->Layout().recordSize());
+    const WipeAtExit wipeRecord([&record] { wipeBytes(record); });
     return id && table_->ReadRecord(*id, record.data());
 }
 

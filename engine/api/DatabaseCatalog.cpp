@@ -12,6 +12,7 @@
 #include "engine/storage/TableListFile.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -96,6 +97,7 @@ public:
     void scan(const sql::RowVisitor& visit) override {
         table_->Records().forEachRecord([&](TABSPageItemID id, const uint8_t* record) {
             sql::SqlRow current = loadSqlRow(table_->Layout(), record);
+            const WipeAtExit wipeCurrent([&current] { sql::wipeValues(current); });
             return visit(toRowId(id), current);
         });
     }
@@ -111,6 +113,7 @@ public:
         table_->Layout().setString(key.data(), column, *text);
         for (bool on = cursor.FindKey(key.data(), 1); on; on = cursor.Next()) {
             sql::SqlRow current = row(cursor);
+            const WipeAtExit wipeCurrent([&current] { sql::wipeValues(current); });
             const auto* stored = std::get_if<std::string>(&current[static_cast<size_t>(column)]);
             // Equal keys stand together; the first different one ends the run.
             if (!stored || compareAnsiText(*stored, *text, false) != 0)
@@ -131,6 +134,7 @@ public:
             if (i + kAhead < rows->size())
                 rows->prefetch(i + kAhead);
             sql::SqlRow row;
+            const WipeAtExit wipeRow([&row] { sql::wipeValues(row); });
             rows->load(i, row);
             if (!visit(rows->id(i), row))
                 break;
@@ -192,10 +196,12 @@ public:
 
     void insertRow(const sql::SqlRow& values) override {
         std::vector<uint8_t> record = recordOf(values);
+        const WipeAtExit wipeRecord([&record] { wipeBytes(record); });
         posting([&] { database_.ApplyChange([&] { table_->InsertRecord(record.data()); }); });
     }
     void updateRow(sql::RowId id, const sql::SqlRow& values) override {
         std::vector<uint8_t> record = recordOf(values);
+        const WipeAtExit wipeRecord([&record] { wipeBytes(record); });
         posting([&] {
             database_.ApplyChange([&] { table_->UpdateRecord(toPageItemID(id), record.data()); });
         });

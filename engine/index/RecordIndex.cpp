@@ -5,6 +5,7 @@
 #include "engine/errors/StorageErrors.h"
 #include "engine/records/RecordManager.h"
 #include "engine/storage/FieldTypes.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 #include <cstring>
@@ -347,7 +348,13 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
     tree_.checkStructure(name, problems);
     int parts = static_cast<int>(keys_.parts().size());
     std::set<TABSPageItemID> seen;
-    std::vector<uint8_t> record(keys_.layout().recordSize()), previous;
+    // Same size, so that the copy of one into the other stays in place to be wiped.
+    std::vector<uint8_t> record(keys_.layout().recordSize()), previous(record.size());
+    const WipeAtExit wipeRecords([&] {
+        wipeBytes(record);
+        wipeBytes(previous);
+    });
+    bool havePrevious = false;
     TABSPageItemID previousID;
     uint64_t entries = 0;
     for (BTreePosition p = tree_.first(); p.valid(); p = tree_.next(p), ++entries) {
@@ -358,18 +365,19 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
             problems.push_back(where + "second entry for the record");
         auto key = tree_.keyAt(p);
         auto ref = tree_.refAt(p);
-        if (inOrder && !previous.empty() &&
+        if (inOrder && havePrevious &&
             Probe(*this, previous.data(), parts, previousID, 0).compare(key.data(), ref.data()) >=
                 0)
             problems.push_back(where + "out of order");
         if (!records.readRecord(id, record.data())) {
             problems.push_back(where + "no such record");
-            previous.clear();
+            havePrevious = false;
             continue;
         }
         if (keys_.shortKey(record.data()) != key)
             problems.push_back(where + "key does not match the record");
         previous = record;
+        havePrevious = true;
         previousID = id;
     }
     if (entries != records.recordCount())

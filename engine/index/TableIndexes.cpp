@@ -3,6 +3,7 @@
 #include "engine/errors/ABSException.h"
 #include "engine/errors/RecordErrors.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -128,6 +129,7 @@ TABSPageItemID TABSTableIndexes::addRecord(const uint8_t* record) {
 
 bool TABSTableIndexes::updateRecord(const uint8_t* record, TABSPageItemID recordID) {
     std::vector<uint8_t> old(records_.layout().recordSize());
+    const WipeAtExit wipeOld([&old] { wipeBytes(old); });
     if (!records_.readRecord(recordID, old.data()))
         return false;
     checkConstraints(record, recordID);
@@ -140,6 +142,7 @@ bool TABSTableIndexes::updateRecord(const uint8_t* record, TABSPageItemID record
 
 bool TABSTableIndexes::deleteRecord(TABSPageItemID recordID) {
     std::vector<uint8_t> old(records_.layout().recordSize());
+    const WipeAtExit wipeOld([&old] { wipeBytes(old); });
     if (!records_.readRecord(recordID, old.data()))
         return false;
     for (const auto& index : indexes_)

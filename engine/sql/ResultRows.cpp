@@ -1,16 +1,12 @@
 #include "engine/sql/ResultRows.h"
 
-#include "platform/os/Secret.h"
-
 namespace korvane::engine::sql {
 
 namespace {
 
 void wipeRows(std::vector<SqlRow>& rows) {
     for (SqlRow& row : rows)
-        for (Value& value : row)
-            if (auto* text = std::get_if<std::string>(&value))
-                wipeSecret(*text);
+        wipeValues(row);
 }
 
 } // namespace

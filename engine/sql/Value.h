@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -11,6 +13,13 @@ namespace korvane::engine::sql {
 // boolean. Text is UTF-8, like the SQL text itself; the executor converts it to the
 // database's code page where it meets stored values.
 using Value = std::variant<std::monostate, std::string, int64_t, double, bool>;
+
+// Values may be deciphered passwords: whoever lets a row of them go wipes its text first.
+inline void wipeValues(std::vector<Value>& values) {
+    for (Value& value : values)
+        if (auto* text = std::get_if<std::string>(&value))
+            wipeSecret(*text);
+}
 
 inline bool isNull(const Value& value) {
     return std::holds_alternative<std::monostate>(value);

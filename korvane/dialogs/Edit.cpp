@@ -4,10 +4,12 @@
 #include "korvane/dialogs/FieldRoom.h"
 #include "korvane/dialogs/PassGen.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QApplication>
@@ -168,7 +170,7 @@ void TEditFrm::showEvent(QShowEvent* event) {
 void TEditFrm::FormShow() {
     // The clear text of an earlier showing is gone.
     PlainTextEd->hide();
-    PlainTextEd->clear();
+    ui::wipeSecret(*PlainTextEd);
     FDataChanged = std::exchange(shownAgain_, false);
     LoadCategories();
     const auto found = std::find(FCategoryCodes.begin(), FCategoryCodes.end(), FCategoryCode);
@@ -256,7 +258,10 @@ bool TEditFrm::SaveAllowed() {
     };
     for (const Field& field : fields()) {
         const QString text = field.box->text();
-        if (const auto outside = uncodableCharacter(text.toStdString()))
+        std::string utf8 = ui::secretUtf8(text);
+        const auto outside = uncodableCharacter(utf8);
+        wipeSecret(utf8);
+        if (outside)
             return refuse(field.box, QString("The ") + field.name +
                                          " cannot contain the character " +
                                          QString::fromStdString(*outside) +
@@ -279,15 +284,16 @@ void TEditFrm::PassGenLnkClick() {
     TPassGenFrm generator(this);
     generator.PassOKLnk->setCaption("Copy Password to Site");
     if (ui::services().showModal(generator) == ui::mrOk) {
-        PasswordEd->setText(generator.PasswordTxt->text());
-        PlainTextEd->setText(PasswordEd->text());
+        ui::copySecret(*generator.PasswordTxt, *PasswordEd);
+        ui::copySecret(*PasswordEd, *PlainTextEd);
+        ui::wipeSecret(*generator.PasswordTxt);
     }
 }
 
 void TEditFrm::RevealLnkMouseDown() {
     if (QApplication::focusWidget() == PlainTextEd)
         return;
-    PlainTextEd->setText(PasswordEd->text());
+    ui::copySecret(*PasswordEd, *PlainTextEd);
     PlainTextEd->show();
 }
 
@@ -295,7 +301,7 @@ void TEditFrm::RevealLnkMouseUp() {
     if (QApplication::focusWidget() == PlainTextEd)
         return;
     PlainTextEd->hide();
-    PlainTextEd->clear();
+    ui::wipeSecret(*PlainTextEd);
 }
 
 bool TEditFrm::eventFilter(QObject* watched, QEvent* event) {
@@ -305,15 +311,15 @@ bool TEditFrm::eventFilter(QObject* watched, QEvent* event) {
         PasswordEd->setFocusPolicy(event->type() == QEvent::Show ? Qt::ClickFocus
                                                                  : Qt::StrongFocus);
     if (watched == PasswordEd && event->type() == QEvent::FocusIn) {
-        PlainTextEd->setText(PasswordEd->text());
+        ui::copySecret(*PasswordEd, *PlainTextEd);
         PlainTextEd->show();
         PlainTextEd->setFocus();
     } else if (watched == PlainTextEd && event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        PasswordEd->setText(PlainTextEd->text());
+        ui::copySecret(*PlainTextEd, *PasswordEd);
         PlainTextEd->hide();
-        PlainTextEd->clear();
+        ui::wipeSecret(*PlainTextEd);
     }
     return TDialogFrame::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 
 #include <QFocusEvent>
@@ -115,7 +116,7 @@ void TPassGenFrm::PasswordTxtChange() {
     const QString password = PasswordTxt->text();
     PassOKLnk->setEnabled(!password.trimmed().isEmpty());
     PasswordStrengthMtr->ShowStrength(password);
-    std::string text = password.toStdString();
+    std::string text = ui::secretUtf8(password);
     const long classBits = std::lround(ClassEntropyBits(text));
     wipeSecret(text);
     ClassEntropyLbl->setText(password.isEmpty() ? QString()

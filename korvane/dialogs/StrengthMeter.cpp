@@ -1,6 +1,7 @@
 #include "korvane/dialogs/StrengthMeter.h"
 
 #include "platform/os/Secret.h"
+#include "platform/ui/SecretText.h"
 
 #include <QHBoxLayout>
 #include <cmath>
@@ -26,7 +27,7 @@ TStrengthMeter::TStrengthMeter(const QString& name, QWidget* parent) : QWidget(p
 }
 
 void TStrengthMeter::ShowStrength(const QString& password) {
-    std::string text = password.toStdString();
+    std::string text = ui::secretUtf8(password);
     strength_ = estimateStrength(text);
     wipeSecret(text);
     const QString word = strengthWord(strength_.score);

@@ -1,14 +1,17 @@
 #include "korvane/dialogs/ViewSite.h"
 
+#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/SecretText.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 namespace {
@@ -116,8 +119,11 @@ QTextEdit* TViewSiteFrm::addRow(const char* panelName, const char* caption, cons
 }
 
 void TViewSiteFrm::setValue(std::string& field, QTextEdit& box, const std::string& value) {
+    wipeSecret(field);
     field = value;
-    box.setPlainText(value.empty() ? QString(10, ' ') : QString::fromStdString(value));
+    QString shown = value.empty() ? QString(10, ' ') : QString::fromStdString(value);
+    box.setPlainText(shown);
+    ui::releaseSecret(shown);
 }
 
 bool TViewSiteFrm::StayOnTop() const {
@@ -161,6 +167,14 @@ void TViewSiteFrm::showEvent(QShowEvent* event) {
 
 void TViewSiteFrm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
+    // Nothing of the site stays behind the closed window.
+    for (const auto& [field, box] : {std::pair{&FSite, SiteEd},
+                                     {&FUserName, UserNameEd},
+                                     {&FNote, NoteEd},
+                                     {&FURL, URLEd},
+                                     {&FPassword, PasswordEd},
+                                     {&FCategory, CategoryEd}})
+        setValue(*field, *box, {});
     if (VisibleChanged)
         VisibleChanged(false);
 }

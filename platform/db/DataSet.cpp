@@ -46,6 +46,9 @@ void TDataSet::Close() {
     currentLoaded_ = false;
     activeRow_ = &current_;
     bof_ = eof_ = true;
+    // The rows kept for the next record may hold passwords.
+    for (Row* row : {&current_, &saved_, &key_})
+        row->wipe();
     struct Finish {
         TDataSet& dataSet;
         ~Finish() { dataSet.unbindFields(); }

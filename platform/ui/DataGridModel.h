@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvane::ui {
@@ -68,9 +69,20 @@ private:
     QFont titleFont_;
     int rowCount_ = 0;
 
+    // Values may be passwords: wiped wherever a cached row is let go.
     struct CachedRow {
         int row;
         db::RowValues values;
+
+        CachedRow(int row, db::RowValues values) : row(row), values(std::move(values)) {}
+        CachedRow(CachedRow&&) noexcept = default;
+        CachedRow& operator=(CachedRow&& other) noexcept {
+            db::wipeValues(values);
+            row = other.row;
+            values = std::move(other.values);
+            return *this;
+        }
+        ~CachedRow() { db::wipeValues(values); }
     };
     mutable std::vector<CachedRow> cache_;
 };

@@ -1,0 +1,36 @@
+// After File > Logout no copy of the master password or of a site's password is left in the
+// process's readable memory, freed memory included: every copy the program made is wiped.
+// Its own process, with freed memory left as it was (AddressSanitizer keeps freed blocks
+// aside unfilled), so that a copy let go without a wipe is found.
+#include "tests/korvane/LogoutMemoryFixture.h"
+
+namespace korvane {
+namespace {
+
+class MemoryAfterLogoutTest : public test::LogoutMemoryFixture {};
+
+TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterLoggingInEditingCopyingAndLoggingOut) {
+    auto window = startWithTwoSites();
+    // Bank: copied, and its editor opened and closed.
+    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bank"));
+    window->PassCpy->trigger();
+    EXPECT_FALSE(scripted.clipboard.isEmpty());
+    scripted.answerModal(ui::mrCancel);
+    window->ModAc->trigger();
+    // Mail: saved from its editor with another note.
+    ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Mail"));
+    scripted.answerModal([](QDialog& form) {
+        auto& editor = dynamic_cast<TEditFrm&>(form);
+        editor.NoteEd->setText("changed");
+        editor.OKLnkClick();
+    });
+    window->ModAc->trigger();
+    EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+
+    logOut(*window);
+    EXPECT_TRUE(scripted.clipboard.isEmpty());
+    expectNoSecretLeftInMemory();
+}
+
+} // namespace
+} // namespace korvane
