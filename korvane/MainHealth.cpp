@@ -22,8 +22,13 @@ public:
         try {
             // Room for all at once: a growing vector would leave short passwords behind.
             sites_.reserve(static_cast<size_t>(std::max(0, query.RecordCount())));
-            for (; !query.Eof(); query.Next())
-                sites_.push_back({query.Fields(0).AsString(), query.Fields(1).AsString()});
+            for (; !query.Eof(); query.Next()) {
+                // Copied into its place and wiped: a short password moved would leave its
+                // characters in the string it came from.
+                std::string password = query.Fields(1).AsString();
+                sites_.emplace_back(query.Fields(0).AsString(), password);
+                wipeSecret(password);
+            }
         } catch (...) {
             query.Close();
             throw;

@@ -4,6 +4,7 @@
 #include "engine/errors/AnsiText.h"
 #include "engine/sql/ValueCompare.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Secret.h"
 
 #include <charconv>
 
@@ -76,8 +77,11 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
     for (int i = 0; i < layout.fieldCount(); ++i) {
         const TABSFieldDef& field = layout.field(i);
         if (isAnsiTextType(field.baseType)) {
-            if (auto text = layout.getString(record, i))
+            if (auto text = layout.getString(record, i)) {
                 row[i] = std::move(*text);
+                // A short text moved from stays in the string.
+                wipeSecret(*text);
+            }
         } else if (auto value = loadFieldValue(layout, i, record)) {
             row[i] = fromText(columnType(field), *value);
         }

@@ -611,6 +611,12 @@ private:
     }
 
     std::vector<SqlRow> project(Projection& projection, std::vector<SqlRow> rows) {
+        // The rows read go once projected (unless handed on whole): their values may be
+        // deciphered passwords.
+        const WipeAtExit wipeRows([&rows] {
+            for (SqlRow& row : rows)
+                wipeValues(row);
+        });
         Evaluator& evaluator = *projection.evaluator;
         const auto& items = projection.items;
         const auto& positions = projection.positions;
@@ -620,6 +626,7 @@ private:
             // Without GROUP BY an aggregate query gives one row; plain columns beside the
             // aggregates show the last row's values.
             SqlRow source = rows.empty() ? SqlRow(scope_.width()) : rows.back();
+            const WipeAtExit wipeSource([&source] { wipeValues(source); });
             return {projectRow(evaluator, items, positions, source)};
         }
         if (showsWholeRows(projection))

@@ -9,7 +9,9 @@ void wipeBytes(void* data, std::size_t size) {
 }
 
 void wipeSecret(std::string& secret) {
-    wipeBytes(secret.data(), secret.size());
+    // All of its room: a short string moved from, or one assigned a shorter text, still holds
+    // characters past its end.
+    wipeBytes(secret.data(), secret.capacity());
     secret.clear();
 }
 

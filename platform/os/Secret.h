@@ -12,9 +12,9 @@ namespace korvane {
 // wipe as below.
 void wipeBytes(void* data, std::size_t size);
 
-// Overwrites a password or key held in a string and empties it. The overwrite goes through
-// Crypto++'s SecureWipeBuffer, which the compiler may not remove as a dead store (a plain
-// std::fill before the memory is released may be).
+// Overwrites a password or key held in a string, all the room it has, and empties it. The
+// overwrite goes through Crypto++'s SecureWipeBuffer, which the compiler may not remove as a
+// dead store (a plain std::fill before the memory is released may be).
 void wipeSecret(std::string& secret);
 
 // The bytes of a record that holds deciphered values.

@@ -25,6 +25,9 @@ TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterLoggingInEditingCopyingAndLog
         editor.OKLnkClick();
     });
     window->ModAc->trigger();
+    // Every password read for Tools > Password Health.
+    scripted.answerModal(ui::mrCancel);
+    window->PasswordHealth1->trigger();
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 
     logOut(*window);

@@ -180,6 +180,19 @@ TEST(Secret, WipeOverwritesTheBytesItHeldAndEmptiesTheString) {
     ASSERT_EQ(secret.data(), bytes); // the same block, still owned by the string
     ASSERT_EQ(secret.capacity(), capacity);
     EXPECT_EQ(std::string(bytes, 64), std::string(64, '\0'));
+
+    // What a string no longer shows is wiped too: a short one's characters left behind when
+    // it was moved from, a longer text's tail after a shorter one was assigned.
+    std::string moved = "short secret";
+    const std::string taken = std::move(moved);
+    std::string shortened(64, 'k');
+    shortened = "pw";
+    for (std::string* left : {&moved, &shortened}) {
+        const char* room = left->data();
+        const size_t size = left->capacity();
+        wipeSecret(*left);
+        EXPECT_EQ(std::string(room, size), std::string(size, '\0'));
+    }
 }
 
 TEST(File, ExclusiveShareModeKeepsOthersOut) {
