@@ -5,6 +5,7 @@
 #include "engine/storage/TableFiles.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/Secret.h"
 
 namespace korvane::engine {
 
@@ -84,13 +85,19 @@ void copyRows(TABSTableData& from, TABSDatabase& target, TABSTableData& to) {
     for (int i = 0; i < layout.fieldCount(); ++i)
         sourceField[static_cast<size_t>(i)] = source.fieldNo(layout.field(i).name);
 
+    // The records pass through deciphered.
     std::vector<uint8_t> in(source.recordSize());
     std::vector<uint8_t> raw(source.recordSize());
+    const WipeAtExit wipeRead([&] {
+        wipeBytes(in);
+        wipeBytes(raw);
+    });
     target.StartTransaction();
     try {
         for (auto id = from.Records().firstRecord(); id; id = from.Records().nextRecord(*id)) {
             from.ReadRecord(*id, in.data());
             std::vector<uint8_t> out = to.NewRecord();
+            const WipeAtExit wipeOut([&out] { wipeBytes(out); });
             for (int i = 0; i < layout.fieldCount(); ++i) {
                 int at = sourceField[static_cast<size_t>(i)];
                 if (at < 0 || source.isNull(in.data(), at))
@@ -100,7 +107,10 @@ void copyRows(TABSTableData& from, TABSDatabase& target, TABSTableData& to) {
                     source.getField(in.data(), at, raw.data());
                     layout.setField(out.data(), i, raw.data());
                 } else {
-                    storeFieldValue(layout, i, loadFieldValue(source, at, in.data()), out.data());
+                    db::FieldValue value = loadFieldValue(source, at, in.data());
+                    storeFieldValue(layout, i, value, out.data());
+                    if (value)
+                        wipeSecret(*value);
                 }
             }
             target.ApplyChange([&] { to.InsertRecord(out.data()); });

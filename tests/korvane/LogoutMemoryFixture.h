@@ -13,15 +13,18 @@ namespace korvane::test {
 // run time, and a scan of the process's memory for them once the user has logged out.
 class LogoutMemoryFixture : public SitesFixture {
 protected:
-    LogoutMemoryFixture() : secrets(3) {
+    LogoutMemoryFixture() : secrets(4) {
         makeCanary(secrets[0], 'M', 9, 2);
         // A short site password (held inside its string) and a long one.
         makeCanary(secrets[1], 'K', 6, 3);
         makeCanary(secrets[2], 'a', 26, 1);
+        makeCanary(secrets[3], 'N', 12, 1);
     }
     const std::string& master() const { return secrets[0]; }
     const std::string& bankPassword() const { return secrets[1]; }
     const std::string& mailPassword() const { return secrets[2]; }
+    // A master password the user may change to.
+    const std::string& newMaster() const { return secrets[3]; }
 
     // The user types into a box: the text reaches it without a copy left in the test.
     static void type(QLineEdit* box, const std::string& text) {

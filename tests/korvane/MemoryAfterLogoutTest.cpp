@@ -2,6 +2,7 @@
 // process's readable memory, freed memory included: every copy the program made is wiped.
 // Its own process, with freed memory left as it was (AddressSanitizer keeps freed blocks
 // aside unfilled), so that a copy let go without a wipe is found.
+#include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/LogoutMemoryFixture.h"
 
 namespace korvane {
@@ -9,7 +10,7 @@ namespace {
 
 class MemoryAfterLogoutTest : public test::LogoutMemoryFixture {};
 
-TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterLoggingInEditingCopyingAndLoggingOut) {
+TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterEditingCopyingCheckingAndAMasterPasswordChange) {
     auto window = startWithTwoSites();
     // Bank: copied, and its editor opened and closed.
     ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bank"));
@@ -28,6 +29,16 @@ TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterLoggingInEditingCopyingAndLog
     // Every password read for Tools > Password Health.
     scripted.answerModal(ui::mrCancel);
     window->PasswordHealth1->trigger();
+    // Password > Change: the vault copied under a new master password, opened again with it.
+    scripted.answerModal([this](QDialog& form) {
+        auto& passwordFrm = dynamic_cast<TPasswordFrm&>(form);
+        type(passwordFrm.NewPasswordEd, newMaster());
+        type(passwordFrm.ConfirmPasswordEd, newMaster());
+        click(passwordFrm.ChangeLnk);
+    });
+    window->Change1->trigger();
+    ASSERT_TRUE(modules.DataMod.Connected());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 
     logOut(*window);
