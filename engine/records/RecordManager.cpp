@@ -4,6 +4,7 @@
 #include "engine/errors/RecordErrors.h"
 #include "engine/errors/StorageErrors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvane::engine {
@@ -170,10 +171,20 @@ int TABSRecordManager::lastSlotOf(int32_t pageNo, uint16_t count) const {
 }
 
 void TABSRecordManager::forEachRecord(const RecordVisitor& visit) const {
+    // The record pages a scan reads mostly follow one another on disk: they are asked for a
+    // batch at a time, to be read in with a few system calls.
+    constexpr uint32_t kReadAhead = 64;
     int32_t previous = -1;
     bool going = true;
+    std::vector<int32_t> coming;
     pageIndex_.tree().forEachLeaf([&](const IndexNode& leaf) {
         for (uint32_t i = 0; i < leaf.count() && going; ++i) {
+            if (i % kReadAhead == 0) {
+                coming.clear();
+                for (uint32_t j = i; j < std::min(leaf.count(), i + kReadAhead); ++j)
+                    coming.push_back(readLE<int32_t>(leaf.key(j)));
+                store_.readAhead(coming);
+            }
             const int32_t pageNo = readLE<int32_t>(leaf.key(i));
             // Entries out of order would send the walk back to pages it has read.
             if (pageNo <= previous)

@@ -21,6 +21,18 @@ public:
     // Reads up to count bytes; fewer only at the end of the file.
     virtual size_t readAt(void* buffer, size_t count, uint64_t offset) = 0;
     virtual void writeAt(const void* buffer, size_t count, uint64_t offset) = 0;
+    // Fills the parts one after another from offset: one read each, unless the file can do
+    // it at once. Returns the bytes read, fewer only at the end of the file.
+    virtual size_t readRunAt(const std::vector<std::span<uint8_t>>& parts, uint64_t offset) {
+        size_t done = 0;
+        for (const std::span<uint8_t>& part : parts) {
+            const size_t got = readAt(part.data(), part.size(), offset + done);
+            done += got;
+            if (got < part.size())
+                break;
+        }
+        return done;
+    }
     // The parts one after another from offset: one write each, unless the file can do it
     // at once.
     virtual void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset) {

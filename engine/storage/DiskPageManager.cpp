@@ -482,6 +482,48 @@ PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
     return page;
 }
 
+void TABSDiskPageManager::ReadAhead(SessionChanges& session, std::span<const int32_t> pageNos) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    checkOpen();
+    const int32_t onDisk = pagesOnDisk();
+    std::vector<PagePtr> wanted;
+    for (const int32_t pageNo : pageNos) {
+        if (wanted.size() >= cache_.capacity() / 4)
+            break;
+        if (pageNo < 0 || pageNo >= onDisk || pageNo >= freeSpace_->totalPageCount() ||
+            session.pages.count(pageNo) || cache_.find(pageNo))
+            continue;
+        PagePtr page = cache_.takeSpare();
+        if (page && page->pageSize() == layout_.pageSize)
+            page->recycleAs(pageNo);
+        else
+            page = std::make_shared<Page>(pageNo, layout_.pageSize);
+        wanted.push_back(std::move(page));
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const PagePtr& a, const PagePtr& b) { return a->pageNo() < b->pageNo(); });
+    for (size_t first = 0; first < wanted.size();) {
+        std::vector<std::span<uint8_t>> parts;
+        size_t next = first;
+        for (int32_t pageNo = wanted[first]->pageNo();
+             next < wanted.size() && wanted[next]->pageNo() == pageNo; ++next, ++pageNo)
+            parts.emplace_back(wanted[next]->writableImage(), layout_.pageSize);
+        const size_t bytes = parts.size() * layout_.pageSize;
+        if (file_->readRunAt(parts, layout_.pageOffset(wanted[first]->pageNo())) != bytes)
+            return;
+        for (size_t i = first; i < next; ++i) {
+            try {
+                codec_->fromDisk(*wanted[i]);
+            } catch (const EABSException&) {
+                return;
+            }
+            wanted[i]->markShared();
+            cache_.put(wanted[i]);
+        }
+        first = next;
+    }
+}
+
 PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, PageType expected) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();

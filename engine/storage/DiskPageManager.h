@@ -137,6 +137,11 @@ public:
     bool IsInUse(SessionChanges& session, int32_t pageNo);
     PagePtr AddPage(SessionChanges& session, PageType type, int32_t objectId);
     void RemovePage(SessionChanges& session, int32_t pageNo);
+    // Reads into the cache, in runs of pages that follow one another on disk, those of the
+    // committed pages listed that neither the session nor the cache holds (at most a quarter
+    // of the cache's room). A hint: a page that cannot be read or deciphered here ends it, and
+    // is left for GetPage to report.
+    void ReadAhead(SessionChanges& session, std::span<const int32_t> pageNos);
     void ApplyChanges(SessionChanges& session);
     // Catches up with commits made by another process (as taking the header lock does).
     // Skipped (false) while any session has uncommitted changes or an uncommitted object

@@ -21,6 +21,9 @@ public:
     void writeAt(const void* buffer, size_t count, uint64_t offset) override {
         file_.writeAt(buffer, count, offset);
     }
+    size_t readRunAt(const std::vector<std::span<uint8_t>>& parts, uint64_t offset) override {
+        return file_.readRunAt(parts, offset);
+    }
     void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset) override {
         file_.writeRunAt(parts, offset);
     }

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace korvane::engine {
@@ -116,6 +117,9 @@ public:
     // A newly allocated page: "ABSP" header, the given type and owner, NextPageNo -1, data zeroed.
     virtual PagePtr addPage(PageType type, int32_t objectId) = 0;
     virtual void removePage(int32_t pageNo) = 0;
+    // A hint that these pages are asked for next, in this order: a store may read them in
+    // beforehand, several at once. Errors are left for getPage to report.
+    virtual void readAhead(std::span<const int32_t> pageNos) { (void)pageNos; }
 };
 
 } // namespace korvane::engine

@@ -24,6 +24,9 @@ public:
     PagePtr editPage(int32_t pageNo, PageType expected) override;
     PagePtr addPage(PageType type, int32_t objectId) override;
     void removePage(int32_t pageNo) override;
+    void readAhead(std::span<const int32_t> pageNos) override {
+        manager_.ReadAhead(changes_, pageNos);
+    }
 
     void ApplyChanges() { manager_.ApplyChanges(changes_); }
     void CancelChanges() { manager_.CancelChanges(changes_); }

@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +35,17 @@ std::string ansiToUtf8(std::string_view ansi);
 
 // Plain ASCII: the same bytes in the code page and in UTF-8, so it needs no conversion.
 inline bool isAsciiText(std::string_view text) {
-    unsigned char any = 0;
-    for (unsigned char c : text)
-        any |= c;
-    return any < 0x80;
+    // Eight bytes at a time: every text the engine compares or hands out passes here.
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + sizeof any <= text.size(); i += sizeof any) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < text.size(); ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 // The UTF-16 form of a code-page text, written to out (ansi.size() characters).

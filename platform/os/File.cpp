@@ -115,6 +115,37 @@ size_t File::readAt(void* buffer, size_t count, uint64_t offset) const {
     return done;
 }
 
+size_t File::readRunAt(const std::vector<std::span<uint8_t>>& parts, uint64_t offset) const {
+    size_t done = 0;
+    for (size_t first = 0; first < parts.size();) {
+        const size_t count = std::min<size_t>(parts.size() - first, IOV_MAX);
+        std::vector<iovec> run(count);
+        size_t bytes = 0;
+        for (size_t i = 0; i < count; ++i) {
+            run[i] = {parts[first + i].data(), parts[first + i].size()};
+            bytes += parts[first + i].size();
+        }
+        ssize_t n = ::preadv(fd_, run.data(), static_cast<int>(count), static_cast<off_t>(offset));
+        if (n < 0 && errno != EINTR)
+            fail("Cannot read file", path_);
+        // Cut short (or interrupted): the rest of this run part by part, up to the file's end.
+        size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+        for (size_t i = 0, at = 0; i < count && got < bytes; at += run[i].iov_len, ++i)
+            if (at + run[i].iov_len > got) {
+                const size_t skip = got - at;
+                const size_t read = readAt(static_cast<uint8_t*>(run[i].iov_base) + skip,
+                                           run[i].iov_len - skip, offset + got);
+                got += read;
+                if (read < run[i].iov_len - skip)
+                    return done + got;
+            }
+        done += bytes;
+        offset += bytes;
+        first += count;
+    }
+    return done;
+}
+
 void File::writeAt(const void* buffer, size_t count, uint64_t offset) {
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);

@@ -61,6 +61,9 @@ public:
     // Reads up to count bytes; fewer only at the end of the file.
     size_t readAt(void* buffer, size_t count, uint64_t offset) const;
     void writeAt(const void* buffer, size_t count, uint64_t offset);
+    // Fills the parts one after another from offset, in as few system calls as the system
+    // allows; returns the bytes read, fewer only at the end of the file.
+    size_t readRunAt(const std::vector<std::span<uint8_t>>& parts, uint64_t offset) const;
     // The parts one after another from offset, in as few system calls as the system allows.
     void writeRunAt(const std::vector<std::span<const uint8_t>>& parts, uint64_t offset);
     uint64_t size() const;

@@ -107,5 +107,21 @@ TEST(CodePage, SingleByteTableMatchesConverter) {
     }
 }
 
+// Texts are checked several bytes at a time: a byte above 0x7F must count wherever it stands,
+// in a whole word or in the tail after the last one.
+TEST(CodePage, AsciiTextIsTextWithoutAByteAbove127AnywhereInIt) {
+    for (size_t size = 0; size <= 25; ++size) {
+        const std::string plain(size, 'a');
+        EXPECT_TRUE(isAsciiText(plain)) << size;
+        for (size_t at = 0; at < size; ++at)
+            for (const char high : {'\x80', '\xE9', '\xFF'}) {
+                std::string text = plain;
+                text[at] = high;
+                EXPECT_FALSE(isAsciiText(text)) << "size " << size << ", at " << at;
+            }
+    }
+    EXPECT_TRUE(isAsciiText(std::string_view("\x7F\x01 ~", 4)));
+}
+
 } // namespace
 } // namespace korvane

@@ -128,7 +128,7 @@ TEST(File, PositionedReadWriteAndShortReadAtEnd) {
     f.sync();
 }
 
-TEST(File, ARunOfPartsLandsBackToBackFromItsOffset) {
+TEST(File, ARunOfPartsLandsBackToBackFromItsOffsetAndIsReadBackSo) {
     // More parts than one system call takes, of sizes that do not line up.
     std::vector<std::vector<uint8_t>> parts;
     std::vector<uint8_t> expected;
@@ -143,6 +143,21 @@ TEST(File, ARunOfPartsLandsBackToBackFromItsOffset) {
     std::vector<uint8_t> back(expected.size());
     ASSERT_EQ(f.readAt(back.data(), back.size(), 5), back.size());
     EXPECT_EQ(back, expected);
+
+    // Read back the same way, then once more with parts that run past the end: those stop
+    // at the file's last byte.
+    std::vector<std::vector<uint8_t>> read;
+    for (const auto& part : parts)
+        read.emplace_back(part.size(), 0xEE);
+    std::vector<std::span<uint8_t>> into(read.begin(), read.end());
+    ASSERT_EQ(f.readRunAt(into, 5), expected.size());
+    EXPECT_EQ(read, parts);
+    const size_t from = 5 + expected.size() - 10;
+    std::vector<uint8_t> first(4, 0xEE), second(20, 0xEE);
+    EXPECT_EQ(f.readRunAt({first, second}, from), 10u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.end() - 10));
+    EXPECT_TRUE(std::equal(second.begin(), second.begin() + 6, expected.end() - 6));
+    EXPECT_EQ(second[6], 0xEE);
 }
 
 // The mode bits of path.

@@ -335,5 +335,46 @@ TEST_F(PageStoreTest, ObjectIdentifiersRefuseAtTheirMaximum) {
     }
 }
 
+// Pages read ahead of a scan: what getPage then gives is what it gives without, the session's
+// own changed and added pages included; a page damaged on disk and numbers that name no page
+// are left for getPage, which reports the damage; a list longer than the cache holds is fine.
+TEST_F(PageStoreTest, ReadAheadLeavesWhatGetPageGivesAsItWas) {
+    std::vector<int32_t> pages;
+    {
+        auto session = file->Connect();
+        for (int i = 0; i < 12; ++i) {
+            PagePtr page = session->addPage(PageType::TableRecord, 7);
+            page->writableData()[0] = static_cast<uint8_t>(10 + i);
+            pages.push_back(page->pageNo());
+        }
+        session->ApplyChanges();
+    }
+    file.reset();
+    fs.contents(kPath)[380 + pages[5] * 4096 + 100] ^= 0xFF;
+    file = open(false, 8);
+    auto session = file->Connect();
+    PagePtr edited = session->editPage(pages[2], PageType::TableRecord);
+    edited->writableData()[0] = 99;
+    edited->markDirty();
+    PagePtr added = session->addPage(PageType::TableRecord, 7);
+    added->writableData()[0] = 77;
+    std::vector<int32_t> asked = pages;
+    asked.insert(asked.end(), {added->pageNo(), -1, 1 << 30});
+    for (size_t from = 0; from < asked.size(); from += 3) {
+        ASSERT_NO_THROW(session->readAhead(std::span(asked).subspan(from)));
+        for (size_t i = from; i < pages.size(); ++i) {
+            if (i == 5) {
+                EXPECT_EQ(nativeErrorOf([&] { session->getPage(pages[i], PageType::TableRecord); }),
+                          nativeError::PageChecksumFailed);
+                continue;
+            }
+            EXPECT_EQ(session->getPage(pages[i], PageType::TableRecord)->data()[0],
+                      i == 2 ? 99 : 10 + i)
+                << "page " << i << ", read ahead from " << from;
+        }
+        EXPECT_EQ(session->getPage(added->pageNo(), PageType::TableRecord)->data()[0], 77);
+    }
+}
+
 } // namespace
 } // namespace korvane::engine
