@@ -143,6 +143,8 @@ void TPassGenFrm::GenerateLnkClick() {
         ui::services().showError(QString::fromStdString(generated.Error));
         return;
     }
+    // The password made before goes.
+    ui::wipeSecret(*PasswordTxt);
     PasswordTxt->setText(QString::fromStdString(generated.Password));
     wipeSecret(generated.Password);
 }

@@ -1,9 +1,11 @@
-// A password shown in clear (the site information window, Show Password in the editor)
-// leaves no copy in the process's readable memory after File > Logout. Qt lays such text out
-// in copies of its own, which it frees without a wipe; those are left to the fill of freed
-// memory, which this process turns on (AddressSanitizer's allocator, the one of the test
-// build, fills every freed block). What the fill cannot hide is a copy still held: the
-// windows' own values and documents after they close, and anything the program keeps.
+// A password shown in clear (the site information window, Show Password in the editor, the
+// password generator) leaves no copy in the process's readable memory after File > Logout.
+// Qt lays such text out in copies of its own, which it frees without a wipe; those are left
+// to the fill of freed memory, which this process turns on (AddressSanitizer's allocator, the
+// one of the test build, fills every freed block). What the fill cannot hide is a copy still
+// held: the windows' own values and documents after they close, the clipboard, anything the
+// program keeps.
+#include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "tests/korvane/LogoutMemoryFixture.h"
 
@@ -37,6 +39,24 @@ TEST_F(ClearTextAfterLogoutTest, NoPasswordShownInClearIsLeftAfterLogout) {
         form.done(ui::mrCancel);
     });
     window->ModAc->trigger();
+    // Password > Generate, which shows what it makes: made twice, the second copied to the
+    // clipboard. What it made is read off the box a character at a time, so that the test
+    // keeps one copy of each.
+    std::string& first = secrets.emplace_back();
+    std::string& second = secrets.emplace_back();
+    scripted.answerModal([&first, &second](QDialog& form) {
+        auto& generator = dynamic_cast<TPassGenFrm&>(form);
+        for (std::string* made : {&first, &second}) {
+            generator.GenerateLnkClick();
+            const QString shown = generator.PasswordTxt->text();
+            for (const QChar c : shown)
+                *made += c.toLatin1();
+        }
+        QTest::mouseClick(generator.PassOKLnk, Qt::LeftButton);
+    });
+    window->GenPass->trigger();
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
     window->ViewAc->trigger();
     ASSERT_TRUE(window->ViewSiteFrm->isVisible());
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();

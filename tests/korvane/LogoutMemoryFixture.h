@@ -14,6 +14,9 @@ namespace korvane::test {
 class LogoutMemoryFixture : public SitesFixture {
 protected:
     LogoutMemoryFixture() : secrets(4) {
+        // Room for secrets a test adds: strings moved as the vector grew would leave short
+        // ones behind.
+        secrets.reserve(8);
         makeCanary(secrets[0], 'M', 9, 2);
         // A short site password (held inside its string) and a long one.
         makeCanary(secrets[1], 'K', 6, 3);
