@@ -15,6 +15,19 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// Appends more to a text that holds passwords; the room it leaves when it must grow into a
+// larger one is wiped.
+void appendWiping(std::string& text, const std::string& more) {
+    if (text.size() + more.size() > text.capacity()) {
+        std::string larger;
+        larger.reserve(2 * (text.size() + more.size()));
+        larger += text;
+        wipeSecret(text);
+        text.swap(larger);
+    }
+    text += more;
+}
+
 // Restores the data set's views however the export ends.
 class ControlsDisabled {
 public:
@@ -48,10 +61,16 @@ std::string TDataSetToText::quoted(const db::TField& field) const {
     const std::string& delimiter = DestTextType.Delimiter;
     if (field.IsNull())
         return delimiter + delimiter;
-    std::string value = field.AsString();
+    WipedText value;
+    value.text = field.AsString();
     if (!DestTextType.Substitute.empty() && !delimiter.empty())
-        replaceAll(value, delimiter, DestTextType.Substitute);
-    return delimiter + value + delimiter;
+        replaceAll(value.text, delimiter, DestTextType.Substitute);
+    std::string text;
+    text.reserve(value.text.size() + 2 * delimiter.size());
+    text += delimiter;
+    text += value.text;
+    text += delimiter;
+    return text;
 }
 
 void TDataSetToText::Execute() {
@@ -74,12 +93,12 @@ void TDataSetToText::Execute() {
     while (!DataSet.Eof()) {
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             if (i > 0)
-                lines.text += layout.Separator;
+                appendWiping(lines.text, layout.Separator);
             WipedText value;
             value.text = quoted(DataSet.Fields()[i]);
-            lines.text += value.text;
+            appendWiping(lines.text, value.text);
         }
-        lines.text += "\r\n";
+        appendWiping(lines.text, "\r\n");
         DataSet.Next();
         if (OnProgress)
             OnProgress(std::min(100, ++written * 100 / records));

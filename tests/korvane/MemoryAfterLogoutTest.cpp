@@ -2,15 +2,19 @@
 // process's readable memory, freed memory included: every copy the program made is wiped.
 // Its own process, with freed memory left as it was (AddressSanitizer keeps freed blocks
 // aside unfilled), so that a copy let go without a wipe is found.
+#include "korvane/dialogs/ExptDlg.h"
 #include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/LogoutMemoryFixture.h"
+
+#include <filesystem>
 
 namespace korvane {
 namespace {
 
 class MemoryAfterLogoutTest : public test::LogoutMemoryFixture {};
 
-TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterEditingCopyingCheckingAndAMasterPasswordChange) {
+TEST_F(MemoryAfterLogoutTest,
+       NoPasswordIsLeftAfterEditingCopyingCheckingExportingAndChangingTheMasterPassword) {
     auto window = startWithTwoSites();
     // Bank: copied, and its editor opened and closed.
     ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bank"));
@@ -39,6 +43,18 @@ TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterEditingCopyingCheckingAndAMas
     window->Change1->trigger();
     ASSERT_TRUE(modules.DataMod.Connected());
     EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+    // Tools > Export: every site written to a CSV file.
+    scripted.answerFileDialog(QString::fromStdString(file("sites.csv")), 1);
+    scripted.answerModal([](QDialog& form) {
+        auto& dlg = dynamic_cast<TExportDlg&>(form);
+        dlg.Pause = [](int) {};
+        click(dlg.SelectLnk);
+        click(dlg.ExportLnk);
+        click(dlg.CloseLnk);
+    });
+    window->ExportAc->trigger();
+    // Not read back: that would be a copy of the test's own.
+    EXPECT_GT(std::filesystem::file_size(file("sites.csv")), 0u);
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 
     logOut(*window);
