@@ -1,4 +1,5 @@
-# Fails when a layer includes a layer above it, or when a layer below the windows includes Qt.
+# Fails when a layer includes a layer above it, when a layer below the windows includes Qt, or
+# when an include climbs out of its folder.
 # Run as: cmake -DSOURCE_DIR=<checkout> -P CheckLayering.cmake
 
 if(NOT SOURCE_DIR)
@@ -7,12 +8,17 @@ endif()
 
 set(violations "")
 
-# Collects every include line in the C++ files under `folder` whose target matches `pattern`.
+# Collects every include line in the C++ files under `folder` whose target matches `pattern`,
+# unless it also matches the optional fourth argument (what the rule still allows).
 function(find_includes folder pattern reason)
+  set(allowed "${ARGV3}")
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${pattern})")
     foreach(line IN LISTS lines)
+      if(allowed AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"](${allowed})")
+        continue()
+      endif()
       file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
       string(STRIP "${line}" line)
       list(APPEND violations "${relative}: ${line} (${reason})")
@@ -54,10 +60,16 @@ find_includes(platform/db "(${programs}|engine/|legacy/)" "datasets sit below th
 find_includes(platform/os "(${programs}|platform/db/|engine/|legacy/)"
               "the OS layer is the bottom")
 
-# The programs with windows reach the engine through its api (and its errors) only.
+# The programs with windows reach the engine through its api (and its errors) only, whatever
+# other folders the engine grows.
 foreach(folder korvane migrava platform/ui)
-  find_includes(${folder} "engine/(crypto|storage|btree|records|index|sql)/"
-                "the programs use the engine's api only")
+  find_includes(${folder} "engine/" "the programs use the engine's api only"
+                "engine/(api|errors)/")
+endforeach()
+
+# An include that climbs out of its folder would pass every rule above unseen.
+foreach(folder engine legacy platform korvane migrava tools)
+  find_includes(${folder} "[^>\"]*\\.\\./" "includes name their file from the top of the tree")
 endforeach()
 
 if(violations)
