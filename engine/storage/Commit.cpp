@@ -7,7 +7,9 @@
 //   never reached its sync is ignored.
 // - The header is marked "changes in progress" before the first page is written and gets
 //   the committed state only after the last one; the file is synced before the journal is
-//   zeroed (and that synced).
+//   zeroed. That ends the commit: the journal says what the commit writes, so a complete
+//   journal beside a file that holds all of it is known to be of a commit that ended, and
+//   is not rolled back; the zeros need no sync of their own.
 // - The journal file is kept between commits, and between opens, and rewritten in place
 //   with its length kept: no file is made, removed or resized per commit, so no folder is
 //   synced and no new size recorded. The first commit beside a file without one makes it
@@ -45,17 +47,26 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
     std::string journalPath = RollbackJournal::pathFor(fileName_);
     if (!fs_.exists(journalPath))
         return false;
-    std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath);
+    bool blank = false;
+    std::optional<RollbackJournal> journal = RollbackJournal::load(fs_, journalPath, &blank);
     if (!journal) {
         // Zeroed by the commit that wrote it, or never synced: the database holds its commit
         // or was never touched. Kept for the next commit to overwrite; one cut off before its
         // sync is cut to nothing first, so that its page images do not stay past the
         // shorter journals after it.
-        if (canWrite && !RollbackJournal::isBlank(fs_, journalPath)) {
+        if (canWrite && !blank) {
             auto file = fs_.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
             file->resize(0);
             file->sync();
         }
+        return false;
+    }
+    if (journal->base == layout_.base && journal->pageSize == layout_.pageSize &&
+        journal->endedIn(*file_)) {
+        // Its commit ended (the database synced) before its zeros reached the disk: nothing
+        // to put back, and its images go now.
+        if (canWrite)
+            RollbackJournal::invalidate(fs_, journalPath, fs_.fileSize(journalPath), true);
         return false;
     }
     if (journal->base != layout_.base || journal->pageSize != layout_.pageSize ||
@@ -224,6 +235,23 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
             overwrittenImages.data() + static_cast<size_t>(at) * layout_.pageSize,
             layout_.pageSize);
     }
+    // A commit that adds no more than a batch of pages makes their images before the journal
+    // too, so that the journal tells everything it writes: a complete journal beside a file
+    // that holds all of it is then known to be of a commit that ended, and the zeros that
+    // end it need no sync. A larger one (an import, say) makes them as it writes them, and
+    // syncs its zeros.
+    const bool endKnown = added.size() <= kImagesPerBatch;
+    std::vector<uint8_t> batch;
+    if (endKnown) {
+        codec_->toDisk(added, batch);
+        for (size_t i = 0; i < added.size(); ++i)
+            journal.added.push_back(
+                {added[i]->pageNo(), RollbackJournal::sectorChecksums(
+                                         batch.data() + i * layout_.pageSize, layout_.pageSize)});
+        journal.committedFileSize = next.totalPageCount != committed.totalPageCount
+                                        ? layout_.fileSizeFor(next.totalPageCount)
+                                        : journal.fileSize;
+    }
     journal.salt = static_cast<uint32_t>(random_());
     const uint64_t journalLength = journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
@@ -232,12 +260,15 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     if (next.totalPageCount != committed.totalPageCount)
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
     writeImages(overwritten, overwrittenImages.data());
-    std::vector<uint8_t> batch;
-    for (size_t first = 0; first < added.size(); first += kImagesPerBatch) {
-        const std::span<Page* const> pages =
-            added.subspan(first, std::min(kImagesPerBatch, added.size() - first));
-        codec_->toDisk(pages, batch);
-        writeImages(pages, batch.data());
+    if (endKnown) {
+        writeImages(added, batch.data());
+    } else {
+        for (size_t first = 0; first < added.size(); first += kImagesPerBatch) {
+            const std::span<Page* const> pages =
+                added.subspan(first, std::min(kImagesPerBatch, added.size() - first));
+            codec_->toDisk(pages, batch);
+            writeImages(pages, batch.data());
+        }
     }
     if (pendingObjectId_) {
         uint8_t bytes[4];
@@ -248,7 +279,10 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     file_->sync();
 
     state_ = CommitState::DatabaseSynced;
-    RollbackJournal::invalidate(fs_, RollbackJournal::pathFor(fileName_), journalLength);
+    // The commit has ended: a crash from here on finds the journal zeroed, or complete and
+    // matched by the database, and rolls nothing back. The zeros reach the disk with the
+    // next commit's sync of the journal.
+    RollbackJournal::invalidate(fs_, RollbackJournal::pathFor(fileName_), journalLength, !endKnown);
 
     state_ = CommitState::Idle;
     header_ = next;

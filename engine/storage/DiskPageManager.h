@@ -64,7 +64,7 @@ struct SessionChanges {
 // Commit, one call of ApplyChanges:
 //
 //   Idle --> WritingJournal --(journal synced)--> WritingDatabase --(database synced)-->
-//   DatabaseSynced --(journal zeroed and synced)--> Idle
+//   DatabaseSynced --(journal zeroed, not synced: the commit has ended)--> Idle
 //
 //   The journal file stays between commits (and opens), zeroed, its length kept.
 //   WritingJournal fails:  the journal is deleted; the database was never touched.
@@ -74,7 +74,8 @@ struct SessionChanges {
 //                          for the next open, which rolls the file back first.
 // A failed commit leaves memory as the file is: header and maps reread, the cache
 // emptied, the session's changes dropped. A process that dies anywhere leaves either
-// no journal, a zeroed or incomplete one, or a complete one whose writer's header lock is free.
+// no journal, a zeroed or incomplete one, or a complete one whose writer's header lock is
+// free: rolled back unless the file holds everything its commit wrote.
 //
 // A commit is refused (native error 30457, nothing written, the session's changes dropped
 // as above) unless the file's name still names the open file and nobody wrote to the file

@@ -10,17 +10,38 @@
 namespace korvane::engine {
 namespace {
 
-constexpr char kMagic[] = "KVROLLBACKJRNL03";
-// Written by commits before the journal was kept: no salt.
+constexpr char kMagic[] = "KVROLLBACKJRNL04";
+// Written by commits before the journal told what its commit writes: no committed size,
+// no added pages.
+constexpr char kUnendedMagic[] = "KVROLLBACKJRNL03";
+// Written by commits before the journal was kept: no salt either.
 constexpr char kUnsaltedMagic[] = "KVROLLBACKJRNL02";
+constexpr uint32_t kMagicSize = 16;
 constexpr uint32_t kMarkedHeaderOffset = 44;
 constexpr uint32_t kCommittedHeaderOffset = 120;
 constexpr uint32_t kCommittedObjectIdOffset = 196;
 constexpr uint32_t kSaltOffset = 200;
-constexpr uint32_t kChecksumOffset = 204;
-constexpr uint32_t kHeaderSize = 208;
-constexpr uint32_t kUnsaltedChecksumOffset = 200;
-constexpr uint32_t kUnsaltedHeaderSize = 204;
+constexpr uint32_t kCommittedFileSizeOffset = 204;
+constexpr uint32_t kAddedCountOffset = 212;
+constexpr uint32_t kChecksumOffset = 216;
+constexpr uint32_t kHeaderSize = 220;
+
+// Where each layout keeps its checksum (the preamble follows it) and what it holds.
+struct HeaderLayout {
+    uint32_t checksumAt;
+    bool salted;
+    bool ended;
+};
+
+std::optional<HeaderLayout> headerLayout(const uint8_t* magic) {
+    if (std::memcmp(magic, kMagic, kMagicSize) == 0)
+        return HeaderLayout{kChecksumOffset, true, true};
+    if (std::memcmp(magic, kUnendedMagic, kMagicSize) == 0)
+        return HeaderLayout{kSaltOffset + 4, true, false};
+    if (std::memcmp(magic, kUnsaltedMagic, kMagicSize) == 0)
+        return HeaderLayout{kSaltOffset, false, false};
+    return std::nullopt;
+}
 
 uint32_t sectorCount(uint32_t pageSize) {
     return (pageSize + RollbackJournal::kSectorSize - 1) / RollbackJournal::kSectorSize;
@@ -31,6 +52,11 @@ size_t recordBodySize(uint32_t pageSize) {
     return 4 + pageSize + 4 * sectorCount(pageSize);
 }
 
+// PageNo, sector checksums of the image written.
+size_t addedBodySize(uint32_t pageSize) {
+    return 4 + 4 * sectorCount(pageSize);
+}
+
 } // namespace
 
 uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) const {
@@ -38,7 +64,7 @@ uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPat
     auto file = made ? fs.create(journalPath, FileShare::Exclusive)
                      : fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
     std::vector<uint8_t> head(kHeaderSize + preamble.size());
-    std::memcpy(head.data(), kMagic, 16);
+    std::memcpy(head.data(), kMagic, kMagicSize);
     writeLE<uint32_t>(head.data() + 16, pageSize);
     writeLE<uint64_t>(head.data() + 20, base);
     writeLE<uint64_t>(head.data() + 28, fileSize);
@@ -50,21 +76,32 @@ uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPat
     std::memcpy(head.data() + kCommittedObjectIdOffset, committedObjectId.data(),
                 committedObjectId.size());
     writeLE<uint32_t>(head.data() + kSaltOffset, salt);
+    writeLE<uint64_t>(head.data() + kCommittedFileSizeOffset, committedFileSize.value_or(0));
+    writeLE<uint32_t>(head.data() + kAddedCountOffset, static_cast<uint32_t>(added.size()));
     std::memcpy(head.data() + kHeaderSize, preamble.data(), preamble.size());
     std::vector<uint8_t> covered(head.begin(), head.begin() + kChecksumOffset);
     covered.insert(covered.end(), preamble.begin(), preamble.end());
     writeLE<uint32_t>(head.data() + kChecksumOffset, pageChecksum(covered.data(), covered.size()));
 
+    const uint32_t sectors = sectorCount(pageSize);
     const size_t body = recordBodySize(pageSize);
+    const size_t addedBody = addedBodySize(pageSize);
     std::vector<std::vector<uint8_t>> records;
-    records.reserve(pages.size());
+    records.reserve(pages.size() + added.size());
     for (const PageImage& page : pages) {
         std::vector<uint8_t>& record = records.emplace_back(body + 4);
         writeLE<int32_t>(record.data(), page.pageNo);
         std::memcpy(record.data() + 4, page.image.data(), pageSize);
-        for (uint32_t i = 0; i < sectorCount(pageSize); ++i)
+        for (uint32_t i = 0; i < sectors; ++i)
             writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * i, page.newSectors.at(i));
         writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body) ^ salt);
+    }
+    for (const AddedPage& page : added) {
+        std::vector<uint8_t>& record = records.emplace_back(addedBody + 4);
+        writeLE<int32_t>(record.data(), page.pageNo);
+        for (uint32_t i = 0; i < sectors; ++i)
+            writeLE<uint32_t>(record.data() + 4 + 4 * i, page.sectors.at(i));
+        writeLE<uint32_t>(record.data() + addedBody, pageChecksum(record.data(), addedBody) ^ salt);
     }
     std::vector<std::span<const uint8_t>> parts{head};
     parts.insert(parts.end(), records.begin(), records.end());
@@ -76,15 +113,18 @@ uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPat
     // The journal protects the database only if its name survives a crash too.
     if (made)
         fs.syncFolderOf(journalPath);
-    return head.size() + records.size() * (body + 4);
+    uint64_t length = 0;
+    for (std::span<const uint8_t> part : parts)
+        length += part.size();
+    return length;
 }
 
 void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath,
-                                 uint64_t length) {
+                                 uint64_t length, bool durably) {
     // The page images it held (sites deleted by the commit, pages enciphered under a
     // password since changed) must not outlive it: every byte the commit wrote is zeroed.
-    // Zeroed in place, the file keeps its size, so neither this sync nor the next commit's
-    // has to record a new one; a journal longer than is worth keeping is cut to nothing.
+    // Zeroed in place, the file keeps its size, so no sync has to record a new one; a
+    // journal longer than is worth keeping is cut to nothing.
     auto file = fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
     if (length > kLongestKept) {
         file->resize(0);
@@ -92,47 +132,45 @@ void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalP
         const std::vector<uint8_t> zeros(length);
         file->writeAt(zeros.data(), zeros.size(), 0);
     }
-    file->sync();
-}
-
-bool RollbackJournal::isBlank(DiskFileSystem& fs, const std::string& journalPath) {
-    auto file = fs.open(journalPath, FileAccess::Read, FileShare::Shared);
-    uint8_t magic[16] = {};
-    const size_t got = file->readAt(magic, sizeof magic, 0);
-    return std::all_of(magic, magic + got, [](uint8_t b) { return b == 0; });
+    if (durably)
+        file->sync();
 }
 
 std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
-                                                     const std::string& journalPath) {
+                                                     const std::string& journalPath, bool* blank) {
     auto file = fs.open(journalPath, FileAccess::Read, FileShare::Shared);
-    uint8_t head[kHeaderSize];
-    if (file->readAt(head, kUnsaltedHeaderSize, 0) != kUnsaltedHeaderSize)
+    uint8_t head[kHeaderSize] = {};
+    const size_t got = file->readAt(head, kHeaderSize, 0);
+    if (blank)
+        *blank = std::all_of(head, head + std::min<size_t>(got, kMagicSize),
+                             [](uint8_t b) { return b == 0; });
+    if (got < kMagicSize)
         return std::nullopt;
-    const bool salted = std::memcmp(head, kMagic, 16) == 0;
-    if (!salted && std::memcmp(head, kUnsaltedMagic, 16) != 0)
+    const std::optional<HeaderLayout> layout = headerLayout(head);
+    if (!layout || got < layout->checksumAt + 4)
         return std::nullopt;
-    const uint32_t headerSize = salted ? kHeaderSize : kUnsaltedHeaderSize;
-    const uint32_t checksumAt = salted ? kChecksumOffset : kUnsaltedChecksumOffset;
-    if (salted && file->readAt(head + kUnsaltedHeaderSize, kHeaderSize - kUnsaltedHeaderSize,
-                               kUnsaltedHeaderSize) != kHeaderSize - kUnsaltedHeaderSize)
-        return std::nullopt;
+    const uint32_t headerSize = layout->checksumAt + 4;
     RollbackJournal journal;
     journal.pageSize = readLE<uint32_t>(head + 16);
     journal.base = readLE<uint64_t>(head + 20);
     journal.fileSize = readLE<uint64_t>(head + 28);
     uint32_t preambleSize = readLE<uint32_t>(head + 36);
     uint32_t pageCount = readLE<uint32_t>(head + 40);
+    const uint32_t addedCount = layout->ended ? readLE<uint32_t>(head + kAddedCountOffset) : 0;
     if (journal.pageSize <= 40 || journal.pageSize > 65535 || preambleSize > 65535)
         return std::nullopt;
     journal.preamble.resize(preambleSize);
     if (file->readAt(journal.preamble.data(), preambleSize, headerSize) != preambleSize)
         return std::nullopt;
-    std::vector<uint8_t> covered(head, head + checksumAt);
+    std::vector<uint8_t> covered(head, head + layout->checksumAt);
     covered.insert(covered.end(), journal.preamble.begin(), journal.preamble.end());
-    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + checksumAt))
+    if (pageChecksum(covered.data(), covered.size()) != readLE<uint32_t>(head + layout->checksumAt))
         return std::nullopt;
-    if (salted)
+    if (layout->salted)
         journal.salt = readLE<uint32_t>(head + kSaltOffset);
+    if (const uint64_t size = readLE<uint64_t>(head + kCommittedFileSizeOffset);
+        layout->ended && size != 0)
+        journal.committedFileSize = size;
     std::memcpy(journal.markedHeader.data(), head + kMarkedHeaderOffset,
                 journal.markedHeader.size());
     std::memcpy(journal.committedHeader.data(), head + kCommittedHeaderOffset,
@@ -140,19 +178,28 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
     std::memcpy(journal.committedObjectId.data(), head + kCommittedObjectIdOffset,
                 journal.committedObjectId.size());
 
+    const uint32_t sectors = sectorCount(journal.pageSize);
     uint64_t offset = headerSize + preambleSize;
-    const size_t body = recordBodySize(journal.pageSize);
-    std::vector<uint8_t> record(body + 4);
-    for (uint32_t i = 0; i < pageCount; ++i) {
+    // The next record of that body size into record; false when it is missing or its
+    // checksum does not match.
+    std::vector<uint8_t> record;
+    auto nextRecord = [&](size_t body) {
+        record.resize(body + 4);
         if (file->readAt(record.data(), record.size(), offset) != record.size() ||
             (pageChecksum(record.data(), body) ^ journal.salt) !=
                 readLE<uint32_t>(record.data() + body))
+            return false;
+        offset += record.size();
+        return true;
+    };
+    for (uint32_t i = 0; i < pageCount; ++i) {
+        if (!nextRecord(recordBodySize(journal.pageSize)))
             return std::nullopt;
         const uint8_t* image = record.data() + 4;
         PageImage page{readLE<int32_t>(record.data()),
                        std::vector<uint8_t>(image, image + journal.pageSize),
                        {}};
-        for (uint32_t s = 0; s < sectorCount(journal.pageSize); ++s)
+        for (uint32_t s = 0; s < sectors; ++s)
             page.newSectors.push_back(readLE<uint32_t>(image + journal.pageSize + 4 * s));
         // Only pages of the file as it was are saved; another place would be written to
         // far beyond it on rolling back.
@@ -161,7 +208,16 @@ std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
         if (page.pageNo < 0 || pageEnd > journal.fileSize)
             return std::nullopt;
         journal.pages.push_back(std::move(page));
-        offset += record.size();
+    }
+    for (uint32_t i = 0; i < addedCount; ++i) {
+        if (!nextRecord(addedBodySize(journal.pageSize)))
+            return std::nullopt;
+        AddedPage page{readLE<int32_t>(record.data()), {}};
+        for (uint32_t s = 0; s < sectors; ++s)
+            page.sectors.push_back(readLE<uint32_t>(record.data() + 4 + 4 * s));
+        if (page.pageNo < 0)
+            return std::nullopt;
+        journal.added.push_back(std::move(page));
     }
     return journal;
 }
@@ -207,6 +263,36 @@ bool RollbackJournal::belongsTo(DiskFile& database) const {
         }
     }
     return true;
+}
+
+bool RollbackJournal::endedIn(DiskFile& database) const {
+    if (!committedFileSize || database.size() != *committedFileSize ||
+        preamble.size() < committedHeader.size() + committedObjectId.size())
+        return false;
+    const size_t idAt = preamble.size() - committedObjectId.size();
+    std::vector<uint8_t> expected = preamble;
+    std::copy(committedHeader.begin(), committedHeader.end(), expected.begin());
+    std::copy(committedObjectId.begin(), committedObjectId.end(),
+              expected.begin() + static_cast<ptrdiff_t>(idAt));
+    std::vector<uint8_t> current(preamble.size());
+    if (database.readAt(current.data(), current.size(), base) != current.size() ||
+        current != expected)
+        return false;
+    const uint64_t firstPage = base + preamble.size();
+    std::vector<uint8_t> image(pageSize);
+    auto written = [&](int32_t pageNo, const std::vector<uint32_t>& sectors) {
+        const uint64_t at = firstPage + static_cast<uint64_t>(pageNo) * pageSize;
+        // Cut off the end of the file by the commit: the size said so already.
+        if (at >= *committedFileSize)
+            return true;
+        return database.readAt(image.data(), pageSize, at) == pageSize &&
+               sectorChecksums(image.data(), pageSize) == sectors;
+    };
+    return std::all_of(
+               pages.begin(), pages.end(),
+               [&](const PageImage& page) { return written(page.pageNo, page.newSectors); }) &&
+           std::all_of(added.begin(), added.end(),
+                       [&](const AddedPage& page) { return written(page.pageNo, page.sectors); });
 }
 
 void RollbackJournal::rollBack(DiskFile& database) const {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace korvane::engine {
 namespace {
@@ -68,7 +69,11 @@ protected:
             } catch (const SimulatedCrash&) {
             }
             fs.reboot([](const std::string&) { return false; });
-            if (fs.exists(kJournal) && RollbackJournal::load(fs, kJournal))
+            // Not the first commit's, which ended before its zeros were synced.
+            std::optional<RollbackJournal> journal;
+            if (fs.exists(kJournal))
+                journal = RollbackJournal::load(fs, kJournal);
+            if (journal && !journal->endedIn(*fs.open(kPath, FileAccess::Read, FileShare::Shared)))
                 return;
         }
         FAIL() << "no commit left a complete journal";
@@ -84,25 +89,29 @@ protected:
     }
 };
 
-// The same journal as commits wrote it before the journal was kept between them: no salt,
-// the header's checksum at 200, the preamble at 204, the records' checksums plain.
-std::vector<uint8_t> unsalted(const std::vector<uint8_t>& journal) {
+// The same journal in an earlier layout, without what the commit writes past the old end
+// and the size it leaves: "KVROLLBACKJRNL03" (salted, its checksum at 204, its preamble at
+// 208) or, as commits wrote it before the journal was kept between them, "KVROLLBACKJRNL02"
+// (no salt, the checksum at 200, the preamble at 204, the records' checksums plain).
+std::vector<uint8_t> inEarlierLayout(const std::vector<uint8_t>& journal, bool salted) {
     const uint32_t pageSize = readLE<uint32_t>(journal.data() + 16);
     const uint32_t preambleSize = readLE<uint32_t>(journal.data() + 36);
     const uint32_t pageCount = readLE<uint32_t>(journal.data() + 40);
     const uint32_t salt = readLE<uint32_t>(journal.data() + 200);
-    const auto preamble = journal.begin() + 208;
-    std::vector<uint8_t> old(journal.begin(), journal.begin() + 200);
-    std::memcpy(old.data(), "KVROLLBACKJRNL02", 16);
+    const auto preamble = journal.begin() + 220;
+    const uint32_t checksumAt = salted ? 204 : 200;
+    std::vector<uint8_t> old(journal.begin(), journal.begin() + checksumAt);
+    std::memcpy(old.data(), salted ? "KVROLLBACKJRNL03" : "KVROLLBACKJRNL02", 16);
     old.insert(old.end(), preamble, preamble + preambleSize);
     uint8_t checksum[4];
     writeLE<uint32_t>(checksum, pageChecksum(old.data(), old.size()));
-    old.insert(old.begin() + 200, checksum, checksum + 4);
+    old.insert(old.begin() + checksumAt, checksum, checksum + 4);
     const size_t record = 4 + pageSize + 4 * ((pageSize + 511) / 512) + 4;
     for (uint32_t i = 0; i < pageCount; ++i) {
         const auto from = preamble + preambleSize + static_cast<ptrdiff_t>(i * record);
         old.insert(old.end(), from, from + static_cast<ptrdiff_t>(record));
-        writeLE<uint32_t>(&old.back() - 3, readLE<uint32_t>(&old.back() - 3) ^ salt);
+        if (!salted)
+            writeLE<uint32_t>(&old.back() - 3, readLE<uint32_t>(&old.back() - 3) ^ salt);
     }
     return old;
 }
@@ -110,18 +119,76 @@ std::vector<uint8_t> unsalted(const std::vector<uint8_t>& journal) {
 TEST_P(JournalOwnershipTest, ItsOwnDatabaseIsRolledBack) {
     const struct {
         const char* name;
-        bool earlierLayout;
-    } cases[] = {{"as commits write it", false}, {"as commits wrote it before", true}};
+        std::optional<bool> earlierLayoutSalted;
+    } cases[] = {{"as commits write it", std::nullopt},
+                 {"as commits wrote it before it told what they write", true},
+                 {"as commits wrote it before the journal was kept", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFileSystem fs;
         std::vector<uint8_t> before;
         databaseWithJournal(fs, before);
-        if (c.earlierLayout)
-            fs.contents(kJournal) = unsalted(fs.contents(kJournal));
+        if (c.earlierLayoutSalted)
+            fs.contents(kJournal) = inEarlierLayout(fs.contents(kJournal), *c.earlierLayoutSalted);
         ASSERT_TRUE(RollbackJournal::load(fs, kJournal));
         EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
         EXPECT_FALSE(fs.exists(kJournal));
+    }
+}
+
+TEST_P(JournalOwnershipTest, TheJournalOfACommitThatEndedIsNotRolledBack) {
+    MemoryFileSystem fs;
+    create(fs);
+    addTable(fs, "A");
+    // The next commit cut off at once, its zeros on the first one's journal lost with it.
+    fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
+    EXPECT_THROW(addTable(fs, "B"), SimulatedCrash);
+    fs.reboot([](const std::string&) { return false; });
+    ASSERT_TRUE(RollbackJournal::load(fs, kJournal));
+    // Read-only, the file reads as the commit left it; writable, the journal is zeroed.
+    fs.setReadOnly(kPath, true);
+    EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
+    EXPECT_TRUE(RollbackJournal::load(fs, kJournal)) << "a reader wrote the journal";
+    fs.setReadOnly(kPath, false);
+    EXPECT_EQ(tables(fs), std::vector<std::string>{"A"});
+    bool blank = false;
+    EXPECT_FALSE(RollbackJournal::load(fs, kJournal, &blank));
+    EXPECT_TRUE(blank);
+}
+
+// The disk may keep a commit's last writes and lose earlier ones: a file that holds the
+// committed header but not every page as the commit wrote it is rolled back.
+TEST_P(JournalOwnershipTest, ACommitMissingAPageOnDiskIsRolledBack) {
+    const struct {
+        const char* name;
+        bool added; // a page past the old end, else one written over
+    } cases[] = {{"a page it added", true}, {"a page it wrote over", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem fs;
+        create(fs);
+        addTable(fs, "A");
+        fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
+        EXPECT_THROW(addTable(fs, "B"), SimulatedCrash);
+        fs.reboot([](const std::string&) { return false; });
+        std::optional<RollbackJournal> journal = RollbackJournal::load(fs, kJournal);
+        ASSERT_TRUE(journal);
+        ASSERT_FALSE(journal->added.empty());
+        ASSERT_FALSE(journal->pages.empty());
+        const uint64_t firstPage = journal->base + journal->preamble.size();
+        std::vector<uint8_t>& file = fs.contents(kPath);
+        if (c.added) {
+            const auto at = static_cast<ptrdiff_t>(
+                firstPage +
+                static_cast<uint64_t>(journal->added.front().pageNo) * journal->pageSize);
+            std::fill(file.begin() + at, file.begin() + at + journal->pageSize, 0);
+        } else {
+            const RollbackJournal::PageImage& old = journal->pages.front();
+            const auto at = static_cast<ptrdiff_t>(firstPage + static_cast<uint64_t>(old.pageNo) *
+                                                                   journal->pageSize);
+            std::copy(old.image.begin(), old.image.end(), file.begin() + at);
+        }
+        EXPECT_EQ(tables(fs), std::vector<std::string>{});
     }
 }
 
@@ -189,8 +256,8 @@ TEST_P(JournalOwnershipTest, AJournalCutOffBeforeItsSyncIsEmptiedByTheNextOpen) 
         } catch (const SimulatedCrash&) {
         }
         fs.reboot([](const std::string& path) { return path == kJournal; });
-        if (!fs.exists(kJournal) || RollbackJournal::isBlank(fs, kJournal) ||
-            RollbackJournal::load(fs, kJournal))
+        bool blank = true;
+        if (!fs.exists(kJournal) || RollbackJournal::load(fs, kJournal, &blank) || blank)
             continue;
         // Its images of pages the next commits may change must not stay behind their
         // shorter journals.
