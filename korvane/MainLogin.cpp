@@ -108,6 +108,8 @@ bool TMainFrm::connectDatabase(const std::string& password) {
     try {
         modules_.DataMod.Open();
     } catch (const std::exception& e) {
+        // The engine keeps a password only for a vault that is open.
+        modules_.DataMod.SetPassword("");
         if (nativeErrorOf(e) == engine::nativeError::IncorrectPassword)
             failLogin();
         else

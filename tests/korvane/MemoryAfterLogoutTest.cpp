@@ -13,8 +13,7 @@ namespace {
 
 class MemoryAfterLogoutTest : public test::LogoutMemoryFixture {};
 
-TEST_F(MemoryAfterLogoutTest,
-       NoPasswordIsLeftAfterEditingCopyingCheckingExportingAndChangingTheMasterPassword) {
+TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterTheCommandsThatReadPasswordsAndAFailedLogin) {
     auto window = startWithTwoSites();
     // Bank: copied, and its editor opened and closed.
     ASSERT_TRUE(LocateSite(*window->activeDataSet(), "Bank"));
@@ -59,6 +58,13 @@ TEST_F(MemoryAfterLogoutTest,
 
     logOut(*window);
     EXPECT_TRUE(scripted.clipboard.isEmpty());
+    // A wrong master password typed at the login panel.
+    std::string& wrong = secrets.emplace_back();
+    test::makeCanary(wrong, 'W', 8, 2);
+    type(window->LoginEd, wrong);
+    QTest::keyClick(window->LoginEd, Qt::Key_Return);
+    EXPECT_FALSE(modules.DataMod.Connected());
+    EXPECT_EQ(messages(), QStringList{"Invalid Password!"});
     expectNoSecretLeftInMemory();
 }
 
