@@ -118,6 +118,7 @@ void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
         commit(session);
         knownStamp_ = file_->stamp();
     } catch (const std::exception&) {
+        pagesOnDisk_.reset();
         if (state_ == CommitState::WritingDatabase || state_ == CommitState::DatabaseSynced) {
             try {
                 std::string journalPath = RollbackJournal::pathFor(fileName_);
@@ -257,8 +258,10 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
 
     state_ = CommitState::WritingDatabase;
     writePreamble(marked);
-    if (next.totalPageCount != committed.totalPageCount)
+    if (next.totalPageCount != committed.totalPageCount) {
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
+        pagesOnDisk_.reset();
+    }
     writeImages(overwritten, overwrittenImages.data());
     if (endKnown) {
         writeImages(added, batch.data());

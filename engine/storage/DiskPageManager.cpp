@@ -312,7 +312,6 @@ void TABSDiskPageManager::detach(SessionChanges& session) {
 void TABSDiskPageManager::lockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    pagesOnDisk_.reset();
     if (headerLockCount_ > 0) {
         ++headerLockCount_;
         return;
@@ -320,8 +319,11 @@ void TABSDiskPageManager::lockHeader() {
     if (!file_->lockByte(layout_.headerLockPosition(), lockRetry_))
         raise(nativeError::DatabaseLocked, "Database is locked");
     headerLockCount_ = 1;
+    // Others may have committed (or a commit cut off been rolled back) since it was let go.
+    pagesOnDisk_.reset();
     try {
         catchUp();
+        pagesOnDisk_.reset();
     } catch (...) {
         headerLockCount_ = 0;
         file_->unlockByte(layout_.headerLockPosition());
@@ -331,7 +333,6 @@ void TABSDiskPageManager::lockHeader() {
 
 void TABSDiskPageManager::unlockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
-    pagesOnDisk_.reset();
     assert(headerLockCount_ > 0);
     if (--headerLockCount_ == 0 && file_)
         file_->unlockByte(layout_.headerLockPosition());

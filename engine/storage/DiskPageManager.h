@@ -236,10 +236,10 @@ private:
     int headerLockCount_ = 0;
     bool othersMayWrite_ = true;
     uint64_t catchUps_ = 0;
-    // pagesOnDisk() as last measured. The file's size changes only under the header lock
-    // (this process's commits and rollbacks, other processes' commits), so it is measured
-    // again after the lock was taken or let go: a large transaction allocates thousands of
-    // pages in between.
+    // pagesOnDisk() as last measured, for a large transaction that allocates thousands of
+    // pages. The file's size changes only under the header lock: by other processes'
+    // commits (so it is measured again once the lock is taken) and by this process's own
+    // commits and rollbacks, which forget it.
     std::optional<int32_t> pagesOnDisk_;
     // The open file's stamp as this process last read or wrote it.
     std::optional<FileStamp> knownStamp_;

@@ -49,7 +49,8 @@ constexpr uint32_t kPageHeaderSize = 40;
 // gives the session a copy of its own to write into (then markDirty()).
 class Page {
 public:
-    Page(int32_t pageNo, uint32_t pageSize) : pageNo_(pageNo), image_(pageSize, 0) {}
+    // A page of zeros: its allocator's memory comes zeroed.
+    Page(int32_t pageNo, uint32_t pageSize) : pageNo_(pageNo), image_(pageSize) {}
     // A copy is always the copier's own, clean and unshared.
     Page(const Page& other) : pageNo_(other.pageNo_), image_(other.image_) {}
     Page& operator=(const Page&) = delete;
