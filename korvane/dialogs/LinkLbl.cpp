@@ -77,7 +77,7 @@ QSize TMyLinkLabel::minimumSizeHint() const {
 
 void TMyLinkLabel::setCaption(const QString& caption) {
     caption_ = caption;
-    setText(withoutAccessMarks(caption));
+    setLinkText(withoutAccessMarks(caption));
 }
 
 // The disabled colour group is left to the style, so a disabled link looks greyed.

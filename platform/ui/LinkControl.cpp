@@ -20,6 +20,31 @@ bool TLinkControl::press() {
     return true;
 }
 
+namespace {
+
+// Runs fn while the label cannot take the focus, the one thing that makes QLabel want a text
+// document for plain text.
+template <typename Fn> void withoutFocus(QLabel& label, Fn&& fn) {
+    const Qt::FocusPolicy policy = label.focusPolicy();
+    label.setFocusPolicy(Qt::NoFocus);
+    fn();
+    label.setFocusPolicy(policy);
+}
+
+} // namespace
+
+void TLinkControl::setLinkText(const QString& text) {
+    withoutFocus(*this, [&] { setText(text); });
+}
+
+bool TLinkControl::event(QEvent* event) {
+    if (event->type() != QEvent::Polish)
+        return QLabel::event(event);
+    bool handled = false;
+    withoutFocus(*this, [&] { handled = QLabel::event(event); });
+    return handled;
+}
+
 void TLinkControl::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && event->key() == Qt::Key_Space) {

@@ -20,6 +20,13 @@ public:
     bool press();
 
 protected:
+    // The link's text, plain. QLabel gives every label that can take the focus a text
+    // document of its own, made when its text is set and when it is polished, and measures
+    // and draws the text through it: for the main window's sixty links, half a megabyte and a
+    // slower layout. Set this way (and polished, see event), a link gets one only when it
+    // takes the focus, and keeps it until its next text.
+    void setLinkText(const QString& text);
+    bool event(QEvent* event) override;
     // The link is pressed (down) or released over, by a key standing in for the pointer.
     virtual void pressedByKey(bool down) = 0;
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -169,6 +170,26 @@ TEST_F(LinkLblTest, AccessMarksAreNotShown) {
         EXPECT_EQ(link->Caption(), c.caption);
         EXPECT_EQ(link->text(), c.shown);
     }
+}
+
+// A link shown, or given a new caption, draws its line without a text document of its own
+// (QLabel makes one for every label that can take the focus: 62 in the main window). The link
+// that has had the focus may keep the one QLabel made then, until its next caption.
+TEST_F(LinkLblTest, ALinkDrawsItsTextWithoutATextDocument) {
+    auto* edit = new QLineEdit(&window);
+    edit->move(10, 60);
+    edit->show();
+    edit->setFocus();
+    const QImage before = link->grab().toImage();
+    link->setCaption("Edit this site (Ctrl+E)");
+    EXPECT_TRUE(link->findChildren<QTextDocument*>().isEmpty());
+    EXPECT_NE(link->grab().toImage(), before) << "the new caption is drawn";
+
+    auto* another = new TMyLinkLabel("GoToLnk", "Go to this site (Ctrl+G)", &window);
+    another->move(150, 10);
+    another->show();
+    EXPECT_TRUE(another->findChildren<QTextDocument*>().isEmpty()) << "once polished";
+    EXPECT_EQ(another->focusPolicy(), Qt::TabFocus);
 }
 
 // Space held is the left button held (the site editor's "Show Password" shows while it is
