@@ -53,7 +53,8 @@ QString versionCaption() {
 TMainFrm::TMainFrm(const QString& programFolder, TDataModules& modules, QWidget* parent)
     : QMainWindow(parent), programFolder_(QDir(programFolder).absolutePath() + "/"),
       dataFolder_(QString::fromStdString(dataFolder(programFolder_.toStdString()))),
-      modules_(modules) {
+      modules_(modules), session_(modules, settingsFolder(programFolder_.toStdString()) +
+                                               VaultSession::kSettingsName) {
     setObjectName("MainFrm");
     setWindowTitle("Korvane");
     setFont(ui::tahoma8());
@@ -293,7 +294,7 @@ void TMainFrm::FormCreate() {
     OutsideSender = false;
     FirstTime = true;
 
-    IniFileName = QString::fromStdString(settingsFolder(programFolder_.toStdString())) + "kv.ini";
+    IniFileName = QString::fromStdString(session_.settingsFile());
     modules_.DataMod.SetDatabaseFileName((dataFolder_ + "Data.abs").toStdString());
 
     AppReady = true;
@@ -330,7 +331,6 @@ void TMainFrm::FormCreate() {
     ActionLabelLinks->SetMultipleActionEnabled(
         {"AddAc", "ModAc", "DelAc", "GoToAc", "UserCpy", "PassCpy", "ViewAc", "URLCpy", "SelCatAc"},
         false);
-    LoginTries = 0;
     VersionNumber->setText("&" + versionCaption());
     // Where the vault is, which an installed copy keeps apart from the program.
     LocationPnl->setText(vaultLocation());

@@ -3,10 +3,10 @@
 #include "korvane/CategorySites.h"
 #include "korvane/ClipboardClearer.h"
 #include "korvane/NameValuePairs.h"
+#include "korvane/data/VaultSession.h"
 #include "korvane/dialogs/ActLblLnks.h"
 #include "korvane/dialogs/LinkLbl.h"
 #include "platform/db/DataSource.h"
-#include "platform/os/AutomaticBackups.h"
 #include "platform/ui/ActionList.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/UiServices.h"
@@ -21,7 +21,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace korvane {
 
@@ -52,11 +51,11 @@ public:
     // The window's state, as others may see it.
     // False when the start was handed to the converter: the program ends at once.
     bool appReady() const { return AppReady; }
-    int loginTries() const { return LoginTries; }
+    int loginTries() const { return session_.loginTries(); }
     int savedClientHeight() const { return SavedClientHeight; }
     bool sessionEnding() const { return SessionEnding; }
     // The vault is closed while a backup or restore copies it.
-    bool closedForCopy() const { return Backup; }
+    bool closedForCopy() const { return session_.closedForCopy(); }
     // Disconnected by the user (Disconnect1); reconnecting ends it.
     bool temporaryShutdown() const { return TemporaryShutdown; }
     bool modalFormVisible() const { return AModalFormVisible; }
@@ -205,11 +204,6 @@ public:
     void NewPasswordBtnClick();
     void Backup1Click();
     void Restore1Click();
-    void CloseForCopy();
-    void ReopenAfterCopy();
-    // Copies one file of a backup or restore; false (after telling the user) when it failed.
-    // The copy keeps the source's read-only state unless it is to be the working vault.
-    bool CopyBackupFile(const QString& Source, const QString& Dest, bool keepReadOnly = true);
     void ExportAcExecute();
     // Tools > "Merge Another Vault..." (MainMerge.cpp): the file picked, then MergeVaultFile.
     void MergeVaultExecute();
@@ -231,14 +225,14 @@ public:
     bool BackUpBeforeWholeVaultChange(const QString& change, const QString& spare = {});
     // The day's copy, unless one was made today; a failure is reported, the login goes on.
     void BackUpAtFirstLoginOfDay();
-    // The copies of the vault in use (its folder, the copies there).
-    AutomaticBackups automaticBackups();
     // Password Health (MainHealth.cpp): the sites whose passwords need attention, checked in
     // memory; a site chosen there opens in the editor, and the window comes back after it.
     TPasswordHealthFrm* PasswordHealthFrm;
     void PasswordHealth1Click();
     // For tests: the clock that names the copies and tells the day.
-    void setBackupClock(AutomaticBackups::Clock clock) { backupClock_ = std::move(clock); }
+    void setBackupClock(AutomaticBackups::Clock clock) {
+        session_.setBackupClock(std::move(clock));
+    }
     // Clears what the copy commands put on the clipboard after a while, and at logout
     // and exit; the location bar counts down meanwhile.
     TClipboardClearer* ClipboardClearer;
@@ -336,11 +330,9 @@ private:
     int SavedClientWidth = 511;
     bool OpenMode = false;
     bool SessionEnding = false;
-    bool Backup = false;
     bool TemporaryShutdown = false;
     QString BackupDir;
     QString AllSitesQryBookMark;
-    int LoginTries = 0;
     bool OutsideSender = false;
     QString IniFileName;
     QString CurrentSiteEdited;
@@ -400,7 +392,8 @@ private:
     void handOverToConverter();
     void readSettings();
     void writeSettings();
-    void failLogin();
+    // Ends the program after the last strike.
+    void failLogin(bool lastTry);
     void logout();
     void login();
     // Vault safety (create encrypted, refuse unusable passwords).
@@ -409,7 +402,7 @@ private:
     // Asks for the new master password again; false (the box emptied) unless both agree.
     bool confirmNewPassword(const std::string& password);
     bool offerEncryption(const std::string& password);
-    void refuseLogin(const std::exception& error);
+    void refuseLogin(const std::string& reason);
     void wireSiteList();
     void LoadCategories();
     void AddCategoryTab(const std::string& Code, const std::string& Label);
@@ -425,19 +418,14 @@ private:
 
     QString vaultUnavailable_;
     QString programFolder_;
-    AutomaticBackups::Clock backupClock_ = std::chrono::system_clock::now;
-    // The day's copy while it waits for its check, with the backups (and password) it was
-    // made under.
-    struct PendingCopy {
-        AutomaticBackups backups;
-        std::string name;
-    };
-    std::optional<PendingCopy> pendingDailyCopy_;
-    // Checks the day's copy now if it still waits, and puts it in place.
+    // Checks the day's copy now if it still waits, and puts it in place; a failure is told.
     void finishDailyCopy();
     // Installed copy: where the data lives instead of the program folder.
     QString dataFolder_;
     TDataModules& modules_;
+    // What the vault commands do, without the windows: the login and its tries, the
+    // password change, backup, restore and the automatic copies.
+    VaultSession session_;
     bool fixedBorder_ = false;
     // The login panel's controls, under the links while the site list is open.
     QWidget* loginControls_ = nullptr;

@@ -47,12 +47,12 @@ void TMainFrm::OfferConflictCopies() {
             continue;
         if (!MergeVaultFile(path))
             continue;
-        const QString backups = QString::fromStdString(automaticBackups().folder());
+        const QString backups = QString::fromStdString(session_.automaticBackups().folder());
         if (!ui::services().confirm("Move " + name + " into the backup folder " + backups +
                                     ", so that it is not offered again?"))
             continue;
         try {
-            osBackupFolderOps().makeFolder(automaticBackups().folder());
+            osBackupFolderOps().makeFolder(session_.automaticBackups().folder());
         } catch (const std::exception&) {
             // The move says it below.
         }

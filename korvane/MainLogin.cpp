@@ -1,5 +1,4 @@
 // The login panel: create, log in, log out, the three-failure rule, Disconnect and ReConnect.
-#include "engine/errors/StorageErrors.h"
 #include "korvane/Main.h"
 #include "korvane/TimedExit.h"
 #include "korvane/data/DataModules.h"
@@ -12,15 +11,6 @@
 #include <QMenuBar>
 
 namespace korvane {
-namespace {
-
-// The engine's native error code of an exception; 0 for any other exception.
-uint32_t nativeErrorOf(const std::exception& error) {
-    const auto* engineError = dynamic_cast<const engine::EABSException*>(&error);
-    return engineError ? engineError->NativeError() : 0;
-}
-
-} // namespace
 
 void TMainFrm::LoginEdChange() {
     ActionLabelLinks->SetActionEnabled("LoginAc", !LoginEd->text().isEmpty());
@@ -30,7 +20,6 @@ void TMainFrm::LoginBtnClick() {
     ActionLabelLinks->ClosePopups();
     if (VersionBtn->text() != "About")
         VersionBtnClick();
-    Backup = false;
     if (modules_.DataMod.Connected())
         logout();
     else
@@ -41,8 +30,7 @@ void TMainFrm::logout() {
     ClipboardClearer->clearNow();
     CloseViewForm();
     vaultUnavailable_.clear();
-    modules_.DataMod.Close();
-    modules_.DataMod.SetPassword(""); // kept for ReConnect only while logged in
+    session_.logOut();
     ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
     LoginEd->setEnabled(true);
     ui::wipeSecret(*LoginEd);
@@ -96,27 +84,26 @@ void TMainFrm::login() {
 // Creates the vault on first start or hands the password to the existing one, and connects;
 // false when the login stops here (its message has been shown).
 bool TMainFrm::connectDatabase(const std::string& password) {
-    if (modules_.DataMod.Exists()) {
-        modules_.DataMod.SetPassword(password);
-    } else {
+    if (!modules_.DataMod.Exists()) {
         if (!createDatabase(password))
             return false;
         IntroLbl->setText("Enter your master password and click on Login.");
         for (QMenu* menu : {Password1, Tools1, Categories1})
             menu->setEnabled(true);
     }
-    try {
-        modules_.DataMod.Open();
-    } catch (const std::exception& e) {
-        // The engine keeps a password only for a vault that is open.
-        modules_.DataMod.SetPassword("");
-        if (nativeErrorOf(e) == engine::nativeError::IncorrectPassword)
-            failLogin();
-        else
-            refuseLogin(e);
+    const VaultSession::Login result = session_.logIn(password);
+    switch (result.result) {
+    case VaultSession::LoginResult::LoggedIn:
+        break;
+    case VaultSession::LoginResult::WrongPassword:
+    case VaultSession::LoginResult::NoTriesLeft:
+        failLogin(result.result == VaultSession::LoginResult::NoTriesLeft);
+        return false;
+    case VaultSession::LoginResult::Refused:
+        refuseLogin(result.message);
         return false;
     }
-    return modules_.DataMod.Encrypted() || offerEncryption(password);
+    return session_.encrypted() || offerEncryption(password);
 }
 
 // A plain Data.abs (made with an empty password, by an older build or by hand) opens under any
@@ -133,12 +120,10 @@ bool TMainFrm::offerEncryption(const std::string& password) {
                                 "file can read your passwords.\n\nEncrypt it now under the "
                                 "password you typed?"))
         return true;
-    modules_.DataMod.Close();
-    if (!modules_.DataMod.ChangePassword(password)) {
+    if (!session_.encryptUnder(password)) {
         ui::services().showError("The database file could not be encrypted; it is unchanged.");
         return false;
     }
-    modules_.DataMod.Open();
     return true;
 }
 
@@ -147,19 +132,15 @@ bool TMainFrm::offerEncryption(const std::string& password) {
 // an empty one would leave the vault unencrypted, and one with characters outside the code
 // page cannot be stored (the engine names the character).
 bool TMainFrm::createDatabase(const std::string& password) {
-    if (password.empty()) {
-        ui::services().showError("Enter a master password for the new database.");
+    if (const std::string refusal = VaultSession::refusalOfNewPassword(password);
+        !refusal.empty()) {
+        ui::services().showError(QString::fromStdString(refusal));
         return false;
     }
     if (!confirmNewPassword(password))
         return false;
-    modules_.DataMod.SetPassword(password);
-    try {
-        modules_.DataMod.CreateDatabase();
-    } catch (const engine::EABSException& e) {
-        if (e.NativeError() != engine::nativeError::UncodablePassword)
-            throw;
-        ui::services().showError(QString::fromStdString(e.Text()));
+    if (const std::string refusal = session_.createVault(password); !refusal.empty()) {
+        ui::services().showError(QString::fromStdString(refusal));
         ui::wipeSecret(*LoginEd);
         LoginEd->setFocus();
         return false;
@@ -189,19 +170,15 @@ bool TMainFrm::confirmNewPassword(const std::string& password) {
 // Only a wrong password is a strike. A damaged file, a lock held elsewhere or a failing disk
 // is no fault of the password: the engine's message says what is wrong, the file stays as it
 // is (opening writes nothing before the password is checked), and the user may try again.
-void TMainFrm::refuseLogin(const std::exception& error) {
-    const std::string prefix = engine::nativeError::isDamagedFileError(nativeErrorOf(error))
-                                   ? "The database file is damaged: "
-                                   : "";
-    ui::services().showError(QString::fromStdString(prefix + error.what()));
+void TMainFrm::refuseLogin(const std::string& reason) {
+    ui::services().showError(QString::fromStdString(reason));
     ui::wipeSecret(*LoginEd);
     LoginEd->setFocus();
 }
 
-void TMainFrm::failLogin() {
-    ++LoginTries;
+void TMainFrm::failLogin(bool lastTry) {
     ui::wipeSecret(*LoginEd);
-    if (LoginTries > 2) {
+    if (lastTry) {
         {
             TTimedExitFrm timedExit(this);
             ui::services().showModal(timedExit);

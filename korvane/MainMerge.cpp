@@ -106,7 +106,7 @@ bool TMainFrm::MergeVaultFile(const QString& fileName) {
         return false;
     }
     // An automatic copy the merge reads from is kept while it runs.
-    const std::string backups = automaticBackups().folder();
+    const std::string backups = session_.automaticBackups().folder();
     const QString spare =
         fileName.startsWith(QString::fromStdString(backups)) ? QFileInfo(fileName).path() : "";
     TMergeResult result;

@@ -46,15 +46,8 @@ void TMainFrm::NewPasswordBtnClick() {
 
     LoginBtnClick();
     // Logging out wipes the kept password; the change opens the vault with the old one.
-    modules_.DataMod.SetPassword(oldPassword);
-    QString failure;
     std::string changed = ui::secretUtf8(newPassword);
-    try {
-        if (!modules_.DataMod.ChangePassword(changed))
-            failure = "the vault could not be copied under the new password";
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(error.what());
-    }
+    const QString failure = QString::fromStdString(session_.changePassword(oldPassword, changed));
     wipeSecret(changed);
 
     LoginEd->setText(failure.isEmpty() ? newPassword : QString::fromStdString(oldPassword));

@@ -249,7 +249,7 @@ void TMainFrm::PasswordTblAfterPost(db::TDataSet&) {
 void TMainFrm::AllSitesQryAfterOpen(db::TDataSet& DataSet) {
     if (!AllSitesQryBookMark.isEmpty())
         LocateSite(DataSet, AllSitesQryBookMark.toStdString());
-    if (!Backup && !TemporaryShutdown) {
+    if (!session_.closedForCopy() && !TemporaryShutdown) {
         Panel1->setFixedHeight(57);
         Panel3->show();
         Panel3->raise();
@@ -304,7 +304,7 @@ void TMainFrm::AllSitesQryAfterClose(db::TDataSet&) {
         ActionLabelLinks->SetActionEnabled("ExportAc", false);
         Categories1->setEnabled(false);
     }
-    if (!Backup && !TemporaryShutdown) {
+    if (!session_.closedForCopy() && !TemporaryShutdown) {
         Panel3->hide();
         Panel1->setFixedHeight(LoginPanelHeight());
     }

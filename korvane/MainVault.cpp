@@ -8,6 +8,7 @@ namespace korvane {
 
 void TMainFrm::createVaultCommands() {
     PasswordFrm = new TPasswordFrm(this);
+    session_.AfterReopen = [this] { RefreshSiteLists(); };
     connect(Change1, &QAction::triggered, this, ui::guarded([this] { NewPasswordBtnClick(); }));
     connect(Backup1, &QAction::triggered, this, ui::guarded([this] { Backup1Click(); }));
     connect(Restore1, &QAction::triggered, this, ui::guarded([this] { Restore1Click(); }));

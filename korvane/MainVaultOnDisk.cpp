@@ -52,7 +52,7 @@ QString problemOfVault(const std::string& path, const std::string& password) {
 
 TMainFrm::VaultOnDisk TMainFrm::CheckVaultOnDisk(bool tellReload) {
     TDataMod& data = modules_.DataMod;
-    if (!OpenMode || Backup || TemporaryShutdown || !data.Connected())
+    if (!OpenMode || session_.closedForCopy() || TemporaryShutdown || !data.Connected())
         return VaultOnDisk::Unchanged;
     if (data.CheckFileOnDisk() == engine::FileOnDisk::Unchanged)
         return VaultOnDisk::Unchanged;

@@ -14,6 +14,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
 #include "platform/os/File.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 #include "platform/os/Secret.h"
 
@@ -245,10 +246,6 @@ FileOnDisk TABSDatabase::CheckFileOnDisk() {
         break;
     }
     return FileOnDisk::Missing;
-}
-
-std::string TABSDatabase::JournalFileName(const std::string& databaseFileName) {
-    return RollbackJournal::pathFor(databaseFileName);
 }
 
 TABSDatabaseFile& TABSDatabase::File() {
@@ -636,6 +633,40 @@ void TABSDatabase::CopyDatabase(const std::string& copyName) {
     } catch (const EOSError&) {
         raise(nativeError::CannotOpenFile, "Cannot copy database file %s to %s",
               databaseFileName_.c_str(), copyName.c_str());
+    }
+}
+
+void TABSDatabase::BackupTo(const std::string& backupName) {
+    requireClosed();
+    setAsideJournalOf(backupName);
+    replaceFileWithCopy(databaseFileName_, backupName);
+}
+
+bool TABSDatabase::RestoreFrom(const std::string& backupName) {
+    requireClosed();
+    if (heldElsewhere())
+        return false;
+    setAsideJournalOf(databaseFileName_);
+    replaceFileWithCopy(backupName, databaseFileName_, 0600, osFileReplaceOps());
+    return true;
+}
+
+// A journal beside a file belongs to that file's pages: applied to another file taking the
+// name, it would write old pages into it.
+void TABSDatabase::setAsideJournalOf(const std::string& fileName) {
+    const std::string journal = RollbackJournal::pathFor(fileName);
+    if (fs_.exists(journal))
+        fs_.rename(journal, journal + ".set-aside");
+}
+
+bool TABSDatabase::heldElsewhere() {
+    if (!fs_.exists(databaseFileName_))
+        return false;
+    try {
+        fs_.open(databaseFileName_, FileAccess::ReadWrite, FileShare::Exclusive);
+        return false;
+    } catch (const std::exception&) {
+        return true;
     }
 }
 

@@ -95,8 +95,6 @@ public:
     // Copies every table into a new file under newPassword and puts it in place of the old
     // one. Returns the log of what failed; empty on success.
     std::string ChangePassword(const std::string& newPassword);
-    // The name of the rollback journal kept beside the database file of that name.
-    static std::string JournalFileName(const std::string& databaseFileName);
     // Removes the file with the journal and the password change's copy beside it, durably.
     void DeleteDatabase();
     // The same, with no error when the file is missing: whatever of them is there goes.
@@ -107,6 +105,15 @@ public:
     // A synced copy of the file under another name, replacing a file there (and its journal).
     void CopyDatabase(const std::string& copyName);
     void TruncateDatabase();
+    // A backup of the file under backupName: the copy is written beside it and put in place
+    // in one rename, so an older backup there stays whole until the new one is; it keeps the
+    // file's read-only state. A journal beside backupName belongs to the file the copy
+    // replaces, so it is set aside first (".set-aside" added to its name), never applied.
+    void BackupTo(const std::string& backupName);
+    // The file replaced the same way by a copy of backupName, writable by its owner whatever
+    // the backup's state; the file's own journal is set aside first. False, with nothing
+    // changed, when another program holds the file open.
+    bool RestoreFrom(const std::string& backupName);
 
     // Catalogue of a connected database (opened and closed again when needed).
     bool TableExists(const std::string& tableName);
@@ -199,6 +206,8 @@ private:
     void requireRoomForCopy(const std::string& copyName);
     void removeLeftover(const std::string& fileName);
     void removeQuietly(const std::string& fileName);
+    void setAsideJournalOf(const std::string& fileName);
+    bool heldElsewhere();
 
     DiskFileSystem& fs_;
     std::string databaseName_;

@@ -35,8 +35,4 @@ std::vector<std::string> TDataMod::CheckFile(const std::string& fileName,
     return engine::CheckDatabaseFile(fileName, password);
 }
 
-std::string TDataMod::JournalFileName(const std::string& vaultFileName) {
-    return engine::TABSDatabase::JournalFileName(vaultFileName);
-}
-
 } // namespace korvane

@@ -38,6 +38,10 @@ public:
     void Close();
     // Re-encrypts the disconnected database; false when the engine reported problems.
     bool ChangePassword(const std::string& newPassword);
+    // The disconnected database copied to a backup, or replaced by one (false, nothing
+    // changed, while another program holds it); errors raise.
+    void BackupTo(const std::string& backupName) { ABSDatabase.BackupTo(backupName); }
+    bool RestoreFrom(const std::string& backupName) { return ABSDatabase.RestoreFrom(backupName); }
 
     // Changes between StartTransaction and Commit reach the file together, or with
     // Rollback not at all.
@@ -49,8 +53,6 @@ public:
     // password; a wrong password or a file that is no database raises.
     static std::vector<std::string> CheckFile(const std::string& fileName,
                                               const std::string& password);
-    // The rollback journal the engine keeps beside a vault file while it commits.
-    static std::string JournalFileName(const std::string& vaultFileName);
 };
 
 } // namespace korvane

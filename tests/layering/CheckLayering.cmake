@@ -29,9 +29,12 @@ endfunction()
 
 # Qt stays above these layers, so the command-line tools and the engine build without it.
 set(qt_pattern "Q[A-Za-z]+>|Qt[A-Za-z]*/|qt[a-z]*/")
-foreach(folder engine legacy platform/os platform/db)
+foreach(folder engine legacy platform/os platform/db korvane/data)
   find_includes(${folder} "${qt_pattern}" "Qt above the windows only")
 endforeach()
+# Korvane's data modules and vault commands sit below its windows.
+find_includes(korvane/data "(platform/ui/|korvane/|migrava/)" "the data sit below the windows"
+              "korvane/data/")
 
 # The engine's layers from the bottom up; each may include only the layers below it:
 #   errors < crypto < storage < btree < records < index < api
