@@ -131,8 +131,8 @@ void Migrava_convert_10k_sites_s(benchmark::State& state) {
         state.SetIterationTime(seconds);
         const double floor = readSeconds + writeSeconds;
         state.counters["migrava_s"] = seconds;
-        // A durable commit syncs its journal twice: written, then zeroed.
-        state.counters["commits"] = static_cast<double>(counts.journalSyncs) / 2;
+        // A durable commit syncs its journal once as written.
+        state.counters["commits"] = static_cast<double>(counts.journalSyncs);
         state.counters["syncs"] = static_cast<double>(counts.syncs);
         state.counters["read_s"] = readSeconds;
         state.counters["write_s"] = writeSeconds;

@@ -1,5 +1,6 @@
 #include "bench/SyncCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <dlfcn.h>
@@ -14,13 +15,19 @@ std::atomic<long> allSyncs{0};
 std::atomic<long> journalSyncs{0};
 std::atomic<long> folderSyncs{0};
 
-bool isJournal(int fd) {
+// A file named "*-journal" that starts with something: a journal written for a commit, not
+// one being zeroed as its commit ends.
+bool isWrittenJournal(int fd) {
     char path[PATH_MAX];
     std::string link = "/proc/self/fd/" + std::to_string(fd);
     ssize_t length = ::readlink(link.c_str(), path, sizeof path);
     constexpr std::string_view suffix = "-journal";
-    return length >= static_cast<ssize_t>(suffix.size()) &&
-           std::string_view(path, static_cast<size_t>(length)).ends_with(suffix);
+    if (length < static_cast<ssize_t>(suffix.size()) ||
+        !std::string_view(path, static_cast<size_t>(length)).ends_with(suffix))
+        return false;
+    unsigned char start[16] = {};
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    return std::any_of(start, start + std::max<ssize_t>(got, 0), [](unsigned char b) { return b; });
 }
 
 void count(int fd) {
@@ -28,7 +35,7 @@ void count(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
         ++folderSyncs;
-    else if (isJournal(fd))
+    else if (isWrittenJournal(fd))
         ++journalSyncs;
 }
 
