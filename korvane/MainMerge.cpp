@@ -3,7 +3,7 @@
 // difference, in one transaction after an automatic backup. The other file is read through
 // a private copy and never changed.
 #include "engine/api/ABSDatabase.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/data/VaultMerge.h"

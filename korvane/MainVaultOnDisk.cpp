@@ -1,7 +1,7 @@
 // The vault as it is on disk: another program (a sync engine, a copy put back by hand) may
 // replace or rewrite Data.abs while the window has it open. The engine never writes into
 // such a file; here the window notices it, opens the new file when it can, and says so.
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"

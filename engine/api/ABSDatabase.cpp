@@ -7,7 +7,7 @@
 #include "engine/api/IndexOrderMemo.h"
 #include "engine/api/TableStructure.h"
 #include "engine/errors/AnsiText.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
@@ -23,10 +23,6 @@
 
 namespace korvane::engine {
 namespace {
-
-constexpr uint32_t kErrNotEnoughSpace = 20303;
-constexpr uint32_t kErrInTransaction = 30450;
-constexpr uint32_t kErrTableInUse = 20228;
 
 // Overwrites a copy of a password before it is released.
 struct SecretText {
@@ -130,7 +126,7 @@ void TABSDatabase::connect() {
         try {
             // No vault can have been made with such a password, so it is a wrong one.
             if (uncodableCharacter(password_))
-                raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+                raise<nativeError::IncorrectPassword>();
             SecretText password{utf8ToAnsi(password_)};
             request.password = password.text;
             auto file = TABSDatabaseFile::OpenShared(request, fs_);
@@ -154,7 +150,7 @@ void TABSDatabase::connect() {
     // A file cut short would open and fail later at the first page it lacks.
     if (manager.pagesOnDisk() < manager.header().totalPageCount) {
         disconnect();
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
     }
     readOnly_ = storage_->readOnly();
     seenState_ = manager.header().state;
@@ -274,9 +270,7 @@ std::shared_ptr<TABSTableData> TABSDatabase::OpenTableData(const std::string& ta
 void TABSDatabase::RequireTableNotInUse(const std::string& tableName) {
     auto it = tables_.find(ansiUpperCase(utf8ToAnsi(tableName)));
     if (it != tables_.end() && it->second.use_count() > 0)
-        raise(kErrTableInUse,
-              "Cannot access table '%s' in exclusive mode. Table is open by another user",
-              tableName.c_str());
+        raise<nativeError::TableInUse>(tableName.c_str());
 }
 
 void TABSDatabase::ForgetTableData(const std::string& tableName) {
@@ -400,8 +394,7 @@ void TABSDatabase::Rollback() {
 
 void TABSDatabase::CheckNotInTransaction(const char* operation) const {
     if (inTransaction_)
-        raise(kErrInTransaction, "Cannot perform '%s' operation on a database in transaction",
-              operation);
+        raise<nativeError::InTransaction>(operation);
 }
 
 void TABSDatabase::AddDataSet(TABSDataSet* dataSet) {
@@ -475,8 +468,7 @@ std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
 void TABSDatabase::requireRoomForCopy(const std::string& copyName) {
     if (fs_.exists(databaseFileName_) &&
         fs_.freeSpaceBeside(copyName) < fs_.fileSize(databaseFileName_))
-        raise(kErrNotEnoughSpace, "There is not enough free space on drive to perform required "
-                                  "operation with the database file.");
+        raise<nativeError::NotEnoughSpace>();
 }
 
 // Removes a file a failed operation leaves behind, with its journal: a journal outliving

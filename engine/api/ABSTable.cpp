@@ -3,8 +3,7 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/RecordValues.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 #include "platform/os/LittleEndian.h"
@@ -18,8 +17,8 @@ namespace {
 constexpr size_t kBookmarkSize = 7;
 
 bool isConstraintError(uint32_t code) {
-    return code == kErrPrimaryKey || code == kErrUnique || code == kErrNotNull ||
-           code == kErrPrimaryKeyNull;
+    return code == nativeError::PrimaryKeyViolated || code == nativeError::UniqueViolated ||
+           code == nativeError::NotNull || code == nativeError::PrimaryKeyNull;
 }
 
 db::TBookmark encodeBookmark(TABSPageItemID id) {

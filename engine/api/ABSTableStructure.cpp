@@ -6,8 +6,7 @@
 #include "engine/api/Guid.h"
 #include "engine/api/RecordValues.h"
 #include "engine/api/TableStructure.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 
@@ -15,9 +14,6 @@
 
 namespace korvane::engine {
 namespace {
-
-constexpr uint32_t kErrFieldSize = 30453;
-constexpr uint32_t kErrMissingFieldName = 30499;
 
 // A column as CreateTable and RestructureTable receive it.
 struct ColumnSpec {
@@ -39,10 +35,10 @@ TABSIndexDef indexDefinition(const std::string& name, const std::string& fields,
                              const std::string& descFields,
                              const std::vector<std::string>& tableFields) {
     if (name.empty())
-        raise(kErrInvalidIndexName, "Invalid index name '%s'", name.c_str());
+        raise<nativeError::InvalidIndexName>(name.c_str());
     std::vector<std::string> names = db::splitFieldList(fields);
     if (names.empty())
-        raise(kErrNoIndexField, "Cannot find index field '%s'", fields.c_str());
+        raise<nativeError::NoIndexField>(fields.c_str());
     std::vector<std::string> caseIns = db::splitFieldList(caseInsFields);
     std::vector<std::string> desc = db::splitFieldList(descFields);
     TABSIndexDef def;
@@ -54,7 +50,7 @@ TABSIndexDef indexDefinition(const std::string& name, const std::string& fields,
             return compareTextIgnoringAsciiCase(f, utf8ToAnsi(field)) == 0;
         });
         if (stored == tableFields.end())
-            raise(kErrIndexFieldNotFound, "Cannot find index field '%s'", field.c_str());
+            raise<nativeError::IndexFieldNotFound>(field.c_str());
         TABSIndexColumn column;
         column.fieldName = *stored;
         column.descending =
@@ -87,13 +83,12 @@ TABSTableDefinitions tableDefinitions(const std::string& tableName,
     for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnSpec& column = columns[i];
         if (column.name.empty())
-            raise(kErrMissingFieldName, "Missing field name. FieldNo=%d, table '%s'",
-                  static_cast<int>(i + 1), tableName.c_str());
+            raise<nativeError::MissingFieldName>(static_cast<int>(i + 1), tableName.c_str());
         bool text =
             isAnsiTextType(baseTypeOf(column.type)) || isWideTextType(baseTypeOf(column.type));
         if (text && column.size <= 0)
-            raise(kErrFieldSize, "Cannot create table '%s' with field: %s %s(%d)",
-                  tableName.c_str(), column.name.c_str(), "String", column.size);
+            raise<nativeError::InvalidFieldSize>(tableName.c_str(), column.name.c_str(), "String",
+                                                 column.size);
         TABSFieldDefinition field;
         field.name = utf8ToAnsi(column.name);
         field.advancedType = column.type;
@@ -190,7 +185,7 @@ void TABSTable::AddIndex(const std::string& name, const std::string& fields,
         TABSIndexDef def =
             indexDefinition(name, fields, options, caseInsFields, descFields, tableFields);
         if (table->FindIndex(def.name))
-            raise(kErrIndexExists, "Cannot create index '%s'. Index already exists", name.c_str());
+            raise<nativeError::IndexExists>(name.c_str());
         database.ApplyChange([&] { table->AddIndex(database.Session(), def); });
         if (Active())
             readDefinitions();

@@ -5,8 +5,7 @@
 #include "engine/api/PackedTableRows.h"
 #include "engine/api/SqlRowValues.h"
 #include "engine/api/TableStructure.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/records/PackedRecords.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/storage/TableListFile.h"
@@ -20,8 +19,6 @@
 namespace korvane::engine {
 
 namespace {
-
-constexpr uint32_t kStatementNotSupported = 30451;
 
 bool isConstraintError(uint32_t code) {
     return code == 30026 || code == 30330 || code == 30319 || code == 30320;
@@ -51,7 +48,7 @@ sql::RowId toRowId(TABSPageItemID id) {
 std::vector<size_t> positionsOf(const std::vector<TABSPageItemID>& inOrder,
                                 const std::vector<TABSPageItemID>& read) {
     if (read.size() != inOrder.size())
-        raise(kErrIndexRecord, "Cannot retrieve record for index");
+        raise<nativeError::IndexRecord>();
     // The position of the first record read on each page: an entry then finds its record
     // among the few on its page.
     constexpr size_t kNone = SIZE_MAX;
@@ -72,7 +69,7 @@ std::vector<size_t> positionsOf(const std::vector<TABSPageItemID>& inOrder,
         while (at < read.size() && read[at].pageNo == record.pageNo && read[at] != record)
             ++at;
         if (at >= read.size() || read[at] != record || handedOut[at])
-            raise(kErrIndexRecord, "Cannot retrieve record for index");
+            raise<nativeError::IndexRecord>();
         handedOut[at] = true;
         positions.push_back(at);
     }
@@ -304,7 +301,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 [[noreturn]] void notSupported(const char* statement) {
-    raise(kStatementNotSupported, "%s is not supported by this engine", statement);
+    raise<nativeError::StatementNotSupported>(statement);
 }
 
 } // namespace

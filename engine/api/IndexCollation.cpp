@@ -1,7 +1,7 @@
 #include "engine/api/IndexCollation.h"
 
 #include "engine/api/ABSDatabase.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "engine/api/RecordValues.h"
 
 #include "engine/errors/AnsiText.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/CodePage.h"
 
 #include <charconv>
@@ -10,10 +10,8 @@
 namespace korvane::engine {
 namespace {
 
-constexpr uint32_t kUnsupportedValue = 30449;
-
 [[noreturn]] void unsupported(const TABSFieldDef& field) {
-    raise(kUnsupportedValue, "Field '%s' has a type whose values cannot be converted",
+    raise(nativeError::UnsupportedValue, "Field '%s' has a type whose values cannot be converted",
           field.name.c_str());
 }
 
@@ -46,7 +44,7 @@ void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::Fiel
         int64_t number = 0;
         const char* end = value->data() + value->size();
         if (std::from_chars(value->data(), end, number).ptr != end)
-            raise(kUnsupportedValue, "'%s' is not a valid integer value for field '%s'",
+            raise(nativeError::UnsupportedValue, "'%s' is not a valid integer value for field '%s'",
                   value->c_str(), field.name.c_str());
         uint8_t bytes[8] = {};
         for (uint32_t i = 0; i < 8; ++i)
@@ -181,7 +179,7 @@ TABSAdvancedFieldType engineFieldType(db::TFieldType type) {
     default:
         break;
     }
-    raise(kUnsupportedValue, "Field type %d cannot be stored", static_cast<int>(type));
+    raise<nativeError::UnsupportedValue>(static_cast<int>(type));
 }
 
 } // namespace korvane::engine

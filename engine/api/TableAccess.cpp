@@ -1,8 +1,7 @@
 #include "engine/api/TableAccess.h"
 
 #include "engine/api/ABSEngineError.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/records/DefinitionsCheck.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/os/Collation.h"
@@ -130,7 +129,7 @@ void TABSTableData::AddIndex(StorageSession& session, TABSIndexDef def) {
 void TABSTableData::DropIndex(std::string_view name) {
     TABSBTreeIndex* index = FindIndex(name);
     if (!index)
-        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
+        raise(nativeError::IndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
     const std::string stored = index->def().name;
     const int32_t objectId = index->def().objectId;
     indexes_->dropIndex(stored);
@@ -147,7 +146,7 @@ void TABSTableData::DropIndex(std::string_view name) {
 void TABSTableData::RebuildIndex(std::string_view name) {
     TABSBTreeIndex* index = FindIndex(name);
     if (!index)
-        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
+        raise(nativeError::IndexFieldNotFound, "Cannot find index '%s'", std::string(name).c_str());
     TABSIndexDef def = index->def();
     indexes_->dropIndex(def.name);
     const int32_t rootPageNo = indexes_->createIndex(store_, def).def().rootPageNo;
@@ -215,7 +214,7 @@ void TABSTableData::CheckContents(PageStore& store, const TABSTableListItem& ite
 
 void TABSTableCursor::SetIndexName(const std::string& indexName) {
     if (!indexName.empty() && !table_->FindIndex(indexName))
-        raise(kErrIndexFieldNotFound, "Cannot find index '%s'", indexName.c_str());
+        raise(nativeError::IndexFieldNotFound, "Cannot find index '%s'", indexName.c_str());
     indexName_ = indexName;
 }
 

@@ -1,8 +1,7 @@
 #include "engine/btree/BTree.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +17,7 @@ void checkKeyFits(const PageStore& store, uint32_t keySize, uint32_t refSize) {
     constexpr uint32_t kMinEntriesPerPage = 2;
     uint32_t entrySize = keySize + std::max(refSize, IndexNode::kChildRefSize);
     if (store.pageDataSize() < IndexNode::kHeaderSize + kMinEntriesPerPage * entrySize)
-        throw EABSException(kErrIndexKeyTooLarge,
-                            "Index key is too large to fit in current database page");
+        raise<nativeError::IndexKeyTooLarge>();
 }
 
 } // namespace
@@ -46,7 +44,7 @@ void BTree::indexError(uint32_t code, const std::string& text) const {
 // page and no change is made to a node whose header cannot be trusted.
 IndexNode BTree::node(int32_t pageNo) const {
     if (pageNo < 0)
-        indexError(kErrIndexPageNo, "Index error: invalid page number");
+        indexError(nativeError::IndexPageNo, "Index error: invalid page number");
     IndexNode n(store_, store_.getPage(pageNo, PageType::TableIndex), leafRefSize_);
     const uint8_t* d = n.data();
     if (d[0] > 1 || d[1] > 1 || n.isRoot() != (pageNo == root_))
@@ -116,7 +114,7 @@ BTree::Path BTree::descend(const EntryOrder& order) const {
         if (right.count() == 0 || order.compare(right.key(0), right.ref(0)) <= 0)
             break;
         if (!stepRight(path, leafLevel))
-            indexError(kErrIndexPageNo, "Index error: invalid page number");
+            indexError(nativeError::IndexPageNo, "Index error: invalid page number");
         n = node(path.back().pageNo);
         path.back().pos = leafLowerBound(n, order);
     }
@@ -161,7 +159,7 @@ void BTree::insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& ord
         at = {leaf.pageNo(), 0};
     }
     if (at.pos < leaf.count() && order.compare(leaf.key(at.pos), leaf.ref(at.pos)) == 0)
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     insertAtDescent(std::move(path), key, ref);
 }
 
@@ -323,7 +321,7 @@ void BTree::rebalance(Path& path, size_t level) {
         if (right.count() + n.count() <= n.capacity()) {
             Path rightPath = path;
             if (!stepRight(rightPath, level))
-                indexError(kErrIndexPageNo, "Index error: invalid page number");
+                indexError(nativeError::IndexPageNo, "Index error: invalid page number");
             absorb(n, right);
             removeAt(rightPath, level - 1);
         }
@@ -351,7 +349,7 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
         n = node(innerNode(n).child(0));
     }
     if (n.count() == 0)
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     return std::vector<uint8_t>(n.key(0), n.key(0) + keySize_);
 }
 
@@ -431,21 +429,21 @@ BTreePosition BTree::prior(BTreePosition p) const {
 std::vector<uint8_t> BTree::keyAt(BTreePosition p) const {
     IndexNode n = node(p.pageNo);
     if (!n.isLeaf() || p.pos >= n.count())
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     return std::vector<uint8_t>(n.key(p.pos), n.key(p.pos) + keySize_);
 }
 
 std::vector<uint8_t> BTree::refAt(BTreePosition p) const {
     IndexNode n = node(p.pageNo);
     if (!n.isLeaf() || p.pos >= n.count())
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     return std::vector<uint8_t>(n.ref(p.pos), n.ref(p.pos) + leafRefSize_);
 }
 
 void BTree::setRefAt(BTreePosition p, const uint8_t* ref) {
     IndexNode n = node(p.pageNo);
     if (!n.isLeaf() || p.pos >= n.count())
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     n.setRef(p.pos, ref);
 }
 
@@ -465,7 +463,7 @@ uint64_t BTree::rankOf(BTreePosition p) const {
         return true;
     });
     if (!found)
-        indexError(kErrIndexPosition, "Index error: invalid position");
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
     return rank + p.pos;
 }
 

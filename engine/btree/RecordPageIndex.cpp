@@ -1,8 +1,7 @@
 #include "engine/btree/RecordPageIndex.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 namespace korvane::engine {
 
@@ -50,8 +49,7 @@ BTreePosition TABSBTreeRecordPageIndex::find(int32_t pageNo) const {
 void TABSBTreeRecordPageIndex::setCount(int32_t pageNo, uint16_t count) {
     BTreePosition p = find(pageNo);
     if (!p.valid())
-        throw EABSException(kErrIndexEntryNotFound,
-                            "Index error: cannot delete entry. Entry not found");
+        raise<nativeError::IndexEntryNotFound>();
     uint8_t ref[kRefSize];
     writeLE<uint16_t>(ref, count);
     tree_.setRefAt(p, ref);
@@ -59,8 +57,7 @@ void TABSBTreeRecordPageIndex::setCount(int32_t pageNo, uint16_t count) {
 
 void TABSBTreeRecordPageIndex::removePage(int32_t pageNo) {
     if (!tree_.remove(PageNoOrder(pageNo)))
-        throw EABSException(kErrIndexEntryNotFound,
-                            "Index error: cannot delete entry. Entry not found");
+        raise<nativeError::IndexEntryNotFound>();
 }
 
 std::optional<uint16_t> TABSBTreeRecordPageIndex::countOf(int32_t pageNo) const {

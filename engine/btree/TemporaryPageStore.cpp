@@ -1,7 +1,7 @@
 #include "engine/btree/TemporaryPageStore.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <string>
 
@@ -10,8 +10,7 @@ namespace korvane::engine {
 PagePtr TemporaryPageStore::getPage(int32_t pageNo, PageType expected) {
     if (pageNo < 0 || pageNo >= static_cast<int32_t>(pages_.size()) || !pages_[pageNo] ||
         pages_[pageNo]->pageType() != expected)
-        throw EABSException(kErrIndexPageNo, "Invalid page number " + std::to_string(pageNo) +
-                                                 " in temporary store");
+        raise<nativeError::IndexPageNo>(pageNo);
     return pages_[pageNo];
 }
 
@@ -35,8 +34,7 @@ PagePtr TemporaryPageStore::addPage(PageType type, int32_t objectId) {
 
 void TemporaryPageStore::removePage(int32_t pageNo) {
     if (pageNo < 0 || pageNo >= static_cast<int32_t>(pages_.size()) || !pages_[pageNo])
-        throw EABSException(kErrIndexPageNo, "Invalid page number " + std::to_string(pageNo) +
-                                                 " in temporary store");
+        raise<nativeError::IndexPageNo>(pageNo);
     pages_[pageNo].reset();
     freePages_.insert(pageNo);
 }

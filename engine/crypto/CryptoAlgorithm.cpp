@@ -1,6 +1,6 @@
 #include "engine/crypto/CryptoAlgorithm.h"
 
-#include "engine/errors/ABSException.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Collation.h"
 
 #include <array>
@@ -9,8 +9,6 @@
 namespace korvane::engine {
 
 namespace {
-
-constexpr uint32_t kInvalidDatabaseFormat = 20237;
 
 // Indexed by the enum's value.
 constexpr std::array<std::string_view, 8> kNames = {
@@ -21,9 +19,8 @@ constexpr std::array<std::string_view, 8> kNames = {
 
 TABSCryptoAlgorithm cryptoAlgorithmFromByte(uint8_t value) {
     if (value >= kNames.size())
-        throw EABSException(kInvalidDatabaseFormat,
-                            "Invalid database format. Unknown encryption algorithm: " +
-                                std::to_string(value));
+        raise(nativeError::InvalidDatabaseFormat,
+              "Invalid database format. Unknown encryption algorithm: %d", value);
     return static_cast<TABSCryptoAlgorithm>(value);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/CodePage.h"
 
 #include <string>
@@ -16,10 +16,7 @@ inline std::string toStoredText(std::string_view utf8, const std::string& fieldN
         return utf8ToAnsi(utf8);
     } catch (const EUncodableText& e) {
         if (fieldName.empty())
-            raise(nativeError::UncodableText,
-                  "Cannot store the character %s: the database holds only Western European "
-                  "(Windows-1252) text",
-                  e.Character().c_str());
+            raise<nativeError::UncodableText>(e.Character().c_str());
         raise(nativeError::UncodableText,
               "Cannot store the character %s in field '%s': the database holds only Western "
               "European (Windows-1252) text",
@@ -32,10 +29,7 @@ inline std::string toStoredText(std::string_view utf8, const std::string& fieldN
 // match it.
 inline void requireCodablePassword(std::string_view utf8) {
     if (auto character = uncodableCharacter(utf8))
-        raise(nativeError::UncodablePassword,
-              "The password cannot contain the character %s: a password may hold only Western "
-              "European (Windows-1252) characters",
-              character->c_str());
+        raise<nativeError::UncodablePassword>(character->c_str());
 }
 
 inline std::string toPasswordText(std::string_view utf8) {

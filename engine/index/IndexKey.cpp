@@ -1,7 +1,7 @@
 #include "engine/index/IndexKey.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Collation.h"
 #include "platform/os/LittleEndian.h"
 
@@ -16,12 +16,10 @@ TABSIndexKeyLayout::TABSIndexKeyLayout(const TABSRecordLayout& layout, const TAB
     for (const auto& column : def.columns) {
         int fieldNo = layout.fieldNo(column.fieldName);
         if (fieldNo < 0)
-            throw EABSException(kErrIndexFieldNotFound,
-                                "Cannot find index field '" + column.fieldName + "'");
+            raise<nativeError::IndexFieldNotFound>(column.fieldName.c_str());
         const TABSFieldDef& field = layout.field(fieldNo);
         if (isBlobType(field.baseType))
-            throw EABSException(kErrIndexBlobField,
-                                "Cannot index BLOB field '" + field.name + "'.");
+            raise<nativeError::IndexBlobField>(field.name.c_str());
         TABSKeyPart part;
         part.fieldNo = fieldNo;
         part.type = field.baseType;
@@ -43,8 +41,7 @@ TABSIndexKeyLayout::TABSIndexKeyLayout(const TABSRecordLayout& layout, const TAB
     }
     // A key must fit its 16-bit size; the tree refuses keys too large for its pages.
     if (shortOffset > 0xFFFF)
-        throw EABSException(kErrIndexKeyTooLarge,
-                            "Index key is too large to fit in current database page");
+        raise<nativeError::IndexKeyTooLarge>();
     shortKeySize_ = static_cast<uint16_t>(shortOffset);
 }
 

@@ -1,8 +1,7 @@
 #include "engine/index/RecordIndex.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/records/RecordManager.h"
 #include "engine/storage/FieldTypes.h"
 #include "platform/os/Secret.h"
@@ -77,7 +76,7 @@ private:
         into.assign(index.keys_.layout().recordSize(), 0);
         if (!index.reader_(id, into.data())) {
             into.clear();
-            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
+            raise<nativeError::IndexRecord>();
         }
     }
 
@@ -154,8 +153,7 @@ void TABSBTreeIndex::insertRecordAt(BTree::Path at, const uint8_t* record,
 void TABSBTreeIndex::deleteRecord(const uint8_t* record, TABSPageItemID recordID) {
     Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
     if (!tree_.remove(probe))
-        throw EABSException(kErrIndexEntryNotFound,
-                            "Index error: cannot delete entry. Entry not found");
+        raise<nativeError::IndexEntryNotFound>();
 }
 
 bool TABSBTreeIndex::keyFieldsEqual(const uint8_t* a, const uint8_t* b) const {
@@ -209,7 +207,7 @@ void TABSBTreeIndex::addExistingRecords(const TABSRecordManager& records) {
     std::vector<uint8_t> record(keys_.layout().recordSize());
     for (auto id = records.firstRecord(); id; id = records.nextRecord(*id)) {
         if (!records.readRecord(*id, record.data()))
-            throw EABSException(kErrIndexRecord, "Cannot retrieve record for index");
+            raise<nativeError::IndexRecord>();
         insertRecord(record.data(), *id);
     }
 }
@@ -242,7 +240,7 @@ int TABSBTreeIndex::compareAt(BTreePosition p, const uint8_t* record,
 uint64_t TABSBTreeIndex::positionOf(const uint8_t* record, TABSPageItemID recordID) const {
     BTreePosition p = seek(record, recordID);
     if (!p.valid() || recordAt(p) != recordID)
-        throw EABSException(kErrIndexPosition, "Index error: invalid position");
+        raise<nativeError::IndexPosition>();
     return tree_.rankOf(p) + 1;
 }
 

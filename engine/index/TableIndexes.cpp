@@ -1,7 +1,7 @@
 #include "engine/index/TableIndexes.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Collation.h"
 #include "platform/os/Secret.h"
 
@@ -18,16 +18,6 @@ std::string keyConstraintName(const TABSIndexDef& def) {
     return name;
 }
 
-namespace {
-
-[[noreturn]] void nullViolation(uint32_t code, const std::string& constraint,
-                                const std::string& field) {
-    throw EABSException(code, "Constraint '" + constraint + "' violated. Value in field '" + field +
-                                  "' cannot be null");
-}
-
-} // namespace
-
 TABSRecordReader TABSTableIndexes::reader() const {
     const TABSRecordManager* records = &records_;
     return [records](TABSPageItemID id, uint8_t* dest) { return records->readRecord(id, dest); };
@@ -35,12 +25,11 @@ TABSRecordReader TABSTableIndexes::reader() const {
 
 TABSBTreeIndex& TABSTableIndexes::createIndex(PageStore& store, TABSIndexDef def) {
     if (def.name.empty())
-        throw EABSException(kErrInvalidIndexName, "Invalid index name '" + def.name + "'");
+        raise<nativeError::InvalidIndexName>(def.name.c_str());
     if (def.columns.empty())
-        throw EABSException(kErrNoIndexField, "Cannot find index field ''");
+        raise<nativeError::NoIndexField>("");
     if (find(def.name))
-        throw EABSException(kErrIndexExists,
-                            "Cannot create index '" + def.name + "'. Index already exists");
+        raise<nativeError::IndexExists>(def.name.c_str());
     auto index = TABSBTreeIndex::create(store, records_.layout(), std::move(def), reader());
     index->addExistingRecords(records_);
     indexes_.push_back(std::move(index));
@@ -81,14 +70,15 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TAB
     const TABSRecordLayout& layout = records_.layout();
     for (const auto& constraint : notNull_)
         if (layout.isNull(record, constraint.fieldNo))
-            nullViolation(kErrNotNull, constraint.name, layout.field(constraint.fieldNo).name);
+            raise<nativeError::NotNull>(constraint.name.c_str(),
+                                        layout.field(constraint.fieldNo).name.c_str());
     for (const auto& index : indexes_) {
         if (!index->def().primary)
             continue;
         for (const auto& part : index->keys().parts())
             if (layout.isNull(record, part.fieldNo))
-                nullViolation(kErrPrimaryKeyNull, keyConstraintName(index->def()),
-                              layout.field(part.fieldNo).name);
+                raise<nativeError::PrimaryKeyNull>(keyConstraintName(index->def()).c_str(),
+                                                   layout.field(part.fieldNo).name.c_str());
     }
     for (size_t i = 0; i < indexes_.size(); ++i) {
         const TABSBTreeIndex* index = indexes_[i].get();
@@ -103,11 +93,8 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TAB
         if (free)
             continue;
         if (def.primary)
-            throw EABSException(kErrPrimaryKey, "Primary Key constraint '" +
-                                                    keyConstraintName(def) +
-                                                    "' violated. Duplicate found.");
-        throw EABSException(kErrUnique, "Constraint unique '" + keyConstraintName(def) +
-                                            "' violated. Duplicate found.");
+            raise<nativeError::PrimaryKeyViolated>(keyConstraintName(def).c_str());
+        raise<nativeError::UniqueViolated>(keyConstraintName(def).c_str());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/records/DefinitionsCheck.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/records/RecordPage.h"
 #include "engine/storage/FieldTypes.h"
 #include "platform/os/Collation.h"

@@ -1,7 +1,7 @@
 #include "engine/records/RecordLayout.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/records/RecordPage.h"
 #include "platform/os/Collation.h"
 
@@ -16,8 +16,7 @@ TABSRecordLayout::TABSRecordLayout(std::vector<TABSFieldDef> fields) : fields_(s
     for (auto& f : fields_) {
         f.baseType = baseTypeOf(f.advancedType);
         if (isBlobType(f.baseType))
-            throw EABSException(kErrBlobNotSupported,
-                                "BLOB field '" + f.name + "' is not supported by this engine");
+            raise<nativeError::BlobNotSupported>(f.name.c_str());
         // No page is larger, and larger sizes would wrap the offsets.
         if (f.size > kMaxRecordSize)
             recordTooLarge();
@@ -32,9 +31,7 @@ TABSRecordLayout::TABSRecordLayout(std::vector<TABSFieldDef> fields) : fields_(s
 
 void TABSRecordLayout::checkFieldNo(int fieldNo) const {
     if (fieldNo < 0 || fieldNo >= fieldCount())
-        throw EABSException(kErrInvalidFieldNo,
-                            "Invalid field number - FieldNo = " + std::to_string(fieldNo) +
-                                ", FieldCount = " + std::to_string(fieldCount()));
+        raise<nativeError::InvalidFieldNo>(fieldNo, fieldCount());
 }
 
 const TABSFieldDef& TABSRecordLayout::field(int fieldNo) const {

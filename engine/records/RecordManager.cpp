@@ -1,8 +1,7 @@
 #include "engine/records/RecordManager.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +16,7 @@ uint32_t checkedSlots(PageStore& store, const TABSRecordLayout& layout) {
 }
 
 [[noreturn]] void recordNotFound(int32_t pageNo, uint16_t count) {
-    throw EABSException(kErrRecordNotFound, "Record not found. PageNo=" + std::to_string(pageNo) +
-                                                ", PageRecordCount=" + std::to_string(count));
+    raise<nativeError::RecordNotFound>(pageNo, count);
 }
 
 } // namespace
@@ -251,11 +249,11 @@ uint32_t TABSRecordManager::getRecNo(TABSPageItemID recordID) const {
 
 TABSPageItemID TABSRecordManager::setRecNo(uint32_t recNo) const {
     if (recNo > recordCount())
-        throw EABSException(kErrRecNoTooLarge, "Cannot set RecNo greater than RecordCount");
+        raise<nativeError::RecNoTooLarge>();
     uint64_t rank = recNo == 0 ? 0 : recNo - 1;
     auto entry = pageIndex_.pageOfRank(rank);
     if (!entry)
-        throw EABSException(kErrRecNoTooLarge, "Cannot set RecNo greater than RecordCount");
+        raise<nativeError::RecNoTooLarge>();
     int slot = recordPage(entry->pageNo).slotOfRank(static_cast<uint32_t>(rank));
     if (slot < 0)
         recordNotFound(entry->pageNo, entry->count);

@@ -1,7 +1,7 @@
 #include "engine/records/RecordPage.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <cstring>
 
@@ -14,10 +14,7 @@ uint32_t slotsPerPage(uint32_t pageDataSize, uint32_t recordSize) {
 }
 
 void recordTooLarge() {
-    throw EABSException(kErrRecordTooLarge,
-                        "Cannot create table. Record is too large to fit in current database "
-                        "page. Please increase page size of database file or decrease record "
-                        "size");
+    raise<nativeError::RecordTooLarge>();
 }
 
 void checkRecordFitsPage(uint32_t pageDataSize, uint32_t recordSize) {
@@ -89,7 +86,7 @@ const uint8_t* RecordPage::slot(uint32_t s) const {
 
 void RecordPage::store(uint32_t s, const uint8_t* record) {
     if (s >= slotCount_)
-        throw EABSException(kErrPageFull, "Cannot add record to page. Page is full");
+        raise<nativeError::PageFull>();
     uint8_t* data = writable();
     std::memcpy(data + (slotCount_ + 7) / 8 + s * recordSize_, record, recordSize_);
     data[s / 8] |= static_cast<uint8_t>(1u << (s % 8));

@@ -1,51 +1,44 @@
 #include "engine/sql/ExecutorErrors.h"
 
-#include "engine/errors/ABSException.h"
+#include "engine/errors/NativeErrors.h"
 
 namespace korvane::engine::sql {
 
 void throwFieldNotFound(const std::string& name) {
-    throw EABSException(kFieldNotFound, "Field '" + name + "' not found");
+    raise<nativeError::FieldNotFound>(name.c_str());
 }
 
 void throwSearchConditionNotApplicable() {
-    throw EABSException(kSearchConditionNotApplicable, "Search condition is not applicable");
+    raise<nativeError::SearchConditionNotApplicable>();
 }
 
 void throwOrderByColumnNotFound(const std::string& name) {
-    throw EABSException(kOrderByColumnNotFound,
-                        "Column '" + name + "' from ORDER BY clause not found");
+    raise<nativeError::OrderByColumnNotFound>(name.c_str());
 }
 
 void throwIncompatibleTypes(const std::string& a, const std::string& b) {
-    throw EABSException(kIncompatibleTypes,
-                        "Cannot compare Incompatible DataTypes: '" + a + "' and '" + b + "'");
+    raise<nativeError::IncompatibleTypes>(a.c_str(), b.c_str());
 }
 
 void throwCannotCompareFields(const std::string& a, const std::string& b,
                               const std::string& reason) {
-    throw EABSException(kCannotCompareFields,
-                        "Cannot compare values for fields: " + a + ", " + b + ". Error: " + reason);
+    raise<nativeError::CannotCompareFields>(a.c_str(), b.c_str(), reason.c_str());
 }
 
 void throwTableLocked() {
-    throw EABSException(kTableLocked, "Table is locked");
+    raise<nativeError::TableLocked>();
 }
 
 void throwParameterValueUndefined(const std::string& field, const std::string& type) {
-    throw EABSException(kParameterValueUndefined,
-                        "Parameter Value undefined (FieldName='" + field + "', Type=" + type + ")");
+    raise<nativeError::ParameterValueUndefined>(field.c_str(), type.c_str());
 }
 
 void throwValueCountMismatch(std::size_t values, std::size_t columns) {
-    throw EABSException(kValueCountMismatch, "Number of values (" + std::to_string(values) +
-                                                 ") differs from the number of columns (" +
-                                                 std::to_string(columns) + ")");
+    raise<nativeError::ValueCountMismatch>(values, columns);
 }
 
 void throwCannotConvert(const std::string& text, const std::string& field) {
-    throw EABSException(kCannotConvertValue,
-                        "Cannot convert value '" + text + "' for field '" + field + "'");
+    raise<nativeError::CannotConvertValue>(text.c_str(), field.c_str());
 }
 
 } // namespace korvane::engine::sql

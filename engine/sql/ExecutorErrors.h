@@ -6,15 +6,6 @@
 namespace korvane::engine::sql {
 
 // Native codes of the errors the executor raises.
-constexpr uint32_t kFieldNotFound = 30112;
-constexpr uint32_t kSearchConditionNotApplicable = 30144;
-constexpr uint32_t kOrderByColumnNotFound = 30195;
-constexpr uint32_t kIncompatibleTypes = 30044;
-constexpr uint32_t kCannotCompareFields = 10328;
-constexpr uint32_t kTableLocked = 20223;
-constexpr uint32_t kParameterValueUndefined = 30356;
-constexpr uint32_t kValueCountMismatch = 30113;
-constexpr uint32_t kCannotConvertValue = 30114;
 
 // "Field '<name>' not found": a select-list, SET or INSERT column the table lacks.
 [[noreturn]] void throwFieldNotFound(const std::string& name);

@@ -1,4 +1,4 @@
-#include "engine/errors/ABSException.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/sql/Evaluator.h"
 #include "engine/sql/Executor.h"
@@ -539,7 +539,7 @@ private:
         try {
             return mergeJoin(std::move(left), std::move(right), keys);
         } catch (const EABSException& error) {
-            if (error.NativeError() != kIncompatibleTypes)
+            if (error.NativeError() != nativeError::IncompatibleTypes)
                 throw;
             int rightOffset = scope_.tables()[tables_.size() - 1].offset;
             for (const JoinKey& key : keys) {

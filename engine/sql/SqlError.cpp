@@ -1,44 +1,35 @@
 #include "engine/sql/SqlError.h"
 
+#include "engine/errors/NativeErrors.h"
+
 namespace korvane::engine::sql {
 
-namespace {
-
-std::string at(int line, int column) {
-    return " at line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-} // namespace
-
 void throwTokenExpected(const std::string& found, int line, int column) {
-    throw EABSException(kTokenExpected,
-                        "SQL token expected, but '" + found + "' found" + at(line, column));
+    raise<nativeError::TokenExpected>(found.c_str(), line, column);
 }
 
 void throwUnexpectedEnd(int line, int column) {
-    throw EABSException(kUnexpectedEnd, "Unexpected end of SQL command found" + at(line, column));
+    raise<nativeError::UnexpectedEnd>(line, column);
 }
 
 void throwObjectTypeExpected(const std::string& found, int line, int column) {
-    throw EABSException(kObjectTypeExpected, "Object type keyword expected, but '" + found +
-                                                 "' found" + at(line, column));
+    raise<nativeError::ObjectTypeExpected>(found.c_str(), line, column);
 }
 
 void throwNestedTooDeeply(int line, int column) {
-    throw EABSException(kNestedTooDeeply, "SQL expression nested too deeply" + at(line, column));
+    raise<nativeError::NestedTooDeeply>(line, column);
 }
 
 void throwInvalidNumericSymbol(const std::string& symbol, int line, int column) {
-    throw EABSException(kInvalidNumericSymbol,
-                        "Invalid numeric symbol '" + symbol + "'" + at(line, column));
+    raise<nativeError::InvalidNumericSymbol>(symbol.c_str(), line, column);
 }
 
 void throwParameterNotFound(const std::string& name) {
-    throw EABSException(kParameterNotFound, "Value for parameter '" + name + "' not found");
+    raise<nativeError::ParameterNotFound>(name.c_str());
 }
 
 void throwBlankCommand() {
-    throw EABSException(kBlankCommand, "Blank SQL command");
+    raise<nativeError::BlankCommand>();
 }
 
 } // namespace korvane::engine::sql

@@ -7,15 +7,6 @@
 
 namespace korvane::engine::sql {
 
-// Native codes of the errors the lexer and parser raise.
-constexpr uint32_t kInvalidNumericSymbol = 30062;
-constexpr uint32_t kBlankCommand = 30145;
-constexpr uint32_t kTokenExpected = 30153;
-constexpr uint32_t kUnexpectedEnd = 30154;
-constexpr uint32_t kObjectTypeExpected = 30155;
-constexpr uint32_t kNestedTooDeeply = 30156;
-constexpr uint32_t kParameterNotFound = 30358;
-
 // "SQL token expected, but '<found>' found at line <l>, column <c>"
 [[noreturn]] void throwTokenExpected(const std::string& found, int line, int column);
 // "Unexpected end of SQL command found at line <l>, column <c>"

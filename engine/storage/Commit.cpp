@@ -18,7 +18,7 @@
 //   failed commit leaves memory as the file is.
 // - A journal made for another file is set aside and never applied.
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/DiskPageManager.h"
 #include "engine/storage/HeaderLockGuard.h"
 #include "engine/storage/PageHeader.h"
@@ -77,16 +77,10 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
             return false;
         const std::string aside = journalPath + "-foreign";
         fs_.rename(journalPath, aside);
-        raise(nativeError::ForeignJournal,
-              "The rollback journal found beside database file %s belongs to another database. "
-              "It was not applied and has been set aside as %s",
-              fileName_.c_str(), aside.c_str());
+        raise<nativeError::ForeignJournal>(fileName_.c_str(), aside.c_str());
     }
     if (!canWrite)
-        raise(nativeError::InterruptedCommitNeedsWrite,
-              "Database file %s was left half written by an interrupted change and cannot be "
-              "read until it is opened once with write access.",
-              fileName_.c_str());
+        raise<nativeError::InterruptedCommitNeedsWrite>(fileName_.c_str());
     journal->rollBack(*file_);
     fs_.remove(journalPath);
     return true;

@@ -1,6 +1,6 @@
 #include "engine/storage/DatabaseFile.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
@@ -24,8 +24,7 @@ std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabas
     auto key = std::make_pair(&fs, fs.sharingKey(request.fileName));
     if (auto open = registry[key].lock()) {
         if (request.exclusive)
-            raise(nativeError::FileInUse, "Error - database file %s is in use.",
-                  request.fileName.c_str());
+            raise<nativeError::FileInUse>(request.fileName.c_str());
         open->manager_.CheckPassword(request.password);
         return open;
     }
@@ -43,9 +42,7 @@ void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int3
     int32_t directory =
         TABSInternalDBTransactedAccessFile::Create(session, PageType::FileSystemDirectory, -1);
     if (directory != SystemDirectory::kFirstPageNo)
-        raise(nativeError::SystemDirectoryMisplaced,
-              "Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.",
-              SystemDirectory::kFirstPageNo, directory);
+        raise<nativeError::SystemDirectoryMisplaced>(SystemDirectory::kFirstPageNo, directory);
     int32_t sessions = TABSInternalDBDirectAccessFile::Create(session, PageType::ActiveSessionList,
                                                               -1, maxConnections);
     int32_t tables = TABSTableListFile::Create(session);
@@ -64,7 +61,7 @@ void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
         activeSessionsPageNo_ =
             SystemDirectory::Find(items, TABSDBFileType::dbftActiveSessionsList);
         if (tableListPageNo_ < 0 || activeSessionsPageNo_ < 0)
-            raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+            raise<nativeError::InvalidDatabaseFormat>();
         PagePtr area = session.getPage(activeSessionsPageNo_, PageType::ActiveSessionList);
         maxConnections_ = readLE<int32_t>(area->data() + 1);
     } catch (...) {
@@ -110,12 +107,10 @@ std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
                 multiUserBytes_.insert(position);
                 return session;
             }
-        raise(nativeError::MixedUserModes,
-              "Cannot open database in multi-user and signle-user mode at the same time");
+        raise<nativeError::MixedUserModes>();
     }
     if (!multiUserBytes_.empty())
-        raise(nativeError::MixedUserModes,
-              "Cannot open database in multi-user and signle-user mode at the same time");
+        raise<nativeError::MixedUserModes>();
     // The area is a run of consecutive bytes on each of its pages; a run is locked in one
     // call.
     std::vector<std::pair<uint64_t, uint64_t>> runs; // first byte, count
@@ -135,8 +130,7 @@ std::unique_ptr<StorageSession> TABSDatabaseFile::Connect(bool multiUser) {
             for (uint64_t i = 0; i < runs[held].second; ++i)
                 manager_.UnlockByte(runs[held].first + i);
         if (!firstTaken)
-            raise(nativeError::MixedUserModes,
-                  "Cannot open database in multi-user and signle-user mode at the same time");
+            raise<nativeError::MixedUserModes>();
         manager_.fallBackToReadOnly();
         return session;
     }

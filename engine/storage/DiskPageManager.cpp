@@ -1,7 +1,7 @@
 #include "engine/storage/DiskPageManager.h"
 
 #include "engine/crypto/ControlBlock.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/HeaderLockGuard.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
@@ -33,10 +33,9 @@ TABSDiskPageManager::~TABSDiskPageManager() {
 
 void TABSDiskPageManager::checkOpen() const {
     if (!file_)
-        raise(nativeError::FileNotOpened, "Error - database file is not opened.");
+        raise<nativeError::FileNotOpened>();
     if (state_ == CommitState::Broken)
-        raise(nativeError::CommitFailed,
-              "Database file %s could not be written and must be opened again.", fileName_.c_str());
+        raise<nativeError::CommitFailed>(fileName_.c_str());
 }
 
 void TABSDiskPageManager::checkWritable() const {
@@ -47,7 +46,7 @@ void TABSDiskPageManager::checkWritable() const {
               "and try again.",
               fileName_.c_str());
     if (readOnly_)
-        raise(nativeError::DatabaseReadOnly, "Cannot modify a read-only database");
+        raise<nativeError::DatabaseReadOnly>();
 }
 
 const TABSDBHeader& TABSDiskPageManager::header() const {
@@ -77,9 +76,9 @@ int32_t TABSDiskPageManager::randomPageState() {
 void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& request) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (file_)
-        raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
+        raise<nativeError::FileInUse>(fileName_.c_str());
     if (request.fileName.empty())
-        raise(nativeError::BlankFileName, "Cannot create file with blank FileName");
+        raise<nativeError::BlankFileName>();
     try {
         if (fs_.exists(request.fileName))
             fs_.remove(request.fileName);
@@ -87,9 +86,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
             fs_.remove(RollbackJournal::pathFor(request.fileName));
         file_ = fs_.create(request.fileName, FileShare::Exclusive);
     } catch (const EOSError& e) {
-        raise(nativeError::CannotCreateFile,
-              "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", request.fileName.c_str(),
-              e.ErrorCode(), e.what());
+        raise<nativeError::CannotCreateFile>(request.fileName.c_str(), e.ErrorCode(), e.what());
     }
     fileName_ = request.fileName;
     pagesOnDisk_.reset();
@@ -132,7 +129,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
 void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (file_)
-        raise(nativeError::FileInUse, "Error - database file %s is in use.", fileName_.c_str());
+        raise<nativeError::FileInUse>(fileName_.c_str());
     fileName_ = request.fileName;
     cache_ = PageCache(request.cachePages ? request.cachePages : PageCache::defaultCapacity());
     lockRetry_ = request.lockRetry;
@@ -155,8 +152,7 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
             file_ = fs_.open(request.fileName, FileAccess::Read,
                              request.exclusive ? FileShare::Exclusive : FileShare::Shared);
     } catch (const EOSError& e) {
-        raise(nativeError::CannotOpenFile, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
-              request.fileName.c_str(), e.ErrorCode(), e.what());
+        raise<nativeError::CannotOpenFile>(request.fileName.c_str(), e.ErrorCode(), e.what());
     }
     try {
         layout_ = FileLayout();
@@ -207,7 +203,7 @@ uint64_t TABSDiskPageManager::findSignature() {
 // means the file lost its beginning.
 void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offset) {
     if (file_->readAt(buffer, count, offset) != count)
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
 }
 
 // Whatever a file holds, it is no database without the signature; with it, a header read
@@ -217,11 +213,9 @@ void TABSDiskPageManager::readHeader() {
     const size_t got = file_->readAt(bytes, sizeof bytes, layout_.base);
     header_ = TABSDBHeader::read(bytes);
     if (!header_.hasSignature())
-        raise(nativeError::InvalidFileFormat,
-              "Invalid file format. Found signature: '%s', expected: '%s'",
-              header_.signatureText().c_str(), kDatabaseSignature);
+        raise<nativeError::InvalidFileFormat>(header_.signatureText().c_str(), kDatabaseSignature);
     if (got != sizeof bytes)
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
 }
 
 // Reads the rest of the preamble after the header and checks the sizes.
@@ -233,7 +227,7 @@ void TABSDiskPageManager::readLayout() {
         pagesPerEam > INT32_MAX || header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
         header_.lastUsedPageNo >= header_.totalPageCount ||
         header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
     layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
     layout_.pageSize = header_.pageSize;
     uint8_t crypto[TABSCryptoHeader::kSize] = {};
@@ -241,22 +235,22 @@ void TABSDiskPageManager::readLayout() {
     cryptoHeader_ = TABSCryptoHeader::read(crypto);
     // The crypto header must end exactly where the locked bytes begin.
     if (cryptoHeader_.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
     uint8_t locked[2] = {};
     readPreamble(locked, sizeof locked, layout_.lockedBytesOffset());
     int16_t lockedByteSize = readLE<int16_t>(locked);
     if (lockedByteSize < 5)
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
     // The rest of the locked bytes and the object identifier are read when used; a file
     // that ends before them lost its beginning all the same.
     if (file_->size() < layout_.pageOffset(0))
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
 }
 
 void TABSDiskPageManager::loadMaps() {
     if (header_.totalPageCount < 0 || header_.lastUsedPageNo >= header_.totalPageCount)
-        raise(nativeError::InvalidDatabaseFormat, "Invalid database format");
+        raise<nativeError::InvalidDatabaseFormat>();
     cache_.clear();
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
@@ -272,7 +266,7 @@ std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& pas
                                              password);
     if (!passwordMatches(*codec->cipher(), cryptoHeader_.controlBlock.data(),
                          cryptoHeader_.controlBlockCrc))
-        raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+        raise<nativeError::IncorrectPassword>();
     return codec;
 }
 
@@ -283,7 +277,7 @@ void TABSDiskPageManager::CheckPassword(const std::string& password) const {
         return;
     PageCipher cipher(cryptoAlgorithmFromByte(cryptoHeader_.cryptoAlgorithm), password);
     if (!passwordMatches(cipher, cryptoHeader_.controlBlock.data(), cryptoHeader_.controlBlockCrc))
-        raise(nativeError::IncorrectPassword, "Cannot open database - incorrect password");
+        raise<nativeError::IncorrectPassword>();
 }
 
 void TABSDiskPageManager::CloseDatabase() {
@@ -317,7 +311,7 @@ void TABSDiskPageManager::lockHeader() {
         return;
     }
     if (!file_->lockByte(layout_.headerLockPosition(), lockRetry_))
-        raise(nativeError::DatabaseLocked, "Database is locked");
+        raise<nativeError::DatabaseLocked>();
     headerLockCount_ = 1;
     // Others may have committed (or a commit cut off been rolled back) since it was let go.
     pagesOnDisk_.reset();
@@ -388,8 +382,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     };
     auto refuseAtLimit = [&](int32_t last, int32_t step) {
         if (last > INT32_MAX - step)
-            raise(nativeError::CounterLimit, "Cannot get NextObjectID: %d identifiers are in use",
-                  last);
+            raise<nativeError::CounterLimit>(last);
     };
     if (readOnly_) {
         const int32_t last = stored();
@@ -397,7 +390,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
         return last + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
     }
     if (!file_->lockByte(position, lockRetry_))
-        raise(nativeError::ObjectIdLocked, "Cannot get NextObjectID. File area is Locked.");
+        raise<nativeError::ObjectIdLocked>();
     int32_t next = 0;
     try {
         const int32_t last = pendingObjectId_ ? *pendingObjectId_ : stored();
@@ -422,10 +415,9 @@ int32_t TABSDiskPageManager::storedObjectId() {
 
 void TABSDiskPageManager::checkPageNo(int32_t pageNo) const {
     if (pageNo < 0)
-        raise(nativeError::InvalidPageNo, "Invalid PageNo = %d", pageNo);
+        raise<nativeError::InvalidPageNo>(pageNo);
     if (pageNo >= freeSpace_->totalPageCount())
-        raise(nativeError::PageNotAddressable, "Page: %d cannot be addressed. TotalPageCount=%d",
-              pageNo, freeSpace_->totalPageCount());
+        raise<nativeError::PageNotAddressable>(pageNo, freeSpace_->totalPageCount());
 }
 
 std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
@@ -434,8 +426,7 @@ std::unique_ptr<Page> TABSDiskPageManager::readDiskImage(int32_t pageNo) {
     auto page = std::make_unique<Page>(pageNo, layout_.pageSize);
     if (file_->readAt(page->writableImage(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
         layout_.pageSize)
-        raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
-              pageNo, 0);
+        raise<nativeError::PageReadError>(pageNo, 0);
     return page;
 }
 
@@ -453,9 +444,8 @@ int32_t TABSDiskPageManager::pagesOnDisk() {
 PagePtr TABSDiskPageManager::readMapPage(int32_t pageNo, PageType type) {
     PagePtr page = readDiskImage(pageNo);
     if (page->pageType() != type)
-        raise(nativeError::InvalidPageType,
-              "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
-              static_cast<int>(type), static_cast<int>(page->pageType()));
+        raise<nativeError::InvalidPageType>(static_cast<int>(type),
+                                            static_cast<int>(page->pageType()));
     return page;
 }
 
@@ -469,17 +459,14 @@ PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
             page = std::make_shared<Page>(pageNo, layout_.pageSize);
         if (file_->readAt(page->writableImage(), layout_.pageSize, layout_.pageOffset(pageNo)) !=
             layout_.pageSize)
-            raise(nativeError::PageReadError,
-                  "Error reading database file page. Page No: %d, type %d", pageNo,
-                  static_cast<int>(expected));
+            raise<nativeError::PageReadError>(pageNo, static_cast<int>(expected));
         codec_->fromDisk(*page);
         page->markShared();
         cache_.put(page);
     }
     if (expected != PageType::Unknown && page->pageType() != expected)
-        raise(nativeError::InvalidPageType,
-              "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
-              static_cast<int>(expected), static_cast<int>(page->pageType()));
+        raise<nativeError::InvalidPageType>(static_cast<int>(expected),
+                                            static_cast<int>(page->pageType()));
     return page;
 }
 
@@ -531,9 +518,8 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
     checkPageNo(pageNo);
     if (auto own = session.pages.find(pageNo); own != session.pages.end()) {
         if (expected != PageType::Unknown && own->second->pageType() != expected)
-            raise(nativeError::InvalidPageType,
-                  "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
-                  static_cast<int>(expected), static_cast<int>(own->second->pageType()));
+            raise<nativeError::InvalidPageType>(static_cast<int>(expected),
+                                                static_cast<int>(own->second->pageType()));
         return own->second;
     }
     for (SessionChanges* other : sessions_) {
@@ -541,7 +527,7 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
             continue;
         auto theirs = other->pages.find(pageNo);
         if (theirs != other->pages.end() && theirs->second->isDirty())
-            raise(nativeError::PageUsedByOtherSession, "Page is used by other session");
+            raise<nativeError::PageUsedByOtherSession>();
     }
     return readCommitted(pageNo, expected);
 }
@@ -599,15 +585,14 @@ void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
     checkWritable();
     checkPageNo(pageNo);
     if (freeSpace_->isSystemPage(pageNo))
-        raise(nativeError::CannotFreeSystemPage, "Cannot delete PFS or EAM page. PageNo=%d",
-              pageNo);
+        raise<nativeError::CannotFreeSystemPage>(pageNo);
     if (session.added.erase(pageNo)) {
         freeSpace_->free(pageNo);
         session.pages.erase(pageNo);
         return;
     }
     if (session.removed.count(pageNo) || !freeSpace_->isUsed(pageNo))
-        raise(nativeError::PageAlreadyFree, "Page: %d already free", pageNo);
+        raise<nativeError::PageAlreadyFree>(pageNo);
     session.removed.insert(pageNo);
 }
 
@@ -669,10 +654,7 @@ void TABSDiskPageManager::catchUp() {
     if (freeSpace_ && !othersMayWrite_)
         refuseIfChangedOnDisk();
     if (freeSpace_ && hasPendingChanges())
-        raise(nativeError::ChangedByOtherProcess,
-              "Database file %s was changed by another process while changes to it were being "
-              "made; they cannot be committed.",
-              fileName_.c_str());
+        raise<nativeError::ChangedByOtherProcess>(fileName_.c_str());
     header_ = onDisk;
     for (SessionChanges* session : sessions_)
         session->pages.clear();
@@ -705,12 +687,11 @@ void TABSDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, uint32_t 
     checkOpen();
     checkPageNo(pageNo);
     if (static_cast<uint64_t>(offset) + count > pageDataSize())
-        raise(nativeError::InvalidPageOffset, "Error - invalid page offset = %d, page size = %d",
-              static_cast<int>(offset), static_cast<int>(layout_.pageSize));
+        raise<nativeError::InvalidPageOffset>(static_cast<int>(offset),
+                                              static_cast<int>(layout_.pageSize));
     uint64_t at = layout_.pageOffset(pageNo) + kPageHeaderSize + offset;
     if (file_->readAt(buffer, count, at) != count)
-        raise(nativeError::PageReadError, "Error reading database file page. Page No: %d, type %d",
-              pageNo, 0);
+        raise<nativeError::PageReadError>(pageNo, 0);
 }
 
 } // namespace korvane::engine

@@ -1,6 +1,6 @@
 // Whether the open file is still the one its name stands for, as this process last saw it.
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/DiskPageManager.h"
 
 namespace korvane::engine {
@@ -41,9 +41,7 @@ void TABSDiskPageManager::refuseIfChangedOnDisk() {
     case DiskFileState::Unchanged:
         return;
     case DiskFileState::ChangedInPlace:
-        raise(nativeError::FileChangedOnDisk,
-              "The database file %s was changed by another program; the change was not written.",
-              fileName_.c_str());
+        raise<nativeError::FileChangedOnDisk>(fileName_.c_str());
     case DiskFileState::Replaced:
         raise(nativeError::FileChangedOnDisk,
               "The database file %s was replaced by another program; the change was not written.",

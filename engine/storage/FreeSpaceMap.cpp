@@ -1,6 +1,6 @@
 #include "engine/storage/FreeSpaceMap.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 
 #include <algorithm>
@@ -33,8 +33,7 @@ bool FreeSpaceMap::isEamPage(int32_t pageNo) const {
 
 void FreeSpaceMap::checkAddressable(int32_t pageNo) const {
     if (pageNo < 0 || pageNo >= total_)
-        raise(nativeError::PageNotAddressable, "Page: %d cannot be addressed. TotalPageCount=%d",
-              pageNo, total_);
+        raise<nativeError::PageNotAddressable>(pageNo, total_);
 }
 
 Page& FreeSpaceMap::mapPage(int32_t pageNo, PageType type) {
@@ -193,7 +192,7 @@ int32_t FreeSpaceMap::allocate() {
             grow(pageNo);
     }
     if (bit(pageNo))
-        raise(nativeError::PageAlreadyUsed, "Page: %d already used", pageNo);
+        raise<nativeError::PageAlreadyUsed>(pageNo);
     setBit(pageNo, true);
     updateExtent(pageNo / extentSize_);
     lastUsed_ = std::max(lastUsed_, pageNo);
@@ -212,10 +211,9 @@ void FreeSpaceMap::claim(int32_t pageNo) {
 
 void FreeSpaceMap::free(int32_t pageNo) {
     if (pageNo >= 0 && isSystemPage(pageNo))
-        raise(nativeError::CannotFreeSystemPage, "Cannot delete PFS or EAM page. PageNo=%d",
-              pageNo);
+        raise<nativeError::CannotFreeSystemPage>(pageNo);
     if (!bit(pageNo))
-        raise(nativeError::PageAlreadyFree, "Page: %d already free", pageNo);
+        raise<nativeError::PageAlreadyFree>(pageNo);
     setBit(pageNo, false);
     updateExtent(pageNo / extentSize_);
     if (pageNo == lastUsed_) {

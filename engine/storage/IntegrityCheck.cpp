@@ -1,6 +1,6 @@
 #include "engine/storage/IntegrityCheck.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/SystemDirectory.h"

@@ -1,6 +1,6 @@
 #include "engine/storage/InternalFile.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
@@ -77,10 +77,7 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
     if (page->data()[0] != kInternalFileHeaderSize)
         raiseCorruption(firstPageNo_, "internal file header");
     if (storedSize < 0)
-        raise(nativeError::ChainEndsEarly,
-              "Error getting %d-th table file page. Probably database is corrupted and needs "
-              "repair.",
-              0);
+        raise<nativeError::ChainEndsEarly>(0);
     // Filled page by page: a damaged size cannot make more than the chain holds.
     const size_t size = static_cast<size_t>(storedSize);
     std::vector<uint8_t> content;
@@ -93,10 +90,7 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
             return content;
         int32_t next = nextInChain(*page, passed);
         if (next == -1)
-            raise(nativeError::ChainEndsEarly,
-                  "Error getting %d-th table file page. Probably database is corrupted and needs "
-                  "repair.",
-                  index);
+            raise<nativeError::ChainEndsEarly>(index);
         page = store_.getPage(next, type_);
         offset = 0;
     }
@@ -154,16 +148,12 @@ std::vector<uint8_t> TABSInternalDBTransactedAccessFile::ReadDecompressed() {
     int32_t plainSize = readLE<int32_t>(first->data() + 5);
     if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) != TABSCompressionAlgorithm::ZLIB ||
         plainSize < 0 || static_cast<uint64_t>(plainSize) > stored.size() * kMaxDeflateRatio + 64)
-        raise(nativeError::DecompressionError,
-              "Table file decompression error. Possible table corruption (%s)",
-              "unsupported compression");
+        raise<nativeError::DecompressionError>("unsupported compression");
     std::vector<uint8_t> plain(static_cast<size_t>(plainSize));
     uLongf length = plain.size();
     int rc = uncompress(plain.data(), &length, stored.data(), stored.size());
     if (rc != Z_OK || length != plain.size())
-        raise(nativeError::DecompressionError,
-              "Table file decompression error. Possible table corruption (%s)",
-              rc == Z_OK ? "size mismatch" : zError(rc));
+        raise<nativeError::DecompressionError>(rc == Z_OK ? "size mismatch" : zError(rc));
     return plain;
 }
 
@@ -171,7 +161,7 @@ void TABSInternalDBTransactedAccessFile::WriteCompressed(const std::vector<uint8
     std::vector<uint8_t> packed(compressBound(content.size()));
     uLongf length = packed.size();
     if (compress2(packed.data(), &length, content.data(), content.size(), 1) != Z_OK)
-        raise(nativeError::CompressionError, "Table file compression error");
+        raise<nativeError::CompressionError>();
     packed.resize(length);
     store(packed, static_cast<int32_t>(content.size()));
 }

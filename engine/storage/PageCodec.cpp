@@ -1,7 +1,7 @@
 #include "engine/storage/PageCodec.h"
 
 #include "engine/crypto/Checksum.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 
 #include <algorithm>
@@ -45,8 +45,7 @@ void PageCodec::fromDisk(Page& page) const {
         return;
     bool deciphered = !cipher_ || cipher_->decipher(page.writableData(), page.dataSize());
     if (!deciphered || pageChecksum(page.data(), page.dataSize()) != pageCrc(page))
-        raise(nativeError::PageChecksumFailed, "Decrypt page error. Check CRC failed. PageNo: %d",
-              page.pageNo());
+        raise<nativeError::PageChecksumFailed>(page.pageNo());
 }
 
 bool PageCodec::checksumMatches(const Page& diskImage) const {

@@ -1,7 +1,7 @@
 #include "engine/storage/RollbackJournal.h"
 
 #include "engine/crypto/Checksum.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
@@ -316,8 +316,7 @@ RollbackJournal::originalImages(DiskFile& database, uint64_t firstPageOffset, ui
             continue;
         PageImage page{pageNo, std::vector<uint8_t>(pageSize), {}};
         if (database.readAt(page.image.data(), pageSize, offset) != pageSize)
-            raise(nativeError::PageReadError,
-                  "Error reading database file page. Page No: %d, type %d", pageNo, 0);
+            raise<nativeError::PageReadError>(pageNo, 0);
         images.push_back(std::move(page));
     }
     return images;

@@ -1,6 +1,6 @@
 #include "engine/storage/TableCounters.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/LittleEndian.h"
 
 namespace korvane::engine {
@@ -17,12 +17,7 @@ std::vector<uint8_t> TABSTableCounters::toBytes() const {
 }
 
 TABSTableCounters TABSTableCounters::fromBytes(const std::vector<uint8_t>& bytes) {
-    auto damaged = [] {
-        raise(nativeError::ChainEndsEarly,
-              "Error getting %d-th table file page. Probably database is corrupted and needs "
-              "repair.",
-              0);
-    };
+    auto damaged = [] { raise<nativeError::ChainEndsEarly>(0); };
     if (bytes.size() < 12)
         damaged();
     int32_t count = readLE<int32_t>(bytes.data());

@@ -1,6 +1,6 @@
 #include "engine/storage/TableDefinitions.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
@@ -97,8 +97,7 @@ public:
     }
     void check(bool ok, const char* what) {
         if (!ok)
-            raise(nativeError::DecompressionError,
-                  "Table file decompression error. Possible table corruption (%s)", what);
+            raise<nativeError::DecompressionError>(what);
     }
     bool atEnd() const { return at_ == bytes_.size(); }
 
@@ -110,8 +109,7 @@ private:
 
 void writeConstraint(StreamWriter& out, const TABSConstraintDef& c) {
     if (c.type == TABSConstraintType::ctForeignKey)
-        raise(nativeError::UnsupportedConstraint, "Foreign key constraint '%s' cannot be stored",
-              c.name.c_str());
+        raise<nativeError::UnsupportedConstraint>(c.name.c_str());
     out.put<uint8_t>(static_cast<uint8_t>(c.type));
     out.shortString(c.name);
     out.put<int32_t>(c.objectId);

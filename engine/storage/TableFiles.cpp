@@ -1,6 +1,6 @@
 #include "engine/storage/TableFiles.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/InternalFile.h"
 
 namespace korvane::engine {
@@ -20,7 +20,7 @@ auto underTablesLock(TABSDatabaseFile& file, StorageSession& session, Change cha
     TABSDiskPageManager& manager = file.pageManager();
     uint64_t position = manager.layout().tablesLockPosition();
     if (!manager.LockByte(position))
-        raise(nativeError::TablesLocked, "Database is locked");
+        raise<nativeError::TablesLocked>();
     try {
         auto result = change();
         session.ApplyChanges();
@@ -42,7 +42,7 @@ auto underTablesLock(TABSDatabaseFile& file, StorageSession& session, Change cha
 TABSTableListItem FindTable(TABSDatabaseFile& file, PageStore& store, const std::string& name) {
     auto item = TABSTableListFile(store, file.tableListPageNo()).OpenTable(name);
     if (!item)
-        raise(nativeError::TableNotFound, "Table not found, table name = %s", name.c_str());
+        raise<nativeError::TableNotFound>(name.c_str());
     return *item;
 }
 
@@ -76,12 +76,11 @@ TABSTableListItem CreateTable(TABSDatabaseFile& file, StorageSession& session,
                               const std::string& name, TABSTableDefinitions definitions,
                               const BuildTableContents& build) {
     if (definitions.fields.empty())
-        raise(nativeError::NoFieldsSpecified, "Error creating table - no fields were specified");
+        raise<nativeError::NoFieldsSpecified>();
     return underTablesLock(file, session, [&] {
         TABSTableListFile list(session, file.tableListPageNo());
         if (list.TableExists(name))
-            raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
-                  name.c_str());
+            raise<nativeError::TableAlreadyExists>(name.c_str());
         TABSTableListItem table;
         table.tableName = name;
         table.tableId = session.GetNextObjectID();
@@ -122,7 +121,7 @@ void DeleteTable(TABSDatabaseFile& file, StorageSession& session, const std::str
         TABSTableListFile list(session, file.tableListPageNo());
         auto table = list.OpenTable(name);
         if (!table)
-            raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+            raise<nativeError::TableNotExists>(name.c_str());
         if (drop)
             drop(session, *table, ReadTableDefinitions(session, *table));
         TABSInternalDBTransactedAccessFile(session, table->locksFilePageNo, PageType::TableLocks)

@@ -1,6 +1,6 @@
 #include "engine/storage/TableListFile.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/InternalFile.h"
 #include "platform/os/LittleEndian.h"
 
@@ -72,8 +72,7 @@ void TABSTableListFile::AddTable(int32_t tableId, const std::string& name, int32
                                  int32_t mostUpdatedFilePageNo, int32_t metaDataFilePageNo) {
     std::vector<TABSTableListItem> items = Items();
     if (find(items, name) != items.end())
-        raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
-              name.c_str());
+        raise<nativeError::TableAlreadyExists>(name.c_str());
     items.push_back({name, tableId, metaDataFilePageNo, mostUpdatedFilePageNo, locksFilePageNo});
     store(items);
 }
@@ -90,7 +89,7 @@ void TABSTableListFile::RemoveTable(const std::string& name) {
     std::vector<TABSTableListItem> items = Items();
     auto it = find(items, name);
     if (it == items.end())
-        raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+        raise<nativeError::TableNotExists>(name.c_str());
     items.erase(it);
     store(items);
 }
@@ -99,11 +98,10 @@ void TABSTableListFile::RenameTable(const std::string& name, const std::string& 
     std::vector<TABSTableListItem> items = Items();
     auto it = find(items, name);
     if (it == items.end())
-        raise(nativeError::TableNotExists, "Table '%s' not exists.", name.c_str());
+        raise<nativeError::TableNotExists>(name.c_str());
     auto clash = find(items, newName);
     if (clash != items.end() && clash != it)
-        raise(nativeError::TableAlreadyExists, "Cannot create table. Table '%s' already exists",
-              newName.c_str());
+        raise<nativeError::TableAlreadyExists>(newName.c_str());
     it->tableName = newName;
     store(items);
 }

@@ -1,7 +1,7 @@
 #include "korvane/data/CategoryT.h"
 
 #include "engine/errors/ABSException.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "korvane/data/TableModule.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ void TCategoryTMod::AddIndex(const std::string& name, const std::string& fields,
         // it is and the login goes on; anything else (a damaged or unwritable file) is
         // reported.
         const uint32_t code = error.NativeError();
-        if (code != engine::kErrIndexExists && code != engine::kErrUnique)
+        if (code != engine::nativeError::IndexExists && code != engine::nativeError::UniqueViolated)
             throw;
     }
 }

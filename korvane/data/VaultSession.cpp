@@ -1,6 +1,6 @@
 #include "korvane/data/VaultSession.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "korvane/data/DataModules.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"

@@ -4,7 +4,7 @@
 // are printed.
 #include "engine/api/ABSQuery.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "korvane/data/ConflictCopies.h"
 #include "korvane/dialogs/MergeVault.h"
 #include "tests/korvane/SitesFixture.h"

@@ -1,4 +1,4 @@
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Files.h"
 #include "tests/korvane/MainFrmFixture.h"
 

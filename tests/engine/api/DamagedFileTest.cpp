@@ -3,7 +3,7 @@
 #include "engine/api/DatabaseCheck.h"
 #include "engine/api/IndexCollation.h"
 #include "engine/btree/IndexNode.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"

@@ -1,7 +1,7 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSSession.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/Files.h"
 

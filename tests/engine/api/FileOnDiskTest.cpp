@@ -1,5 +1,5 @@
 #include "ApiFixture.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/api/IndexOrderMemo.h"
-#include "engine/errors/RecordErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/FileRegions.h"
 #include "platform/os/Collation.h"
 

@@ -4,7 +4,7 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/db/Field.h"
 #include "tests/engine/storage/MemoryFileSystem.h"
 

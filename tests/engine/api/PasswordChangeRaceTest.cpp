@@ -4,7 +4,7 @@
 #include "ApiFixture.h"
 #include "engine/api/ABSQuery.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Collation.h"
 
 #include <filesystem>

@@ -2,8 +2,7 @@
 #include "engine/api/ABSEngineError.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/api/TableAccess.h"
-#include "engine/errors/RecordErrors.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/TableFiles.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/os/Collation.h"
@@ -326,11 +325,11 @@ TEST_F(TableTest, AddIndexRefusesBadRequestsAndChangesNothing) {
     sites->Close();
     database.Close();
     const std::vector<std::tuple<std::string, std::string, db::TIndexOptions, uint32_t>> cases = {
-        {"", "Site", {}, kErrInvalidIndexName},
-        {"X_ndx", "", {}, kErrNoIndexField},
-        {"X_ndx", "Site;Missing", {}, kErrIndexFieldNotFound},
-        {"site_NDX", "UserName", {}, kErrIndexExists},
-        {"User_ndx", "UserName", kUnique, kErrUnique},
+        {"", "Site", {}, nativeError::InvalidIndexName},
+        {"X_ndx", "", {}, nativeError::NoIndexField},
+        {"X_ndx", "Site;Missing", {}, nativeError::IndexFieldNotFound},
+        {"site_NDX", "UserName", {}, nativeError::IndexExists},
+        {"User_ndx", "UserName", kUnique, nativeError::UniqueViolated},
     };
     for (const auto& [name, fields, options, code] : cases) {
         SCOPED_TRACE(name + "/" + fields);

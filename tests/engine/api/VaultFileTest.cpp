@@ -1,6 +1,6 @@
 #include "ApiFixture.h"
 #include "engine/api/DatabaseCheck.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "platform/os/Files.h"
 
 #include <filesystem>

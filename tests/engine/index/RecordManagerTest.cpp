@@ -1,6 +1,6 @@
 #include "TableFixture.h"
 #include "engine/errors/ABSException.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 
 #include <gtest/gtest.h>
 

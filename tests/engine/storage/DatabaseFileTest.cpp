@@ -1,7 +1,7 @@
 #include "engine/storage/DatabaseFile.h"
 
 #include "MemoryFileSystem.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
 #include "platform/os/LittleEndian.h"

@@ -1,6 +1,6 @@
 #include "engine/storage/FreeSpaceMap.h"
 
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 
 #include <gtest/gtest.h>

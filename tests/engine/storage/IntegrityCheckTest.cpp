@@ -2,7 +2,7 @@
 
 #include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/TableFiles.h"
 

@@ -1,6 +1,6 @@
 #include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"

@@ -1,4 +1,4 @@
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"

@@ -1,5 +1,5 @@
 #include "MemoryFileSystem.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/PageCache.h"

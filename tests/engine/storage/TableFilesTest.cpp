@@ -1,7 +1,7 @@
 #include "engine/storage/TableFiles.h"
 
 #include "MemoryFileSystem.h"
-#include "engine/errors/StorageErrors.h"
+#include "engine/errors/NativeErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 
