@@ -29,6 +29,10 @@ constexpr std::size_t kSlabBytes = 256 * 1024;
 // and takes a page image at every miss. A mapping whose blocks are all free goes back once
 // more than this is kept free.
 constexpr std::size_t kKeptBytes = 16 * 1024 * 1024;
+// The blocks released last go out first, while the processor's cache still holds them: a
+// scan reads every page into a block the cache let go a moment before, and a cold block
+// costs its whole size in memory traffic. Beyond these they go back to their mapping.
+constexpr std::size_t kHotBlocks = 64;
 
 struct Slab {
     std::uint8_t* base;
@@ -43,6 +47,8 @@ struct Pool {
     std::map<std::uintptr_t, Slab> slabs;
     // Per block size, the slabs with a free block; new blocks come from the last one.
     std::unordered_map<std::size_t, std::vector<Slab*>> withRoom;
+    // Per block size, the blocks released last, the last one at the back.
+    std::unordered_map<std::size_t, std::vector<void*>> hot;
     std::size_t freeBytes = 0;
 
     Slab& mapSlab(std::size_t blockSize) {
@@ -66,6 +72,11 @@ struct Pool {
     }
 
     void* take(std::size_t blockSize) {
+        if (std::vector<void*>& recent = hot[blockSize]; !recent.empty()) {
+            void* block = recent.back();
+            recent.pop_back();
+            return block;
+        }
         std::vector<Slab*>& open = withRoom[blockSize];
         if (open.empty())
             open.push_back(&mapSlab(blockSize));
@@ -79,6 +90,10 @@ struct Pool {
     }
 
     void give(void* data, std::size_t blockSize) {
+        if (std::vector<void*>& recent = hot[blockSize]; recent.size() < kHotBlocks) {
+            recent.push_back(data);
+            return;
+        }
         const auto at = reinterpret_cast<std::uintptr_t>(data);
         auto found = slabs.upper_bound(at);
         // Only blocks this pool handed out come back.
