@@ -31,7 +31,7 @@ void TEngineTable::AddIndex(const std::string& name, const std::string& fields, 
     Table.AddIndex(name, fields, options);
 }
 
-TEngineDatabase::TEngineDatabase(engine::DiskFileSystem& fs)
+TEngineDatabase::TEngineDatabase(FileSystem& fs)
     : Database(fs), ABSPasswordTbl(kDatabaseName, "Passwords",
                                    {{"Site", 255},
                                     {"UserName", 40},

@@ -36,7 +36,7 @@ public:
 // silent, at most 500 connections, on the file system given.
 class TEngineDatabase : public TCurrentDatabase {
 public:
-    explicit TEngineDatabase(engine::DiskFileSystem& fs = engine::osFileSystem());
+    explicit TEngineDatabase(FileSystem& fs = osFileSystem());
 
     void SetFileName(const std::string& path) override { Database.SetDatabaseFileName(path); }
     void SetPassword(const std::string& password) override { Database.SetPassword(password); }

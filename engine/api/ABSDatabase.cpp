@@ -39,7 +39,7 @@ struct FlagRestorer {
 
 } // namespace
 
-TABSDatabase::TABSDatabase(DiskFileSystem& fs) : fs_(fs) {
+TABSDatabase::TABSDatabase(FileSystem& fs) : fs_(fs) {
     register_();
 }
 

@@ -27,7 +27,7 @@ class TABSDatabase {
 public:
     using PasswordEvent = std::function<void(TABSDatabase& sender, bool& retry)>;
 
-    explicit TABSDatabase(DiskFileSystem& fs = osFileSystem());
+    explicit TABSDatabase(FileSystem& fs = osFileSystem());
     ~TABSDatabase();
     TABSDatabase(const TABSDatabase&) = delete;
     TABSDatabase& operator=(const TABSDatabase&) = delete;
@@ -209,7 +209,7 @@ private:
     void setAsideJournalOf(const std::string& fileName);
     bool heldElsewhere();
 
-    DiskFileSystem& fs_;
+    FileSystem& fs_;
     std::string databaseName_;
     std::string databaseFileName_;
     std::string password_;

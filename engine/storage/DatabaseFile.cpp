@@ -12,12 +12,12 @@ namespace korvane::engine {
 namespace {
 
 std::mutex registryMutex;
-std::map<std::pair<DiskFileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile>> registry;
+std::map<std::pair<FileSystem*, std::string>, std::weak_ptr<TABSDatabaseFile>> registry;
 
 } // namespace
 
 std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabaseRequest& request,
-                                                               DiskFileSystem& fs) {
+                                                               FileSystem& fs) {
     std::lock_guard<std::mutex> lock(registryMutex);
     // Files closed since are forgotten, so the registry holds only open ones.
     std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
@@ -35,7 +35,7 @@ std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabas
 }
 
 void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int32_t maxConnections,
-                                      DiskFileSystem& fs) {
+                                      FileSystem& fs) {
     TABSDiskPageManager manager(fs);
     manager.CreateAndOpenDatabase(request);
     StorageSession session(manager);

@@ -20,15 +20,15 @@ public:
     // The file is closed again.
     static void CreateDatabase(const CreateDatabaseRequest& request,
                                int32_t maxConnections = kDefaultMaxConnections,
-                               DiskFileSystem& fs = osFileSystem());
+                               FileSystem& fs = osFileSystem());
 
     // The process's one open object for that file: the one already open (after checking
     // the password against it) or a newly opened one. It closes when the last holder
     // lets go. An exclusive request while others hold the file: "in use".
     static std::shared_ptr<TABSDatabaseFile> OpenShared(const OpenDatabaseRequest& request,
-                                                        DiskFileSystem& fs = osFileSystem());
+                                                        FileSystem& fs = osFileSystem());
 
-    explicit TABSDatabaseFile(DiskFileSystem& fs = osFileSystem()) : manager_(fs) {}
+    explicit TABSDatabaseFile(FileSystem& fs = osFileSystem()) : manager_(fs) {}
     void Open(const OpenDatabaseRequest& request);
     void Close();
 

@@ -20,7 +20,7 @@ constexpr uint32_t kSignatureScanWindow = 10000;
 
 } // namespace
 
-TABSDiskPageManager::TABSDiskPageManager(DiskFileSystem& fs) : fs_(fs) {}
+TABSDiskPageManager::TABSDiskPageManager(FileSystem& fs) : fs_(fs) {}
 
 std::optional<FileStamp> TABSDiskPageManager::fileStamp() {
     checkOpen();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/storage/DiskFile.h"
 #include "engine/storage/FileRegions.h"
 #include "engine/storage/FreeSpaceMap.h"
 #include "engine/storage/Page.h"
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageCodec.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Secret.h"
 
 #include <map>
@@ -86,7 +86,7 @@ struct SessionChanges {
 // anyway gets the same refusal there, until it is opened again.
 class TABSDiskPageManager {
 public:
-    explicit TABSDiskPageManager(DiskFileSystem& fs = osFileSystem());
+    explicit TABSDiskPageManager(FileSystem& fs = osFileSystem());
     ~TABSDiskPageManager();
     TABSDiskPageManager(const TABSDiskPageManager&) = delete;
     TABSDiskPageManager& operator=(const TABSDiskPageManager&) = delete;
@@ -218,8 +218,8 @@ private:
     void refuseIfChangedOnDisk();
     int32_t randomPageState();
 
-    DiskFileSystem& fs_;
-    std::unique_ptr<DiskFile> file_;
+    FileSystem& fs_;
+    std::unique_ptr<FileHandle> file_;
     std::string fileName_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;

@@ -59,7 +59,7 @@ size_t addedBodySize(uint32_t pageSize) {
 
 } // namespace
 
-uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPath) const {
+uint64_t RollbackJournal::save(FileSystem& fs, const std::string& journalPath) const {
     const bool made = !fs.exists(journalPath);
     auto file = made ? fs.create(journalPath, FileShare::Exclusive)
                      : fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
@@ -119,8 +119,8 @@ uint64_t RollbackJournal::save(DiskFileSystem& fs, const std::string& journalPat
     return length;
 }
 
-void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalPath,
-                                 uint64_t length, bool durably) {
+void RollbackJournal::invalidate(FileSystem& fs, const std::string& journalPath, uint64_t length,
+                                 bool durably) {
     // The page images it held (sites deleted by the commit, pages enciphered under a
     // password since changed) must not outlive it: every byte the commit wrote is zeroed.
     // Zeroed in place, the file keeps its size, so no sync has to record a new one; a
@@ -136,8 +136,8 @@ void RollbackJournal::invalidate(DiskFileSystem& fs, const std::string& journalP
         file->sync();
 }
 
-std::optional<RollbackJournal> RollbackJournal::load(DiskFileSystem& fs,
-                                                     const std::string& journalPath, bool* blank) {
+std::optional<RollbackJournal> RollbackJournal::load(FileSystem& fs, const std::string& journalPath,
+                                                     bool* blank) {
     auto file = fs.open(journalPath, FileAccess::Read, FileShare::Shared);
     uint8_t head[kHeaderSize] = {};
     const size_t got = file->readAt(head, kHeaderSize, 0);
@@ -229,7 +229,7 @@ std::vector<uint32_t> RollbackJournal::sectorChecksums(const uint8_t* image, uin
     return sums;
 }
 
-bool RollbackJournal::belongsTo(DiskFile& database) const {
+bool RollbackJournal::belongsTo(FileHandle& database) const {
     const size_t headerSize = markedHeader.size();
     const size_t idAt = preamble.size() - committedObjectId.size();
     if (preamble.size() < headerSize + committedObjectId.size())
@@ -265,7 +265,7 @@ bool RollbackJournal::belongsTo(DiskFile& database) const {
     return true;
 }
 
-bool RollbackJournal::endedIn(DiskFile& database) const {
+bool RollbackJournal::endedIn(FileHandle& database) const {
     if (!committedFileSize || database.size() != *committedFileSize ||
         preamble.size() < committedHeader.size() + committedObjectId.size())
         return false;
@@ -295,7 +295,7 @@ bool RollbackJournal::endedIn(DiskFile& database) const {
                        [&](const AddedPage& page) { return written(page.pageNo, page.sectors); });
 }
 
-void RollbackJournal::rollBack(DiskFile& database) const {
+void RollbackJournal::rollBack(FileHandle& database) const {
     uint64_t firstPage = base + preamble.size();
     for (const PageImage& page : pages)
         database.writeAt(page.image.data(), pageSize,
@@ -306,7 +306,7 @@ void RollbackJournal::rollBack(DiskFile& database) const {
 }
 
 std::vector<RollbackJournal::PageImage>
-RollbackJournal::originalImages(DiskFile& database, uint64_t firstPageOffset, uint32_t pageSize,
+RollbackJournal::originalImages(FileHandle& database, uint64_t firstPageOffset, uint32_t pageSize,
                                 const std::vector<int32_t>& pageNos) {
     uint64_t fileSize = database.size();
     std::vector<PageImage> images;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/storage/DiskFile.h"
 #include "engine/storage/FileRegions.h"
+#include "platform/os/FileSystem.h"
 
 #include <array>
 #include <cstdint>
@@ -89,31 +89,31 @@ struct RollbackJournal {
     }
     // Writes everything over the start of the journal file at that path and syncs it; the
     // file is made (and its name synced) only when missing. Returns the bytes written.
-    uint64_t save(DiskFileSystem& fs, const std::string& journalPath) const;
+    uint64_t save(FileSystem& fs, const std::string& journalPath) const;
     // The journal at that path if it is complete; blank, when given, tells whether the file
     // starts with no magic at all, as a commit that ended leaves it (one with a magic that
     // does not load was cut off before its sync).
-    static std::optional<RollbackJournal> load(DiskFileSystem& fs, const std::string& journalPath,
+    static std::optional<RollbackJournal> load(FileSystem& fs, const std::string& journalPath,
                                                bool* blank = nullptr);
     // Ends the commit of the journal at that path: the length bytes its save wrote zeroed
     // (or the file cut to nothing), so that it never loads again and keeps no page image;
     // synced when asked to.
-    static void invalidate(DiskFileSystem& fs, const std::string& journalPath, uint64_t length,
+    static void invalidate(FileSystem& fs, const std::string& journalPath, uint64_t length,
                            bool durably);
     // Whether the database is the one this journal was written for, in a state its commit
     // can have left: every byte of the preamble as it was or as the commit rewrites it (the
     // crypto header and locked bytes unchanged), every sector of a journaled page as it was
     // or as the commit writes it. A write cut anywhere still fits; another file does not.
-    bool belongsTo(DiskFile& database) const;
+    bool belongsTo(FileHandle& database) const;
     // Whether the database holds exactly what the commit writes: the preamble it ends with,
     // every page as written, the size it leaves. Never when the committed size is unknown.
-    bool endedIn(DiskFile& database) const;
+    bool endedIn(FileHandle& database) const;
     // The checksums of the sectors of a page image.
     static std::vector<uint32_t> sectorChecksums(const uint8_t* image, uint32_t pageSize);
     // Puts the original pages, size and preamble back and syncs the database.
-    void rollBack(DiskFile& database) const;
+    void rollBack(FileHandle& database) const;
     // Reads the current images of the given pages (those that lie inside the file).
-    static std::vector<PageImage> originalImages(DiskFile& database, uint64_t firstPageOffset,
+    static std::vector<PageImage> originalImages(FileHandle& database, uint64_t firstPageOffset,
                                                  uint32_t pageSize,
                                                  const std::vector<int32_t>& pageNos);
 };

@@ -181,9 +181,9 @@ void writeJournalBackTo(const std::string& path, const std::string& bytes) {
         auto sectors = engine::RollbackJournal::sectorChecksums(image.data(), pageSize);
         journal.pages.push_back({static_cast<int32_t>(pageNo), std::move(image), sectors});
     }
-    journal.save(engine::osFileSystem(), engine::RollbackJournal::pathFor(path));
-    ASSERT_TRUE(engine::RollbackJournal::load(engine::osFileSystem(),
-                                              engine::RollbackJournal::pathFor(path)));
+    journal.save(osFileSystem(), engine::RollbackJournal::pathFor(path));
+    ASSERT_TRUE(
+        engine::RollbackJournal::load(osFileSystem(), engine::RollbackJournal::pathFor(path)));
 }
 
 TEST_F(BackupRestoreTest, AJournalBesideTheOldVaultIsNeverAppliedToTheRestoredOne) {

@@ -150,7 +150,7 @@ protected:
         Rows sites, categories;
     };
     NewFile readNew(const std::string& path, const std::string& password = "Master pw",
-                    engine::DiskFileSystem& fs = engine::osFileSystem()) {
+                    FileSystem& fs = osFileSystem()) {
         engine::TABSDatabase db(fs);
         db.SetDatabaseName("Check");
         db.SetDatabaseFileName(path);

@@ -35,15 +35,15 @@ char hear(int fd) {
 // The machine's file system, except that the rename putting the copy in place first tells
 // the committer ('N') and waits for it to have tried its commit ('A'): the moment where a
 // change that let go of the file too early lost the commits made in between.
-class RenameTellingFileSystem : public DiskFileSystem {
+class RenameTellingFileSystem : public FileSystem {
 public:
     RenameTellingFileSystem(std::string database, int out, int in)
         : database_(std::move(database)), out_(out), in_(in) {}
-    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
+    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
         return osFileSystem().create(path, share);
     }
-    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
-                                   FileShare share) override {
+    std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
+                                     FileShare share) override {
         return osFileSystem().open(path, access, share);
     }
     bool exists(const std::string& path) override { return osFileSystem().exists(path); }

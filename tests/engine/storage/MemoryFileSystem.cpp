@@ -9,7 +9,7 @@
 namespace korvane::engine::test {
 namespace {
 
-class MemoryFile : public DiskFile {
+class MemoryFile : public FileHandle {
 public:
     MemoryFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node, bool writable)
         : fs_(fs), node_(std::move(node)), writable_(writable) {}
@@ -116,7 +116,7 @@ void MemoryFileSystem::setReadOnly(const std::string& path, bool readOnly) {
     files_.at(path)->readOnly = readOnly;
 }
 
-std::unique_ptr<DiskFile> MemoryFileSystem::create(const std::string& path, FileShare) {
+std::unique_ptr<FileHandle> MemoryFileSystem::create(const std::string& path, FileShare) {
     ++nameChanges_;
     if (!beginMutation())
         throw SimulatedCrash{};
@@ -124,8 +124,8 @@ std::unique_ptr<DiskFile> MemoryFileSystem::create(const std::string& path, File
     return std::make_unique<MemoryFile>(*this, files_[path], true);
 }
 
-std::unique_ptr<DiskFile> MemoryFileSystem::open(const std::string& path, FileAccess access,
-                                                 FileShare) {
+std::unique_ptr<FileHandle> MemoryFileSystem::open(const std::string& path, FileAccess access,
+                                                   FileShare) {
     auto it = files_.find(path);
     if (it == files_.end())
         throw EOSError("No such file '" + path + "'", ENOENT);

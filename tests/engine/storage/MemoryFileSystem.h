@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/storage/DiskFile.h"
+#include "platform/os/FileSystem.h"
 
 #include <functional>
 #include <map>
@@ -20,7 +20,7 @@ struct SimulatedCrash {};
 // half of that call's bytes (a torn write). After a crash every further change is ignored
 // until reboot(), which brings back the synced state of each file or keeps what was written
 // to it, as the test asks; a file created since its folder was last synced is gone.
-class MemoryFileSystem : public DiskFileSystem {
+class MemoryFileSystem : public FileSystem {
 public:
     enum class Fault { Fail, Crash, TornCrash };
 
@@ -36,9 +36,9 @@ public:
     std::vector<uint8_t>& contents(const std::string& path);
     void setReadOnly(const std::string& path, bool readOnly);
 
-    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override;
-    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
-                                   FileShare share) override;
+    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override;
+    std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
+                                     FileShare share) override;
     bool exists(const std::string& path) override { return files_.count(path) > 0; }
     bool isReadOnly(const std::string& path) override;
     void remove(const std::string& path) override;

@@ -40,15 +40,15 @@ int nativeErrorOf(const std::function<void()>& action) {
 }
 
 // The real file system, except that the process dies at the n-th write to the database.
-class DyingFileSystem : public DiskFileSystem {
+class DyingFileSystem : public FileSystem {
 public:
     DyingFileSystem(std::string database, int dieAtWrite)
         : database_(std::move(database)), dieAt_(dieAtWrite) {}
-    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
+    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
         return osFileSystem().create(path, share);
     }
-    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
-                                   FileShare share) override {
+    std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
+                                     FileShare share) override {
         auto file = osFileSystem().open(path, access, share);
         if (path != database_)
             return file;
@@ -63,8 +63,8 @@ public:
     void syncFolderOf(const std::string& path) override { osFileSystem().syncFolderOf(path); }
 
 private:
-    struct Dying : DiskFile {
-        Dying(std::unique_ptr<DiskFile> inner, DyingFileSystem& fs)
+    struct Dying : FileHandle {
+        Dying(std::unique_ptr<FileHandle> inner, DyingFileSystem& fs)
             : inner(std::move(inner)), fs(fs) {}
         size_t readAt(void* b, size_t n, uint64_t o) override { return inner->readAt(b, n, o); }
         void writeAt(const void* b, size_t n, uint64_t o) override {
@@ -79,7 +79,7 @@ private:
         bool lockByte(uint64_t p, const RetryPolicy& r) override { return inner->lockByte(p, r); }
         void unlockByte(uint64_t p) override { inner->unlockByte(p); }
         bool isByteLockedByOther(uint64_t p) override { return inner->isByteLockedByOther(p); }
-        std::unique_ptr<DiskFile> inner;
+        std::unique_ptr<FileHandle> inner;
         DyingFileSystem& fs;
     };
     std::string database_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/os/File.h"
+#include "File.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace korvane::engine {
+namespace korvane {
 
-// Everything the page manager does to files goes through these two interfaces, so that
-// tests can put a file system underneath that fails or "crashes" at a chosen call.
-// Failures throw korvane::EOSError (or an Exception derived from korvane::Exception).
-class DiskFile {
+// Everything the programs and the engine do to files goes through these two interfaces,
+// so that tests can put a file system underneath that fails or "crashes" at a chosen call.
+// Failures throw EOSError (or an Exception derived from Exception).
+class FileHandle {
 public:
-    virtual ~DiskFile() = default;
+    virtual ~FileHandle() = default;
     // Reads up to count bytes; fewer only at the end of the file.
     virtual size_t readAt(void* buffer, size_t count, uint64_t offset) = 0;
     virtual void writeAt(const void* buffer, size_t count, uint64_t offset) = 0;
@@ -66,14 +66,14 @@ public:
     }
 };
 
-class DiskFileSystem {
+class FileSystem {
 public:
-    virtual ~DiskFileSystem() = default;
+    virtual ~FileSystem() = default;
     // Creates the file, replacing one of the same name, open for reading and writing. Its
     // name survives a crash only once syncFolderOf(path) has returned.
-    virtual std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) = 0;
-    virtual std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
-                                           FileShare share) = 0;
+    virtual std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) = 0;
+    virtual std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
+                                             FileShare share) = 0;
     virtual bool exists(const std::string& path) = 0;
     // The read-only attribute of the file.
     virtual bool isReadOnly(const std::string& path) = 0;
@@ -99,6 +99,6 @@ public:
 };
 
 // The real file system of the machine.
-DiskFileSystem& osFileSystem();
+FileSystem& osFileSystem();
 
-} // namespace korvane::engine
+} // namespace korvane

@@ -1,20 +1,20 @@
-#include "engine/storage/DiskFile.h"
-#include "platform/os/Exception.h"
-#include "platform/os/Files.h"
+#include "Exception.h"
+#include "FileSystem.h"
+#include "Files.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
-namespace korvane::engine {
+namespace korvane {
 namespace {
 
 // A file opened only for reading takes shared locks (File::tryLockByte): holding the
 // header lock, such a reader still keeps writers out while it reads.
-class OsDiskFile : public DiskFile {
+class OsFileHandle : public FileHandle {
 public:
-    explicit OsDiskFile(File file) : file_(std::move(file)) {}
+    explicit OsFileHandle(File file) : file_(std::move(file)) {}
     size_t readAt(void* buffer, size_t count, uint64_t offset) override {
         return file_.readAt(buffer, count, offset);
     }
@@ -41,7 +41,7 @@ public:
     std::optional<FileStamp> stamp() override { return file_.stamp(); }
     bool tryLockBytes(uint64_t position, uint64_t count) override {
         if (file_.access() == FileAccess::Read)
-            return DiskFile::tryLockBytes(position, count);
+            return FileHandle::tryLockBytes(position, count);
         return file_.tryLockBytes(position, count);
     }
 
@@ -49,14 +49,14 @@ private:
     File file_;
 };
 
-class OsFileSystem : public DiskFileSystem {
+class OsFileSystem : public FileSystem {
 public:
-    std::unique_ptr<DiskFile> create(const std::string& path, FileShare share) override {
-        return std::make_unique<OsDiskFile>(File::create(path, share));
+    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
+        return std::make_unique<OsFileHandle>(File::create(path, share));
     }
-    std::unique_ptr<DiskFile> open(const std::string& path, FileAccess access,
-                                   FileShare share) override {
-        return std::make_unique<OsDiskFile>(File::open(path, access, share));
+    std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
+                                     FileShare share) override {
+        return std::make_unique<OsFileHandle>(File::open(path, access, share));
     }
     bool exists(const std::string& path) override { return fileExists(path); }
     bool isReadOnly(const std::string& path) override { return korvane::isReadOnly(path); }
@@ -77,32 +77,32 @@ public:
 
 } // namespace
 
-uint64_t DiskFileSystem::fileSize(const std::string& path) {
+uint64_t FileSystem::fileSize(const std::string& path) {
     return korvane::fileSize(path);
 }
 
-uint64_t DiskFileSystem::freeSpaceBeside(const std::string& path) {
+uint64_t FileSystem::freeSpaceBeside(const std::string& path) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return freeSpace(folder.empty() ? std::string(".") : folder.string());
 }
 
-std::string DiskFileSystem::sharingKey(const std::string& path) {
+std::string FileSystem::sharingKey(const std::string& path) {
     if (std::optional<FileStamp> stamp = fileStampOf(path))
         return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode);
     return std::filesystem::path(path).lexically_normal().string();
 }
 
-std::optional<FileStamp> DiskFileSystem::stampOf(const std::string& path) {
+std::optional<FileStamp> FileSystem::stampOf(const std::string& path) {
     return fileStampOf(path);
 }
 
-void DiskFileSystem::copyMode(const std::string& from, const std::string& to) {
+void FileSystem::copyMode(const std::string& from, const std::string& to) {
     copyFileMode(from, to);
 }
 
-DiskFileSystem& osFileSystem() {
+FileSystem& osFileSystem() {
     static OsFileSystem instance;
     return instance;
 }
 
-} // namespace korvane::engine
+} // namespace korvane
