@@ -61,7 +61,7 @@ void Import_10k_sites(benchmark::State& state) {
         makeKorvaneVault(modules, folder().freshFile("Data.abs"), kPassword, {});
         std::optional<TImportResult> result;
         const double imported = secondsOf([&] {
-            const std::string bytes = osFileReplaceOps().readAll(file);
+            const std::string bytes = readWholeFile(file);
             const TImportLayout layout = recogniseLayout(bytes);
             const TImportPlan plan =
                 planText(bytes, layout, guessEncoding(bytes), readVaultState(modules));

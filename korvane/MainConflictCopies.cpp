@@ -3,8 +3,8 @@
 #include "korvane/Main.h"
 #include "korvane/data/ConflictCopies.h"
 #include "korvane/data/DataModules.h"
-#include "platform/os/BackupFolderOps.h"
 #include "platform/os/Exception.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Files.h"
 #include "platform/ui/UiServices.h"
 
@@ -52,7 +52,7 @@ void TMainFrm::OfferConflictCopies() {
                                     ", so that it is not offered again?"))
             continue;
         try {
-            osBackupFolderOps().makeFolder(session_.automaticBackups().folder());
+            osFileSystem().makeFolder(session_.automaticBackups().folder());
         } catch (const std::exception&) {
             // The move says it below.
         }

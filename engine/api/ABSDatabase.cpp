@@ -621,7 +621,7 @@ void TABSDatabase::CopyDatabase(const std::string& copyName) {
         fs_.copyMode(databaseFileName_, copyName);
         // A journal of a file the copy replaces would be foreign to it.
         fs_.remove(RollbackJournal::pathFor(copyName));
-        fs_.syncFolderOf(copyName);
+        fs_.syncFolder(folderOf(copyName));
     } catch (const EOSError&) {
         raise(nativeError::CannotOpenFile, "Cannot copy database file %s to %s",
               databaseFileName_.c_str(), copyName.c_str());
@@ -631,7 +631,7 @@ void TABSDatabase::CopyDatabase(const std::string& copyName) {
 void TABSDatabase::BackupTo(const std::string& backupName) {
     requireClosed();
     setAsideJournalOf(backupName);
-    replaceFileWithCopy(databaseFileName_, backupName);
+    replaceFileWithCopy(databaseFileName_, backupName, fs_);
 }
 
 bool TABSDatabase::RestoreFrom(const std::string& backupName) {
@@ -639,7 +639,7 @@ bool TABSDatabase::RestoreFrom(const std::string& backupName) {
     if (heldElsewhere())
         return false;
     setAsideJournalOf(databaseFileName_);
-    replaceFileWithCopy(backupName, databaseFileName_, 0600, osFileReplaceOps());
+    replaceFileWithCopy(backupName, databaseFileName_, 0600, fs_);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
 #include "platform/os/Exception.h"
+#include "platform/os/Files.h"
 
 #include <algorithm>
 #include <cassert>
@@ -119,7 +120,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
                      TABSLockedBytes::kSize);
     file_->writeAt(preamble.data(), preamble.size(), 0);
     file_->sync();
-    fs_.syncFolderOf(request.fileName);
+    fs_.syncFolder(folderOf(request.fileName));
     knownStamp_ = file_->stamp();
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, 0, -1,

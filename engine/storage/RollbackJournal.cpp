@@ -2,6 +2,7 @@
 
 #include "engine/crypto/Checksum.h"
 #include "engine/errors/NativeErrors.h"
+#include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ uint64_t RollbackJournal::save(FileSystem& fs, const std::string& journalPath) c
     file->sync();
     // The journal protects the database only if its name survives a crash too.
     if (made)
-        fs.syncFolderOf(journalPath);
+        fs.syncFolder(folderOf(journalPath));
     uint64_t length = 0;
     for (std::span<const uint8_t> part : parts)
         length += part.size();

@@ -249,7 +249,7 @@ void TImportDlg::OpenFile(const QString& fileName) {
     FileNameEd->setToolTip(fileName);
     ImportGauge->setValue(0);
     try {
-        bytes_ = osFileReplaceOps().readAll(fileName.toStdString());
+        bytes_ = readWholeFile(fileName.toStdString());
         layout_ = recogniseLayout(bytes_);
     } catch (const Exception& error) {
         wipeSecret(bytes_);

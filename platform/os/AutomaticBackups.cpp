@@ -1,5 +1,6 @@
 #include "AutomaticBackups.h"
 
+#include "FileReplace.h"
 #include "Files.h"
 
 #include <algorithm>
@@ -65,14 +66,14 @@ std::string fileNameOf(const std::string& path) {
 } // namespace
 
 AutomaticBackups::AutomaticBackups(std::string vault, std::string settings, IntegrityCheck check,
-                                   Clock clock, BackupFolderOps& ops)
+                                   Clock clock, FileSystem& fs)
     : vault_(std::move(vault)), settings_(std::move(settings)),
       folder_(includeTrailingSeparator(folderOf(vault_)) + kFolderName + "/"),
-      check_(std::move(check)), clock_(std::move(clock)), ops_(ops) {}
+      check_(std::move(check)), clock_(std::move(clock)), fs_(fs) {}
 
 std::vector<std::string> AutomaticBackups::copies() {
     std::vector<std::string> names;
-    for (std::string& name : ops_.listFolder(withoutSeparator(folder_)))
+    for (std::string& name : fs_.listFolder(withoutSeparator(folder_)))
         if (isStamped(name) && !isScrap(name))
             names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
@@ -123,8 +124,8 @@ std::string AutomaticBackups::finish(const std::string& name, const std::string&
 
 std::string AutomaticBackups::copyUnchecked(const std::string& occasion) {
     const std::string parent = folderOf(vault_);
-    ops_.makeFolder(withoutSeparator(folder_));
-    ops_.syncFolder(parent);
+    fs_.makeFolder(withoutSeparator(folder_));
+    fs_.syncFolder(parent);
     removeScraps();
 
     const std::vector<std::string> existing = copies();
@@ -134,11 +135,11 @@ std::string AutomaticBackups::copyUnchecked(const std::string& occasion) {
         name = base + " " + std::to_string(n);
 
     const std::string scrap = folder_ + name + kScrapSuffix;
-    ops_.makeFolder(scrap);
+    fs_.makeFolder(scrap);
     try {
-        replaceFileWithCopy(vault_, scrap + "/" + fileNameOf(vault_), 0600, ops_);
-        if (!settings_.empty() && ops_.fileExists(settings_))
-            replaceFileWithCopy(settings_, scrap + "/" + fileNameOf(settings_), 0600, ops_);
+        replaceFileWithCopy(vault_, scrap + "/" + fileNameOf(vault_), 0600, fs_);
+        if (!settings_.empty() && fs_.exists(settings_))
+            replaceFileWithCopy(settings_, scrap + "/" + fileNameOf(settings_), 0600, fs_);
     } catch (...) {
         discardScrap(name);
         throw;
@@ -151,7 +152,7 @@ std::string AutomaticBackups::finishChecked(const std::string& name, const std::
     const std::string copiedVault = scrap + "/" + fileNameOf(vault_);
     std::vector<std::string> problems;
     try {
-        if (!ops_.fileExists(copiedVault))
+        if (!fs_.exists(copiedVault))
             throw EBackupFailed("the copy \"" + copiedVault + "\" is gone");
         problems = check_(copiedVault);
     } catch (const std::exception& error) {
@@ -162,8 +163,7 @@ std::string AutomaticBackups::finishChecked(const std::string& name, const std::
         throw EBackupFailed("The automatic backup of \"" + vault_ +
                             "\" failed its integrity check and was removed: " + problems.front());
     }
-    ops_.rename(scrap, folder_ + name);
-    ops_.syncFolder(withoutSeparator(folder_));
+    fs_.rename(scrap, folder_ + name);
     removeBeyondKept(spare);
     return folder_ + name + "/";
 }
@@ -179,13 +179,13 @@ void AutomaticBackups::discardScrap(const std::string& name) {
 // Removes a folder of this class with what it holds (files only: it makes no others).
 void AutomaticBackups::removeCopyFolder(const std::string& name) {
     const std::string path = folder_ + name;
-    for (const std::string& entry : ops_.listFolder(path))
-        ops_.remove(path + "/" + entry);
-    ops_.removeFolder(path);
+    for (const std::string& entry : fs_.listFolder(path))
+        fs_.remove(path + "/" + entry);
+    fs_.removeFolder(path);
 }
 
 void AutomaticBackups::removeScraps() {
-    for (const std::string& name : ops_.listFolder(withoutSeparator(folder_)))
+    for (const std::string& name : fs_.listFolder(withoutSeparator(folder_)))
         if (isStamped(name) && isScrap(name))
             removeCopyFolder(name);
 }
@@ -199,8 +199,7 @@ void AutomaticBackups::removeBeyondKept(const std::string& spare) {
     names.resize(names.size() - kKept);
     std::erase_if(names, [&](const std::string& name) { return samePlace(folder_ + name, spare); });
     for (const std::string& name : names)
-        ops_.rename(folder_ + name, folder_ + name + kScrapSuffix);
-    ops_.syncFolder(withoutSeparator(folder_));
+        fs_.rename(folder_ + name, folder_ + name + kScrapSuffix);
     for (const std::string& name : names)
         removeCopyFolder(name + kScrapSuffix);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackupFolderOps.h"
 #include "Exception.h"
+#include "FileSystem.h"
 
 #include <chrono>
 #include <cstddef>
@@ -40,8 +40,7 @@ public:
 
     // vault: the vault file; settings: the settings file beside it, copied when it is there.
     AutomaticBackups(std::string vault, std::string settings, IntegrityCheck check,
-                     Clock clock = std::chrono::system_clock::now,
-                     BackupFolderOps& ops = osBackupFolderOps());
+                     Clock clock = std::chrono::system_clock::now, FileSystem& fs = osFileSystem());
 
     // The folder that holds the copies, with its trailing separator.
     const std::string& folder() const { return folder_; }
@@ -79,7 +78,7 @@ private:
     std::string vault_, settings_, folder_;
     IntegrityCheck check_;
     Clock clock_;
-    BackupFolderOps& ops_;
+    FileSystem& fs_;
 };
 
 } // namespace korvane

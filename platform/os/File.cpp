@@ -33,6 +33,8 @@ int openOrFail(const std::string& path, int flags) {
 // Stands in for the Windows share mode: a second exclusive open, or any open beside an
 // exclusive one, is refused as a sharing violation.
 void applyShareMode(int fd, FileShare share, const std::string& path) {
+    if (share == FileShare::Unlocked)
+        return;
     int op = (share == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     if (::flock(fd, op) != 0) {
         int err = errno;
@@ -72,12 +74,12 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::create(const std::string& path, FileShare share) {
+File File::create(const std::string& path, FileShare share, unsigned mode) {
     // Share mode is checked before truncating so an open file is not emptied under its user.
     int fd = openOrFail(path, O_RDWR | O_CREAT);
     applyShareMode(fd, share, path);
     // A file replaced keeps its old mode through open(); the new contents are private too.
-    if (::fchmod(fd, kPrivateMode) != 0 || ::ftruncate(fd, 0) != 0) {
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::ftruncate(fd, 0) != 0) {
         int err = errno;
         ::close(fd);
         fail("Cannot create file", path, err);

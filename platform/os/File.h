@@ -13,8 +13,9 @@ namespace korvane {
 enum class FileAccess { Read, ReadWrite };
 
 // Share modes as other processes see them: Exclusive keeps every other open out, Shared
-// lets other shared opens in. Held as a whole-file flock on Linux.
-enum class FileShare { Shared, Exclusive };
+// lets other shared opens in. Held as a whole-file flock on Linux. Unlocked takes none and
+// is kept out by nothing: for a copy read, or written beside a file, whoever holds it.
+enum class FileShare { Shared, Exclusive, Unlocked };
 
 // What tells one state of a file's content from another without reading it: which file it
 // is and when and how it was last written.
@@ -49,8 +50,9 @@ public:
     File& operator=(const File&) = delete;
 
     // Creates the file, replacing one of the same name, open for reading and writing. The
-    // file is readable and writable by its owner only (0600), whatever the umask.
-    static File create(const std::string& path, FileShare share);
+    // file gets mode (readable and writable by its owner only unless told), whatever the
+    // umask.
+    static File create(const std::string& path, FileShare share, unsigned mode = 0600);
     static File open(const std::string& path, FileAccess access, FileShare share);
 
     bool isOpen() const { return fd_ >= 0; }

@@ -69,20 +69,31 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Creates the file, replacing one of the same name, open for reading and writing. Its
-    // name survives a crash only once syncFolderOf(path) has returned.
-    virtual std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) = 0;
+    // Creates the file, replacing one of the same name, open for reading and writing, with
+    // mode (owner-only unless told) whatever the umask. Its name survives a crash only once
+    // its folder is synced.
+    virtual std::unique_ptr<FileHandle> create(const std::string& path, FileShare share,
+                                               unsigned mode = 0600) = 0;
     virtual std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                              FileShare share) = 0;
     virtual bool exists(const std::string& path) = 0;
     // The read-only attribute of the file.
     virtual bool isReadOnly(const std::string& path) = 0;
-    // Removes the file durably: once this returns, a crash does not bring it back.
+    // Removes the file, if it is there, durably: once this returns, a crash does not bring
+    // it back.
     virtual void remove(const std::string& path) = 0;
-    // Renames the file durably, replacing one of the new name.
+    // Renames the file or folder durably, replacing a file of the new name.
     virtual void rename(const std::string& from, const std::string& to) = 0;
-    // Makes the names in the folder holding path durable (files created there).
-    virtual void syncFolderOf(const std::string& path) = 0;
+    // Makes the names in folder durable (files and folders created there).
+    virtual void syncFolder(const std::string& folder) = 0;
+    // The names of the entries of folder (files and folders, without "." and ".."), in no
+    // particular order; none when there is no such folder.
+    virtual std::vector<std::string> listFolder(const std::string& folder) = 0;
+    // Makes the folder, owner-only (0700) whatever the umask; one that is there is kept.
+    // Its name survives a crash only once the folder holding it is synced.
+    virtual void makeFolder(const std::string& path) = 0;
+    // Removes an empty folder durably.
+    virtual void removeFolder(const std::string& path) = 0;
     // Which file of the machine path names now; none when it names none, or on a file
     // system that is not the machine's.
     virtual std::optional<FileStamp> stampOf(const std::string& path);

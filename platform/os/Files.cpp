@@ -112,8 +112,8 @@ void moveFileNoReplace(const std::string& source, const std::string& target) {
                  ::unlink(source.c_str()) != 0)
             throwMoveError(source, target, err == EINVAL ? errno : err);
     }
-    syncFolderOf(target);
-    syncFolderOf(source);
+    syncFolder(folderOf(target));
+    syncFolder(folderOf(source));
 }
 
 bool removeDirectoryLink(const std::string& path) {
@@ -140,10 +140,12 @@ void setReadOnly(const std::string& path, bool readOnly) {
                        errno);
 }
 
-void syncFolderOf(const std::string& path) {
-    std::string folder = fs::path(path).parent_path().string();
-    if (folder.empty())
-        folder = ".";
+std::string folderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+void syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw EOSError("Cannot open folder '" + folder + "': " + systemErrorMessage(errno), errno);

@@ -31,9 +31,11 @@ void moveFileNoReplace(const std::string& source, const std::string& target);
 // Removes a symbolic link to a directory (not what it points to).
 bool removeDirectoryLink(const std::string& path);
 
-// Makes the names in the folder holding path durable: a file created, renamed or removed
-// there stays so after a crash only once its folder is synced.
-void syncFolderOf(const std::string& path);
+// The folder part of path, without its trailing separator ("." for a bare name).
+std::string folderOf(const std::string& path);
+// Makes the names in folder durable: a file created, renamed or removed there stays so
+// after a crash only once its folder is synced.
+void syncFolder(const std::string& folder);
 
 // Read-only attribute. Linux has none: a file counts as read-only when nobody may write
 // it (no write permission bit); setting it clears all write bits, clearing it gives the

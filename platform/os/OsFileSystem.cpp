@@ -3,12 +3,18 @@
 #include "Files.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane {
 namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
+    throw EOSError(what + " '" + path + "': " + systemErrorMessage(err), err);
+}
 
 // A file opened only for reading takes shared locks (File::tryLockByte): holding the
 // header lock, such a reader still keeps writers out while it reads.
@@ -51,8 +57,9 @@ private:
 
 class OsFileSystem : public FileSystem {
 public:
-    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
-        return std::make_unique<OsFileHandle>(File::create(path, share));
+    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share,
+                                       unsigned mode) override {
+        return std::make_unique<OsFileHandle>(File::create(path, share, mode));
     }
     std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                      FileShare share) override {
@@ -62,17 +69,48 @@ public:
     bool isReadOnly(const std::string& path) override { return korvane::isReadOnly(path); }
     void remove(const std::string& path) override {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            throw EOSError("Cannot delete file '" + path + "': " + systemErrorMessage(errno),
-                           errno);
-        syncFolderOf(path);
+            fail("Cannot delete file", path);
+        syncFolder(folderOf(path));
     }
     void rename(const std::string& from, const std::string& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0)
-            throw EOSError("Cannot rename file '" + from + "': " + systemErrorMessage(errno),
-                           errno);
-        syncFolderOf(to);
+            fail("Cannot rename file", from);
+        syncFolder(folderOf(to));
     }
-    void syncFolderOf(const std::string& path) override { korvane::syncFolderOf(path); }
+    void syncFolder(const std::string& folder) override { korvane::syncFolder(folder); }
+    std::vector<std::string> listFolder(const std::string& folder) override {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+        if (!dir) {
+            if (errno == ENOENT)
+                return {};
+            fail("Cannot list folder", folder);
+        }
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        if (errno != 0)
+            fail("Cannot list folder", folder);
+        return names;
+    }
+    void makeFolder(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            if (errno == EEXIST && directoryExists(path))
+                return;
+            fail("Cannot create the folder", path);
+        }
+        // mkdir's mode passes through the umask; the folder holds secrets, so say it exactly.
+        if (::chmod(path.c_str(), 0700) != 0)
+            fail("Cannot protect the folder", path);
+    }
+    void removeFolder(const std::string& path) override {
+        if (::rmdir(path.c_str()) != 0)
+            fail("Cannot remove the folder", path);
+        syncFolder(folderOf(path));
+    }
 };
 
 } // namespace

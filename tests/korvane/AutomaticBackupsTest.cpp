@@ -3,7 +3,7 @@
 #include "platform/os/AutomaticBackups.h"
 
 #include "korvane/data/DataModules.h"
-#include "tests/support/CrashingDisk.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -176,15 +176,15 @@ TEST_F(AutomaticBackupsTest, ACrashAtAnyCallKeepsTheEarlierCopiesWhole) {
     const std::string vaultBytes = bytesOf(real);
     const std::string vault = "data/Data.abs", settings = "data/kv.ini";
     // The real integrity check, on the bytes the disk in memory holds.
-    auto checkOn = [&](test::CrashingDisk& disk) {
+    auto checkOn = [&](test::MemoryFileSystem& disk) {
         return [&, disk = &disk](const std::string& path) {
             const std::string copy = folder.file("checked.abs");
-            std::ofstream(copy, std::ios::binary | std::ios::trunc) << disk->contents(path);
+            std::ofstream(copy, std::ios::binary | std::ios::trunc) << disk->text(path);
             return realCheck(copy);
         };
     };
 
-    test::CrashingDisk prepared(0);
+    test::MemoryFileSystem prepared;
     prepared.putDurable(vault, vaultBytes);
     prepared.putDurable(settings, "[Main]\n");
     AutomaticBackups filling(
@@ -198,20 +198,21 @@ TEST_F(AutomaticBackupsTest, ACrashAtAnyCallKeepsTheEarlierCopiesWhole) {
     bool sawOldestRemoved = false;
     for (int crashAt = 1;; ++crashAt) {
         SCOPED_TRACE(crashAt);
-        test::CrashingDisk disk(crashAt);
+        test::MemoryFileSystem disk;
         for (const auto& [path, bytes] : files)
             disk.putDurable(path, bytes);
+        disk.injectFault(test::MemoryFileSystem::Fault::Crash, crashAt);
         Clock::time_point at = now + 1h;
         AutomaticBackups backups(
             vault, settings, checkOn(disk), [&] { return at; }, disk);
         try {
             backups.make("before restore");
-        } catch (const std::exception&) {
+        } catch (const test::SimulatedCrash&) {
         }
         if (!disk.crashed())
             break;
         ++crashes;
-        disk.recover();
+        disk.reboot();
 
         const std::vector<std::string> left = backups.copies();
         ASSERT_GE(left.size(), AutomaticBackups::kKept);
@@ -220,8 +221,8 @@ TEST_F(AutomaticBackupsTest, ACrashAtAnyCallKeepsTheEarlierCopiesWhole) {
             EXPECT_TRUE(std::find(left.begin(), left.end(), earlier[i]) != left.end()) << i;
         for (const std::string& name : left) {
             const std::string copy = "data/Backups/" + name + "/";
-            EXPECT_EQ(disk.contents(copy + "Data.abs"), vaultBytes) << name;
-            EXPECT_EQ(disk.contents(copy + "kv.ini"), "[Main]\n") << name;
+            EXPECT_EQ(disk.text(copy + "Data.abs"), vaultBytes) << name;
+            EXPECT_EQ(disk.text(copy + "kv.ini"), "[Main]\n") << name;
         }
         sawOldestRemoved =
             sawOldestRemoved || std::find(left.begin(), left.end(), earlier[0]) == left.end();

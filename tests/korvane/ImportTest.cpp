@@ -102,7 +102,7 @@ protected:
         EXPECT_EQ(kinds, problems);
         EXPECT_EQ(runImport(modules, planned, {}, [] { return true; })->Added, added);
     }
-    std::string vaultBytes() { return osFileReplaceOps().readAll(folder.file("Data.abs")); }
+    std::string vaultBytes() { return readWholeFile(folder.file("Data.abs")); }
     static std::vector<std::string> texts(const TImportPlan& plan) {
         std::vector<std::string> all;
         for (const TImportProblem& problem : plan.Problems)
@@ -197,7 +197,7 @@ TEST_P(RoundTripTest, AnExportImportsBackToTheSameSites) {
     query.ExecSQL();
     query.Close();
 
-    const TImportResult result = import(osFileReplaceOps().readAll(file));
+    const TImportResult result = import(readWholeFile(file));
     EXPECT_EQ(result.Added, 3);
     EXPECT_EQ(storedSites(), sites);
     EXPECT_EQ(storedCategories(), banking);

@@ -1,10 +1,10 @@
-// A crash at any write, sync or rename while a vault is copied over another leaves one of
-// the two vaults whole.
+// A crash at any create, write, sync or rename while a vault is copied over another leaves
+// one of the two vaults whole.
 #include "engine/api/DatabaseCheck.h"
 #include "korvane/data/DataModules.h"
 #include "platform/os/Exception.h"
 #include "platform/os/FileReplace.h"
-#include "tests/support/CrashingDisk.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>
@@ -13,8 +13,8 @@
 namespace korvane {
 namespace {
 
-using test::Crash;
-using test::CrashingDisk;
+using test::MemoryFileSystem;
+using test::SimulatedCrash;
 
 class VaultCopyCrashTest : public testing::Test {
 protected:
@@ -72,33 +72,35 @@ TEST_F(VaultCopyCrashTest, EveryCrashPointLeavesTheOldOrTheNewVaultWhole) {
     bool sawOld = false;
     for (int crashAt = 1;; ++crashAt) {
         SCOPED_TRACE(crashAt);
-        CrashingDisk disk(crashAt);
+        MemoryFileSystem disk;
         disk.putDurable("backup/Data.abs", newVault);
         disk.putDurable("program/Data.abs", oldVault);
+        disk.injectFault(MemoryFileSystem::Fault::Crash, crashAt);
         try {
             replaceFileWithCopy("backup/Data.abs", "program/Data.abs", disk);
-        } catch (const Crash&) {
+        } catch (const SimulatedCrash&) {
         }
         if (!disk.crashed())
             break;
         ++crashes;
-        disk.recover();
-        const std::string left = disk.contents("program/Data.abs");
+        disk.reboot();
+        const std::string left = disk.text("program/Data.abs");
         ASSERT_TRUE(left == oldVault || left == newVault);
         sawOld = sawOld || left == oldVault;
         EXPECT_EQ(sitesOfSoundVault(left), left == oldVault ? oldSites : newSites);
     }
-    // create, write, sync, rename and folder sync each crashed once at least.
-    EXPECT_GE(crashes, 5);
+    // create, write, sync and the rename (with its folder sync) each crashed once at least.
+    EXPECT_GE(crashes, 4);
     EXPECT_TRUE(sawOld);
 
     // Without a crash the new vault is in place, and it is durable.
-    CrashingDisk disk(0);
+    MemoryFileSystem disk;
     disk.putDurable("backup/Data.abs", newVault);
     disk.putDurable("program/Data.abs", oldVault);
     replaceFileWithCopy("backup/Data.abs", "program/Data.abs", disk);
-    disk.recover();
-    EXPECT_EQ(disk.contents("program/Data.abs"), newVault);
+    disk.reboot();
+    EXPECT_EQ(disk.text("program/Data.abs"), newVault);
+    EXPECT_FALSE(disk.exists("program/Data.abs.part"));
 }
 
 } // namespace

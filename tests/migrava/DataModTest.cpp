@@ -14,8 +14,8 @@
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
-#include "tests/engine/storage/MemoryFileSystem.h"
 #include "tests/migrava/DataModFixture.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -186,7 +186,7 @@ TEST_F(DataModTest, VaultWithoutTheSitesToConvertDoesNotCountAsConverted) {
 // the call, the file in place afterwards is the whole vault or none, and the next run ends
 // with the whole vault.
 TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPlace) {
-    using engine::test::MemoryFileSystem;
+    using korvane::test::MemoryFileSystem;
     Rows sites;
     for (int i = 0; i < 4; ++i)
         sites.push_back({"site " + std::to_string(10 + i), "u", "", "", "p", "00"});
@@ -216,7 +216,7 @@ TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPla
             try {
                 convertOn(fs);
                 EXPECT_FALSE(fs.crashed()) << "the conversion carried on after a crash";
-            } catch (const engine::test::SimulatedCrash&) {
+            } catch (const korvane::test::SimulatedCrash&) {
                 EXPECT_TRUE(fs.crashed());
             }
             fs.reboot([](const std::string&) { return false; });
@@ -236,7 +236,7 @@ TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPla
 // Converting over a vault, cut at any call: the vault's name always names a whole vault, the
 // old one or the new, and the next run puts the new one in place with nothing left beside it.
 TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPlace) {
-    using engine::test::MemoryFileSystem;
+    using korvane::test::MemoryFileSystem;
     const Rows oldSites{{"old site", "u", "", "", "p", "00"}};
     const Rows newSites{{"new site", "u", "", "", "p", "00"}};
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
@@ -264,7 +264,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
         auto file = fs.create(absPath, FileShare::Exclusive);
         file->writeAt(oldVault.data(), oldVault.size(), 0);
         file->sync();
-        fs.syncFolderOf(absPath);
+        fs.syncFolder(folderOf(absPath));
     };
     int calls = 0;
     {
@@ -285,7 +285,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
             fs.injectFault(fault, k);
             try {
                 convertOn(fs);
-            } catch (const engine::test::SimulatedCrash&) {
+            } catch (const korvane::test::SimulatedCrash&) {
                 EXPECT_TRUE(fs.crashed());
             }
             fs.reboot([](const std::string&) { return false; });

@@ -2,6 +2,7 @@
 
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "tests/support/PassThroughFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -38,21 +39,10 @@ private:
 };
 
 // The real file system, failing its rename.
-class FailingRename : public FileReplaceOps {
+class FailingRename : public test::PassThroughFileSystem {
 public:
-    std::string readAll(const std::string& path) override {
-        return osFileReplaceOps().readAll(path);
-    }
-    std::unique_ptr<Writer> create(const std::string& path, unsigned mode) override {
-        return osFileReplaceOps().create(path, mode);
-    }
     void rename(const std::string&, const std::string&) override {
         throw EOSError("Cannot rename: injected", EIO);
-    }
-    void syncFolder(const std::string& folder) override { osFileReplaceOps().syncFolder(folder); }
-    void remove(const std::string& path) override { osFileReplaceOps().remove(path); }
-    bool isReadOnly(const std::string& path) override {
-        return osFileReplaceOps().isReadOnly(path);
     }
 };
 

@@ -6,13 +6,17 @@
 #include "engine/api/DatabaseCheck.h"
 #include "engine/errors/NativeErrors.h"
 #include "platform/db/Field.h"
-#include "tests/engine/storage/MemoryFileSystem.h"
+#include "platform/os/Files.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace korvane::engine::test {
 namespace {
+
+using korvane::test::MemoryFileSystem;
+using korvane::test::SimulatedCrash;
 
 constexpr char kPath[] = "/vault/Data.abs";
 constexpr char kOld[] = "old secret";
@@ -66,7 +70,7 @@ void putVault(MemoryFileSystem& fs, const std::vector<uint8_t>& vault) {
     auto file = fs.create(kPath, FileShare::Exclusive);
     file->writeAt(vault.data(), vault.size(), 0);
     file->sync();
-    fs.syncFolderOf(kPath);
+    fs.syncFolder(folderOf(kPath));
 }
 
 // The password the file opens with, or nothing when it opens with neither.

@@ -6,6 +6,7 @@
 #include "engine/api/DatabaseCheck.h"
 #include "engine/errors/NativeErrors.h"
 #include "platform/os/Collation.h"
+#include "tests/support/PassThroughFileSystem.h"
 
 #include <filesystem>
 #include <set>
@@ -35,20 +36,10 @@ char hear(int fd) {
 // The machine's file system, except that the rename putting the copy in place first tells
 // the committer ('N') and waits for it to have tried its commit ('A'): the moment where a
 // change that let go of the file too early lost the commits made in between.
-class RenameTellingFileSystem : public FileSystem {
+class RenameTellingFileSystem : public korvane::test::PassThroughFileSystem {
 public:
     RenameTellingFileSystem(std::string database, int out, int in)
         : database_(std::move(database)), out_(out), in_(in) {}
-    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
-        return osFileSystem().create(path, share);
-    }
-    std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
-                                     FileShare share) override {
-        return osFileSystem().open(path, access, share);
-    }
-    bool exists(const std::string& path) override { return osFileSystem().exists(path); }
-    bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
-    void remove(const std::string& path) override { osFileSystem().remove(path); }
     void rename(const std::string& from, const std::string& to) override {
         if (to == database_) {
             say(out_, 'N');
@@ -57,7 +48,6 @@ public:
         }
         osFileSystem().rename(from, to);
     }
-    void syncFolderOf(const std::string& path) override { osFileSystem().syncFolderOf(path); }
 
 private:
     std::string database_;

@@ -1,10 +1,10 @@
-#include "MemoryFileSystem.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/Exception.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
-using test::SimulatedCrash;
+using korvane::test::MemoryFileSystem;
+using korvane::test::SimulatedCrash;
 
 constexpr char kPath[] = "/db/Data.abs";
 

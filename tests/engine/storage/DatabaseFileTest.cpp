@@ -1,10 +1,10 @@
 #include "engine/storage/DatabaseFile.h"
 
-#include "MemoryFileSystem.h"
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
 #include "platform/os/LittleEndian.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
+using korvane::test::MemoryFileSystem;
 
 constexpr char kPath[] = "/db/Data.abs";
 

@@ -1,10 +1,10 @@
 #include "engine/storage/IntegrityCheck.h"
 
-#include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/TableFiles.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
+using korvane::test::MemoryFileSystem;
 constexpr char kPath[] = "/db/Data.abs";
 
 class IntegrityCheckTest : public ::testing::Test {

@@ -1,4 +1,3 @@
-#include "MemoryFileSystem.h"
 #include "engine/crypto/Checksum.h"
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/DatabaseFile.h"
@@ -6,6 +5,7 @@
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +15,8 @@
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
-using test::SimulatedCrash;
+using korvane::test::MemoryFileSystem;
+using korvane::test::SimulatedCrash;
 
 constexpr char kPath[] = "/db/Data.abs";
 const std::string kJournal = RollbackJournal::pathFor(kPath);
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, JournalOwnershipTest, ::testing::Val
 TEST(MemoryFileSystem, ACrashLosesNamesCreatedSinceTheFolderWasSynced) {
     MemoryFileSystem fs;
     fs.create("/d/kept", FileShare::Exclusive)->sync();
-    fs.syncFolderOf("/d/kept");
+    fs.syncFolder("/d");
     auto lost = fs.create("/d/lost", FileShare::Exclusive);
     lost->writeAt("x", 1, 0);
     lost->sync();

@@ -2,6 +2,7 @@
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"
+#include "tests/support/PassThroughFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <functional>
@@ -40,13 +41,10 @@ int nativeErrorOf(const std::function<void()>& action) {
 }
 
 // The real file system, except that the process dies at the n-th write to the database.
-class DyingFileSystem : public FileSystem {
+class DyingFileSystem : public korvane::test::PassThroughFileSystem {
 public:
     DyingFileSystem(std::string database, int dieAtWrite)
         : database_(std::move(database)), dieAt_(dieAtWrite) {}
-    std::unique_ptr<FileHandle> create(const std::string& path, FileShare share) override {
-        return osFileSystem().create(path, share);
-    }
     std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                      FileShare share) override {
         auto file = osFileSystem().open(path, access, share);
@@ -54,13 +52,6 @@ public:
             return file;
         return std::make_unique<Dying>(std::move(file), *this);
     }
-    bool exists(const std::string& path) override { return osFileSystem().exists(path); }
-    bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
-    void remove(const std::string& path) override { osFileSystem().remove(path); }
-    void rename(const std::string& from, const std::string& to) override {
-        osFileSystem().rename(from, to);
-    }
-    void syncFolderOf(const std::string& path) override { osFileSystem().syncFolderOf(path); }
 
 private:
     struct Dying : FileHandle {

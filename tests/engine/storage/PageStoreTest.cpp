@@ -1,18 +1,18 @@
-#include "MemoryFileSystem.h"
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageHeader.h"
 #include "platform/os/Exception.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
-using test::SimulatedCrash;
+using korvane::test::MemoryFileSystem;
+using korvane::test::SimulatedCrash;
 constexpr char kPath[] = "/db/Data.abs";
 
 uint32_t nativeErrorOf(const std::function<void()>& action, std::string* message = nullptr) {

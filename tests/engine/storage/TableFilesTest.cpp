@@ -1,16 +1,16 @@
 #include "engine/storage/TableFiles.h"
 
-#include "MemoryFileSystem.h"
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 
 namespace korvane::engine {
 namespace {
 
-using test::MemoryFileSystem;
+using korvane::test::MemoryFileSystem;
 constexpr char kPath[] = "/db/Data.abs";
 
 uint32_t nativeErrorOf(const std::function<void()>& action) {
