@@ -20,9 +20,9 @@ class TABSSession;
 // A database file as the programs see it: its properties, open and close, and the
 // operations on the whole file. Text properties are UTF-8; the password reaches the file
 // in the ANSI code page. The engine shows nothing: a wrong password goes to OnPassword
-// or raises, whatever SilentMode says. Opening, creating and the password change reach the
-// files through the file system it is given: the machine's, unless a test puts one that
-// fails or crashes underneath.
+// or raises, whatever SilentMode says. Opening, creating, the password change, backup and
+// restore reach the files through the file system it is given: the machine's, unless a test
+// puts one that fails or crashes underneath.
 class TABSDatabase {
 public:
     using PasswordEvent = std::function<void(TABSDatabase& sender, bool& retry)>;
