@@ -1,5 +1,6 @@
 #include "Secret.h"
 
+#include <algorithm>
 #include <cryptopp/misc.h>
 
 namespace korvane {
@@ -13,6 +14,27 @@ void wipeSecret(std::string& secret) {
     // characters past its end.
     wipeBytes(secret.data(), secret.capacity());
     secret.clear();
+}
+
+SecretString& SecretString::operator=(SecretString&& other) noexcept {
+    if (this != &other) {
+        // Wiped first: a moved-into string may hand its old room to the source.
+        wipeSecret(text_);
+        text_ = std::move(other.text_);
+        wipeSecret(other.text_);
+    }
+    return *this;
+}
+
+void SecretString::append(std::string_view more) {
+    if (text_.size() + more.size() > text_.capacity()) {
+        std::string larger;
+        larger.reserve(std::max(2 * text_.capacity(), text_.size() + more.size()));
+        larger = text_;
+        wipeSecret(text_);
+        text_.swap(larger);
+    }
+    text_.append(more);
 }
 
 } // namespace korvane
