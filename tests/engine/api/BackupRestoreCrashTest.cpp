@@ -5,6 +5,7 @@
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
 #include "platform/db/Field.h"
+#include "tests/engine/api/SitesVault.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,7 @@ std::string journalOf(const std::string& path) {
 }
 
 void setUp(TABSDatabase& database, const std::string& path) {
-    database.SetDatabaseName("Vault");
-    database.SetDatabaseFileName(path);
-    database.SetSilentMode(true);
-    database.SetPassword(kPassword);
-}
-
-std::unique_ptr<TABSTable> sitesTable() {
-    auto table = std::make_unique<TABSTable>();
-    table->SetDatabaseName("Vault");
-    table->SetTableName("Sites");
-    table->Fields().Add(std::make_unique<db::TStringField>("Site", 40));
-    return table;
+    setUpVault(database, path, kPassword);
 }
 
 // The bytes of a vault holding sites.

@@ -7,6 +7,7 @@
 #include "engine/errors/NativeErrors.h"
 #include "platform/db/Field.h"
 #include "platform/os/Files.h"
+#include "tests/engine/api/SitesVault.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,7 @@ std::vector<std::string> expectedSites() {
 
 // The database "Vault" on fs, as the programs set it up.
 void setUp(TABSDatabase& database, const std::string& password) {
-    database.SetDatabaseName("Vault");
-    database.SetDatabaseFileName(kPath);
-    database.SetSilentMode(true);
-    database.SetPassword(password);
-}
-
-std::unique_ptr<TABSTable> sitesTable() {
-    auto table = std::make_unique<TABSTable>();
-    table->SetDatabaseName("Vault");
-    table->SetTableName("Sites");
-    table->Fields().Add(std::make_unique<db::TStringField>("Site", 40));
-    return table;
+    setUpVault(database, kPath, password);
 }
 
 // A vault under the old password: a table with a primary index and a few rows.
