@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/os/File.h"
+#include "platform/os/FileSystem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace korvane::legacy {
@@ -27,9 +28,10 @@ public:
 
     // Opens an existing container file. Raises "File <name> has corrupted header." when no
     // part header followed by a container header is found or the part header is unusable.
-    static THugeFile open(const std::string& path, FileAccess access, FileShare share);
+    static THugeFile open(const std::string& path, FileAccess access, FileShare share,
+                          FileSystem& fs);
     // Creates the file with its part header; the logical stream is empty.
-    static THugeFile create(const std::string& path, int64_t partitionSize);
+    static THugeFile create(const std::string& path, int64_t partitionSize, FileSystem& fs);
 
     // Reads up to size bytes of the logical stream; fewer at its end.
     size_t read(int64_t offset, void* buffer, size_t size) const;
@@ -41,10 +43,11 @@ public:
     // Logical bytes the single part can hold.
     int64_t capacity() const { return partitionSize_ - int64_t(PartHeaderSize) - stubSize_; }
     int64_t stubSize() const { return stubSize_; }
-    bool writable() const { return file_.access() == FileAccess::ReadWrite; }
+    bool writable() const { return access_ == FileAccess::ReadWrite; }
 
 private:
-    File file_;
+    std::unique_ptr<FileHandle> file_;
+    FileAccess access_ = FileAccess::Read;
     int64_t stubSize_ = 0;
     int64_t partitionSize_ = DefaultPartitionSize;
 };

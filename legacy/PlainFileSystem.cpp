@@ -99,13 +99,15 @@ std::vector<std::string> TPlainFileSystem::ListFiles(const std::string& extensio
 }
 
 std::shared_ptr<TSingleFileSystem> openSharedContainer(const std::string& fileName, uint16_t mode,
-                                                       const std::string& password) {
+                                                       const std::string& password,
+                                                       FileSystem& fs) {
     static std::mutex lock;
-    static std::map<std::string, std::weak_ptr<TSingleFileSystem>> open;
+    static std::map<std::pair<FileSystem*, std::string>, std::weak_ptr<TSingleFileSystem>> open;
     std::error_code ec;
-    std::string key = std::filesystem::weakly_canonical(fileName, ec).string();
+    std::string name = std::filesystem::weakly_canonical(fileName, ec).string();
     if (ec)
-        key = fileName;
+        name = fileName;
+    const std::pair<FileSystem*, std::string> key(&fs, name);
     std::lock_guard guard(lock);
     if (auto existing = open[key].lock()) {
         if (!existing->IsPasswordValid(password))
@@ -114,7 +116,8 @@ std::shared_ptr<TSingleFileSystem> openSharedContainer(const std::string& fileNa
                 quoted(fileName));
         return existing;
     }
-    auto container = std::make_shared<TSingleFileSystem>(fileName, mode, password);
+    auto container = std::make_shared<TSingleFileSystem>(fileName, mode, password, 0, NormalShape,
+                                                         THugeFile::DefaultPartitionSize, fs);
     open[key] = container;
     return container;
 }

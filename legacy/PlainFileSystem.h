@@ -72,9 +72,10 @@ private:
     std::set<std::string, CaseInsensitiveLess> openNames_;
 };
 
-// Opens a container once per process: a second request for the same file gets the same
-// open container, provided its password opens it. Raises what opening raises.
+// Opens a container once per process and file system: a second request for the same file
+// gets the same open container, provided its password opens it. Raises what opening raises.
 std::shared_ptr<TSingleFileSystem> openSharedContainer(const std::string& fileName, uint16_t mode,
-                                                       const std::string& password);
+                                                       const std::string& password,
+                                                       FileSystem& fs = osFileSystem());
 
 } // namespace korvane::legacy

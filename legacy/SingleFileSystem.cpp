@@ -2,7 +2,6 @@
 
 #include "legacy/LegacyError.h"
 #include "legacy/PasswordHeader.h"
-#include "platform/os/Files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,14 +18,16 @@ FileShare shareOf(uint16_t mode) {
     return (mode & 0x70) == 0x40 ? FileShare::Shared : FileShare::Exclusive;
 }
 
-THugeFile openPartFiles(const std::string& fileName, uint16_t mode) {
-    if (!fileExists(fileName))
+THugeFile openPartFiles(const std::string& fileName, uint16_t mode, FileSystem& fs) {
+    if (!fs.exists(fileName))
         throw ELegacyError("File '" + fileName + "' not found");
-    return THugeFile::open(
-        fileName, isReadOnlyMode(mode) ? FileAccess::Read : FileAccess::ReadWrite, shareOf(mode));
+    return THugeFile::open(fileName,
+                           isReadOnlyMode(mode) ? FileAccess::Read : FileAccess::ReadWrite,
+                           shareOf(mode), fs);
 }
 
-THugeFile createPartFiles(const std::string& fileName, TContainerShape shape, int64_t partSize) {
+THugeFile createPartFiles(const std::string& fileName, TContainerShape shape, int64_t partSize,
+                          FileSystem& fs) {
     if (shape.PageSize < TPageFileManager::MinPageSize)
         throw ELegacyError("TPageFileManager.Create - page size should be >= " +
                            std::to_string(TPageFileManager::MinPageSize) + "bytes .");
@@ -35,7 +36,7 @@ THugeFile createPartFiles(const std::string& fileName, TContainerShape shape, in
     if (partSize < THugeFile::MinPartitionSize)
         throw ELegacyError("File part size is too small. Minimal part size is " +
                            std::to_string(THugeFile::MinPartitionSize));
-    return THugeFile::create(fileName, partSize);
+    return THugeFile::create(fileName, partSize, fs);
 }
 
 std::string quoted(const std::string& text) {
@@ -73,9 +74,9 @@ bool matchesMask(std::string_view name, std::string_view mask) {
 
 TSingleFileSystem::TSingleFileSystem(const std::string& fileName, uint16_t mode,
                                      std::string_view password, uint8_t compressionLevel,
-                                     TContainerShape shape, int64_t partSize)
-    : pages_(mode == fmCreate ? createPartFiles(fileName, shape, partSize)
-                              : openPartFiles(fileName, mode),
+                                     TContainerShape shape, int64_t partSize, FileSystem& fs)
+    : pages_(mode == fmCreate ? createPartFiles(fileName, shape, partSize, fs)
+                              : openPartFiles(fileName, mode, fs),
              fileName) {
     if (mode == fmCreate)
         create(password, compressionLevel, shape);

@@ -63,7 +63,8 @@ public:
     // container). Raises on failure and leaves nothing open.
     TSingleFileSystem(const std::string& fileName, uint16_t mode, std::string_view password,
                       uint8_t compressionLevel = 0, TContainerShape shape = NormalShape,
-                      int64_t partSize = THugeFile::DefaultPartitionSize);
+                      int64_t partSize = THugeFile::DefaultPartitionSize,
+                      FileSystem& fs = osFileSystem());
     TSingleFileSystem(const TSingleFileSystem&) = delete;
     TSingleFileSystem& operator=(const TSingleFileSystem&) = delete;
 

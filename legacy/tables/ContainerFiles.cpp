@@ -2,7 +2,6 @@
 
 #include "legacy/LegacyError.h"
 #include "legacy/tables/LegacyTableError.h"
-#include "platform/os/Files.h"
 
 namespace korvane::legacy {
 
@@ -95,7 +94,7 @@ std::vector<std::string> ContainerInnerFiles::list(const std::string& extension)
 }
 
 bool SingleFileContainerStore::exists(const std::string& fileName) {
-    return fileExists(fileName);
+    return fs_.exists(fileName);
 }
 
 OpenedContainer SingleFileContainerStore::open(const std::string& fileName,
@@ -104,15 +103,15 @@ OpenedContainer SingleFileContainerStore::open(const std::string& fileName,
         return memory_.open(fileName, password, true);
     }
     std::shared_ptr<TSingleFileSystem> container;
-    if (!fileExists(fileName)) {
-        container = openSharedContainer(fileName, fmCreate, password);
-    } else if (isReadOnly(fileName)) {
-        container = openSharedContainer(fileName, fmOpenContainerReadOnly, password);
+    if (!fs_.exists(fileName)) {
+        container = openSharedContainer(fileName, fmCreate, password, fs_);
+    } else if (fs_.isReadOnly(fileName)) {
+        container = openSharedContainer(fileName, fmOpenContainerReadOnly, password, fs_);
     } else {
         try {
-            container = openSharedContainer(fileName, fmOpenContainerReadWrite, password);
+            container = openSharedContainer(fileName, fmOpenContainerReadWrite, password, fs_);
         } catch (const Exception&) {
-            container = openSharedContainer(fileName, fmOpenContainerReadOnly, password);
+            container = openSharedContainer(fileName, fmOpenContainerReadOnly, password, fs_);
         }
     }
     return {std::make_shared<ContainerInnerFiles>(container), container->Encrypted()};

@@ -33,11 +33,14 @@ private:
 // databases live in this store's memory for as long as it does.
 class SingleFileContainerStore : public ContainerStore {
 public:
+    explicit SingleFileContainerStore(FileSystem& fs = osFileSystem()) : fs_(fs) {}
+
     bool exists(const std::string& fileName) override;
     OpenedContainer open(const std::string& fileName, const std::string& password,
                          bool inMemory) override;
 
 private:
+    FileSystem& fs_;
     MemoryContainerStore memory_;
 };
 

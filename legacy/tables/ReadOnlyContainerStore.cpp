@@ -3,22 +3,21 @@
 #include "legacy/PlainFileSystem.h"
 #include "legacy/tables/ContainerFiles.h"
 #include "platform/os/Exception.h"
-#include "platform/os/Files.h"
 
 #include <memory>
 
 namespace korvane::legacy {
 
 bool ReadOnlyContainerStore::exists(const std::string& fileName) {
-    return fileExists(fileName);
+    return fs_.exists(fileName);
 }
 
 OpenedContainer ReadOnlyContainerStore::open(const std::string& fileName,
                                              const std::string& password, bool) {
-    if (!fileExists(fileName)) {
+    if (!fs_.exists(fileName)) {
         throw Exception("File \"" + fileName + "\" does not exist.");
     }
-    auto container = openSharedContainer(fileName, fmOpenContainerReadOnly, password);
+    auto container = openSharedContainer(fileName, fmOpenContainerReadOnly, password, fs_);
     return {std::make_shared<ContainerInnerFiles>(container), container->Encrypted()};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "legacy/tables/InnerFiles.h"
+#include "platform/os/FileSystem.h"
 
 #include <string>
 
@@ -11,10 +12,15 @@ namespace korvane::legacy {
 // version).
 class ReadOnlyContainerStore : public ContainerStore {
 public:
+    explicit ReadOnlyContainerStore(FileSystem& fs = osFileSystem()) : fs_(fs) {}
+
     bool exists(const std::string& fileName) override;
     // Throws when the file is missing instead of creating an empty container.
     OpenedContainer open(const std::string& fileName, const std::string& password,
                          bool inMemory) override;
+
+private:
+    FileSystem& fs_;
 };
 
 } // namespace korvane::legacy
