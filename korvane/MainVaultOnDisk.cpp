@@ -51,13 +51,13 @@ QString problemOfVault(const std::string& path, const std::string& password) {
 } // namespace
 
 TMainFrm::VaultOnDisk TMainFrm::CheckVaultOnDisk(bool tellReload) {
-    TDataMod& data = modules_.DataMod;
-    if (!OpenMode || session_.closedForCopy() || TemporaryShutdown || !data.Connected())
+    TDataMod& dataMod = modules_.DataMod;
+    if (!OpenMode || session_.closedForCopy() || TemporaryShutdown || !dataMod.Connected())
         return VaultOnDisk::Unchanged;
-    if (data.CheckFileOnDisk() == engine::FileOnDisk::Unchanged)
+    if (dataMod.CheckFileOnDisk() == engine::FileOnDisk::Unchanged)
         return VaultOnDisk::Unchanged;
-    std::string password = data.Password();
-    const QString problem = problemOfVault(data.DatabaseFileName(), password);
+    std::string password = dataMod.Password();
+    const QString problem = problemOfVault(dataMod.DatabaseFileName(), password);
     wipeSecret(password);
     if (!problem.isEmpty()) {
         // Said once for each reason: the check runs again at every activation.

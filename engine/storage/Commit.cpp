@@ -303,9 +303,9 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
         first = cacheable.size() - cache_.capacity();
     }
     for (size_t i = first; i < cacheable.size(); ++i) {
-        auto committed = std::make_shared<Page>(*cacheable[i]);
-        committed->markShared();
-        cache_.put(std::move(committed));
+        auto cached = std::make_shared<Page>(*cacheable[i]);
+        cached->markShared();
+        cache_.put(std::move(cached));
     }
     session = SessionChanges();
 }

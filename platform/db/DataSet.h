@@ -208,8 +208,8 @@ private:
         std::vector<FieldValue> calc;
 
         Row() = default;
-        Row(RecordBuffer data, std::vector<FieldValue> calc)
-            : data(std::move(data)), calc(std::move(calc)) {}
+        Row(RecordBuffer record, std::vector<FieldValue> calculated)
+            : data(std::move(record)), calc(std::move(calculated)) {}
         Row(const Row&) = default;
         Row(Row&&) noexcept = default;
         Row& operator=(const Row& other) {

@@ -49,11 +49,11 @@ void TDBEdit::storeText(const QString& text) {
     db::TField* field = Field();
     if (!field || isReadOnly())
         return;
-    db::TDataSet& data = *field->DataSet();
+    db::TDataSet& dataSet = *field->DataSet();
     storing_ = true;
     try {
-        if (data.State() == db::TDataSetState::dsBrowse)
-            data.Edit();
+        if (dataSet.State() == db::TDataSetState::dsBrowse)
+            dataSet.Edit();
         field->SetAsString(text.toStdString());
     } catch (...) {
         storing_ = false;

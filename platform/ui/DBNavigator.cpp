@@ -46,28 +46,29 @@ void TDBNavigator::SetHint(Button which, const QString& hint) {
 void TDBNavigator::press(Button which) {
     if (!link_.source() || link_.source()->State() == db::TDataSetState::dsInactive)
         return;
-    db::TDataSet& data = *link_.source()->DataSet();
+    db::TDataSet& dataSet = *link_.source()->DataSet();
     switch (which) {
     case nbFirst:
-        data.First();
+        dataSet.First();
         break;
     case nbPrior:
-        data.Prior();
+        dataSet.Prior();
         break;
     case nbNext:
-        data.Next();
+        dataSet.Next();
         break;
     case nbLast:
-        data.Last();
+        dataSet.Last();
         break;
     }
 }
 
 void TDBNavigator::updateButtons() {
     const bool active = link_.source() && link_.source()->State() != db::TDataSetState::dsInactive;
-    db::TDataSet* data = active ? link_.source()->DataSet() : nullptr;
-    const bool atFirst = !data || data->IsEmpty() || data->RecNo() <= 1;
-    const bool atLast = !data || data->IsEmpty() || data->RecNo() >= data->RecordCount();
+    db::TDataSet* dataSet = active ? link_.source()->DataSet() : nullptr;
+    const bool atFirst = !dataSet || dataSet->IsEmpty() || dataSet->RecNo() <= 1;
+    const bool atLast =
+        !dataSet || dataSet->IsEmpty() || dataSet->RecNo() >= dataSet->RecordCount();
     buttons_[nbFirst]->setEnabled(!atFirst);
     buttons_[nbPrior]->setEnabled(!atFirst);
     buttons_[nbNext]->setEnabled(!atLast);

@@ -74,7 +74,7 @@ private:
         int row;
         db::RowValues values;
 
-        CachedRow(int row, db::RowValues values) : row(row), values(std::move(values)) {}
+        CachedRow(int rowNo, db::RowValues rowValues) : row(rowNo), values(std::move(rowValues)) {}
         CachedRow(CachedRow&&) noexcept = default;
         CachedRow& operator=(CachedRow&& other) noexcept {
             db::wipeValues(values);

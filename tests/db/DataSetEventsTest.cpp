@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   editAndChange,
                   [](TMemDataSet& ds) { ds.Close(); },
                   {"BeforeClose", "AfterClose"}}),
-    [](const testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EventCase>& testCase) { return testCase.param.name; });
 
 TEST(DataSetEvents, ExceptionFromBeforeEventCancelsOperation) {
     struct Case {

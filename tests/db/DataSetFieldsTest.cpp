@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // a character outside the code page becomes one substitute byte
                     CutCase{"OutsideCodePage", 2, "Жx", "Жx"},
                     CutCase{"EmptyIsNull", 2, "", std::nullopt}),
-    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CutCase>& testCase) { return testCase.param.name; });
 
 TEST(FieldDisplay, DefaultsComeFromNameAndSize) {
     TStringField label("Label", 25);
@@ -117,8 +117,8 @@ class CalculatedFields : public testing::Test {
 protected:
     void SetUp() override {
         ds.FieldDefs().Add("Label", TFieldType::ftString, 25);
-        for (const char* label : {"Bank", "None", "none"})
-            ds.addStoredRecord({label});
+        for (const char* text : {"Bank", "None", "none"})
+            ds.addStoredRecord({text});
         labelText = &ds.Fields().Add(
             std::make_unique<TStringField>("LabelText", 25, TFieldKind::fkCalculated));
         label = &ds.Fields().Add(std::make_unique<TStringField>("Label", 25));

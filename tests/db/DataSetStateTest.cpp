@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                            d.GotoBookmark(first);
                        },
                        "Record not found"}),
-    [](const testing::TestParamInfo<WrongStateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WrongStateCase>& testCase) { return testCase.param.name; });
 
 TEST(DataSetState, CalculatedFieldIsWrittenOnlyWhileCalculating) {
     TMemDataSet ds;

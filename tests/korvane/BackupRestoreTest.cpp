@@ -21,9 +21,9 @@ protected:
         scripted.answerFileDialog(backupFolder() + "typed name.abs");
         window.Backup1->trigger();
     }
-    void restore(TMainFrm& window, const QString& folder) {
+    void restore(TMainFrm& window, const QString& from) {
         scripted.answerConfirmation(true);
-        scripted.answerFileDialog(folder + "Data.abs");
+        scripted.answerFileDialog(from + "Data.abs");
         window.Restore1->trigger();
     }
     // A vault of its own in folder, under password, holding one site.

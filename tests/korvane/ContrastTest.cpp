@@ -94,7 +94,7 @@ TEST_P(ContrastTest, EveryTextIsReadableOnItsBackground) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ContrastTest,
                          testing::Values(PaletteCase{"light", false}, PaletteCase{"dark", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace korvane

@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExportCase{"other-separator.txt", 2, "SepOth", "::", "DelNon", "", true, true},
                     ExportCase{"empty-csv.txt", 1, nullptr, "", nullptr, "", true, false},
                     ExportCase{"empty-tab.txt", 0, nullptr, "", nullptr, "", false, false}),
-    [](const testing::TestParamInfo<ExportCase>& info) {
-        std::string name = info.param.expectedFile;
+    [](const testing::TestParamInfo<ExportCase>& testCase) {
+        std::string name = testCase.param.expectedFile;
         name = name.substr(0, name.find('.'));
         std::replace(name.begin(), name.end(), '-', '_');
         return name;

@@ -35,8 +35,9 @@ TEST_P(CsvReaderTest, ReadsRecordsAndFaults) {
         lines.push_back(record.Line);
     }
     EXPECT_EQ(records, row.records);
-    if (!row.recordLines.empty())
+    if (!row.recordLines.empty()) {
         EXPECT_EQ(lines, row.recordLines);
+    }
     std::vector<std::pair<int, int>> faults;
     for (const TCsvFault& fault : table.Faults)
         faults.emplace_back(fault.FirstLine, fault.LastLine);
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"TextAfterAClosingQuote", "\"a\"b,c\nd,e\n", {}, {{"d", "e"}}, {2}, {{1, 1}}},
         CsvCase{
             "UnclosedQuoteRunsToTheEnd", "x,y\n\"open,\nz,w\n", {}, {{"x", "y"}}, {1}, {{2, 3}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(CsvReader, TextWithNulBytesIsNoText) {
     EXPECT_THROW(readCsv(std::string("a,b\n\0\x01\x02", 7), {}), ECsvError);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                '"',
                                false,
                                {0, 1, 4, 3, 2, 5}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Layout, KorvaneExportWithLongSeparatorIsRefusedClearly) {
     EXPECT_THROW(recogniseLayout("Site::UserName::Note::URL::Password::Category\r\n"), ECsvError);

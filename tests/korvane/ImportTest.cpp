@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{"Café Olé", "dave", "€uro", "https://cafe.example.fr", "", "00"},
              {"Chat", "dave", "d4ve!", "https://chat.example.com", "line one\nline two", "2"}},
             {{"00", "None"}, {"1", "Banking"}, {"2", "Social"}}}),
-    [](const auto& info) {
-        std::string name = info.param.file;
+    [](const auto& testCase) {
+        std::string name = testCase.param.file;
         return name.substr(0, name.find('.'));
     });
 
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"CommaSingleQuote", {",", "'", "''", true}},
                     RoundTripCase{"OtherSeparatorNoDelimiter", {"|", "", "", true}},
                     RoundTripCase{"TextWithoutNames", {"\t", "", "", false}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(ImportTest, ExistingSitesAreSkippedReplacedOrKeptBoth) {
     const std::string file = "name,url,username,password,note\n"
@@ -271,7 +271,7 @@ TEST_F(ImportTest, WideValuesAreListedAndGoInCutOnlyWhenChosen) {
                                 "\" is 26 characters long; a category label holds 25."));
     EXPECT_EQ(import(file).Skipped, 2);
     EXPECT_TRUE(storedSites().empty());
-    EXPECT_EQ(import(file, {TExistingChoice::Skip, true}).Added, 2);
+    EXPECT_EQ(import(file, {TExistingChoice::Skip, true, {}}).Added, 2);
     EXPECT_EQ(storedSites(),
               (std::vector<Stored>{{"A", "", longPassword.substr(0, 40), "", "", "00"},
                                    {"B", "", "pw", "", "", "1"}}));
@@ -388,7 +388,7 @@ TEST_F(ImportTest, AFailureInTheMiddleLeavesTheVaultAsItWas) {
 
     const TImportPlan planned = plan(file);
     EXPECT_THROW(runImport(
-                     modules, planned, {TExistingChoice::Replace, false}, [] { return true; },
+                     modules, planned, {TExistingChoice::Replace, false, {}}, [] { return true; },
                      [](int percent) {
                          if (percent >= 50)
                              throw EOSError("disk full", 28);

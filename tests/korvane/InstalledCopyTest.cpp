@@ -27,9 +27,9 @@ protected:
 
 TEST_F(InstalledCopyTest, VaultInTheOwnerOnlyDataFolderSettingsInTheConfigFolder) {
     auto window = startInstalled();
-    struct stat folder {};
-    ASSERT_EQ(::stat(dataFolder.c_str(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    struct stat dataFolderStat {};
+    ASSERT_EQ(::stat(dataFolder.c_str(), &dataFolderStat), 0);
+    EXPECT_EQ(dataFolderStat.st_mode & 07777, 0700u);
     EXPECT_EQ(window->LocationPnl->text().toStdString(), dataFolder + "Data.abs");
 
     answerPasswordAgain("secret");

@@ -50,12 +50,15 @@ TEST_P(GeneratorTable, ManyDrawsKeepTheLengthRuleTheSetsAndTheRequiredKinds) {
         seenCharacters.insert(password.begin(), password.end());
         ASSERT_EQ(password.find_first_not_of(row.allowed), std::string::npos) << password;
         ASSERT_EQ(password.find('f'), std::string::npos) << password;
-        if (row.settings.UpperCase)
+        if (row.settings.UpperCase) {
             ASSERT_TRUE(holds(password, UpperCaseSet)) << password;
-        if (row.settings.Numbers)
+        }
+        if (row.settings.Numbers) {
             ASSERT_TRUE(holds(password, DigitSet)) << password;
-        if (row.settings.Punctuation)
+        }
+        if (row.settings.Punctuation) {
             ASSERT_TRUE(holds(password, PunctuationSet)) << password;
+        }
     }
     EXPECT_EQ(seenLengths, row.lengths);
     // Every allowed character turns up: the draw covers the whole list.
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  return lengths;
              }(),
              DigitSet}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& testCase) { return std::string(testCase.param.name); });
 
 TEST(PasswordRulesTest, SettingsThatCanGiveNoPasswordSayWhyAndDrawNothing) {
     const struct {

@@ -134,8 +134,9 @@ TEST(TerminationTest, ASignalEndsTheProgramAsExitDoes) {
         EXPECT_GT(written.readInteger("Main", "Top", -5000), -5000);
         EXPECT_FALSE(fs::exists(socket));
         // The password was never confirmed.
-        if (c.stage == Stage::ConfirmBoxOpen)
+        if (c.stage == Stage::ConfirmBoxOpen) {
             EXPECT_FALSE(fs::exists(vault));
+        }
     }
 }
 

@@ -195,14 +195,14 @@ TEST_F(ContainerCrashTest, AnInputOutputErrorAtAnyCallIsReported) {
         MemoryFileSystem fs;
         putBase(fs);
         fs.injectFault(MemoryFileSystem::Fault::Fail, k);
-        const int before = fs.mutatingCalls();
+        const int callsBefore = fs.mutatingCalls();
         bool reported = false;
         try {
             runSteps(fs);
         } catch (const std::exception&) {
             reported = true;
         }
-        if (fs.mutatingCalls() - before < k)
+        if (fs.mutatingCalls() - callsBefore < k)
             break; // the script made fewer calls: no error was injected
         ++failures;
         EXPECT_TRUE(reported);

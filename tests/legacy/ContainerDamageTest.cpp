@@ -159,7 +159,7 @@ TEST_P(ContainerDamageTest, OverwrittenPageNumbersFailCleanly) {
 INSTANTIATE_TEST_SUITE_P(Shapes, ContainerDamageTest,
                          ::testing::Values(DamageCase{"EncryptedNormal", NormalShape, "pw"},
                                            DamageCase{"PlainCompact", CompactShape, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A directory entry is where readers learn how large a file is and size their buffers by it:
 // a size no page of the container could hold must stop the open, not reach them.

@@ -212,4 +212,4 @@ INSTANTIATE_TEST_SUITE_P(
                                     [] { return manyFilesScript(2000); }},
                       RoundTripCase{"ManyFilesEncryptedCompact", CompactShape, "many",
                                     [] { return manyFilesScript(400); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -220,8 +220,9 @@ TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPla
                 EXPECT_TRUE(fs.crashed());
             }
             fs.reboot([](const std::string&) { return false; });
-            if (fs.exists(absPath))
+            if (fs.exists(absPath)) {
                 EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, sites);
+            }
             ui.messages.clear();
             convertOn(fs);
             EXPECT_NE(mod->State(), dmsSysError) << ui.messages.front().text.toStdString();

@@ -56,8 +56,9 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
         const std::string what = std::string(c.program) + " " + c.arguments;
         EXPECT_EQ(finished.exitCode, 0) << what << "\n" << finished.output;
         EXPECT_EQ(finished.output.substr(0, c.begins.size()), c.begins) << what;
-        if (std::string(c.arguments).find("-v") != std::string::npos)
+        if (std::string(c.arguments).find("-v") != std::string::npos) {
             EXPECT_EQ(finished.output, c.begins) << what;
+        }
     }
 }
 

@@ -148,8 +148,9 @@ TEST(UiServicesTest, MessageBoxesOfTheThreeKinds) {
         EXPECT_EQ(box->icon(), c.icon);
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->parentWidget(), nullptr); // the default position, centred on screen
-        if (c.byEnter != QMessageBox::NoButton)
+        if (c.byEnter != QMessageBox::NoButton) {
             EXPECT_EQ(box->defaultButton(), box->button(c.byEnter));
+        }
     }
 }
 

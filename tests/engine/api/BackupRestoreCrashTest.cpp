@@ -154,8 +154,9 @@ TEST_P(BackupRestoreCrashTest, EveryCutLeavesTheOldOrTheNewCopyWholeAndNoForeign
 
             const std::string left = fs.text(operation.target);
             ASSERT_TRUE(left == oldCopy || left == newCopy);
-            if (left == newCopy)
+            if (left == newCopy) {
                 EXPECT_FALSE(fs.exists(journalOf(operation.target)));
+            }
             EXPECT_EQ(fs.text(operation.source), newCopy);
             EXPECT_EQ(sitesOfSoundFile(fs, operation.target),
                       left == oldCopy ? oldSites : newSites);
@@ -174,8 +175,8 @@ TEST_P(BackupRestoreCrashTest, EveryCutLeavesTheOldOrTheNewCopyWholeAndNoForeign
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, BackupRestoreCrashTest, testing::ValuesIn(kOperations),
-                         [](const testing::TestParamInfo<Operation>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Operation>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 } // namespace

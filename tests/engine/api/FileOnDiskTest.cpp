@@ -185,8 +185,9 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
     database.Close();
     const bool inPlace = named || c.outside == Outside::WrittenInPlaceSameState;
     EXPECT_EQ(rows(held()), inPlace ? others : std::vector<std::string>{"here"});
-    if (c.outside == Outside::RenamedOver)
+    if (c.outside == Outside::RenamedOver) {
         EXPECT_EQ(rows(path()), others);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RenamedOverInTransaction", Outside::RenamedOver, FileOnDisk::Replaced, true},
         Case{"WrittenInPlaceInTransaction", Outside::WrittenInPlace, FileOnDisk::ChangedInPlace,
              true}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 using OwnCommitsTest = ApiFixture;
 

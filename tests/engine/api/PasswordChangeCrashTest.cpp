@@ -166,8 +166,9 @@ TEST(PasswordChangeCrashTest, EveryCutLeavesTheOldOrTheNewVaultWhole) {
             std::optional<std::string> password = passwordOfFile(fs);
             ASSERT_TRUE(password.has_value());
             // A process that lives on must know which password its file now has.
-            if (c.fault == MemoryFileSystem::Fault::Fail)
+            if (c.fault == MemoryFileSystem::Fault::Fail) {
                 EXPECT_EQ(*password, passwordHeld);
+            }
             auto [sites, problems] = contents(fs, *password);
             EXPECT_EQ(sites, expectedSites());
             EXPECT_TRUE(problems.empty()) << problems.front();

@@ -255,8 +255,9 @@ TEST_F(TableTest, CurrentGivesTheRecordAsStoredNowAfterAnyChange) {
         c.change(cursor);
         auto lock = database.LockForRead();
         ASSERT_EQ(cursor.Current(), c.user.has_value());
-        if (c.user)
+        if (c.user) {
             EXPECT_EQ(data->Layout().getString(cursor.Record().data(), 1), *c.user);
+        }
     }
 }
 

@@ -64,7 +64,7 @@ TEST_P(BlockCipherVectors, EnciphersAndDeciphersTheKnownAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, BlockCipherVectors, testing::ValuesIn(kVectors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A 16-byte Triple DES key K1 K2 is the two-key form: E(K1) D(K2) E(K1), built here from the
 // single DES primitive, which the table above checks on its own.

@@ -78,8 +78,8 @@ TEST_P(PageCipherPerAlgorithm, EqualPagesEncipherAlikeUnderOnePasswordOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCiphers, PageCipherPerAlgorithm, testing::ValuesIn(kAll),
-                         [](const auto& info) {
-                             return std::string(cryptoAlgorithmName(info.param));
+                         [](const auto& testCase) {
+                             return std::string(cryptoAlgorithmName(testCase.param));
                          });
 
 // The chaining rule built by hand from the raw Crypto++ primitive, with the initial chain

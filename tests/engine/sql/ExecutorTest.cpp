@@ -153,7 +153,7 @@ TEST_P(ProgramQueries, GiveTheRowsTheProgramsExpect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Executor, ProgramQueries, ::testing::ValuesIn(kProgramQueries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SiteCatalog, EqualityWithAConstantIsServedByTheIndex) {
     fill();

@@ -129,7 +129,7 @@ TEST_P(ProgramSelects, GiveTheirRowsOnAStoredDatabase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Query, ProgramSelects, ::testing::ValuesIn(kSelects),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SiteDatabase, UpdatesChangeStoredRowsAndCountThem) {
     EXPECT_EQ(exec("Update Passwords set Category = '00'"), 0);
@@ -396,7 +396,7 @@ TEST_P(IndexedOrders, GiveTheRowsTheSortGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Query, IndexedOrders, ::testing::ValuesIn(kIndexedOrders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SiteDatabase, AnIndexThatLacksARecordLosesNoRowOfAnOrderedResult) {
     exec("create table T (Name varchar(30)); create index T_ndx on T (Name)");
@@ -461,7 +461,7 @@ TEST_P(DroppedIndexes, TakeTheirConstraintAndLeaveTheRowsReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Query, DroppedIndexes, ::testing::ValuesIn(kIndexDrops),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SiteDatabase, DropIndexRefusesUnknownNamesAndOpenTransactions) {
     EXPECT_EQ(nativeErrorOf([&] { exec("drop index Nowhere.Site_ndx"); }), 10028u);

@@ -215,9 +215,9 @@ TEST_P(CommitCrashTest, EveryCutLeavesTheStateBeforeOrAfterTheCommit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, CommitCrashTest, ::testing::Values("", "Secret"),
-                         [](const auto& info) {
-                             return info.param.empty() ? std::string("Plain")
-                                                       : std::string("Encrypted");
+                         [](const auto& testCase) {
+                             return testCase.param.empty() ? std::string("Plain")
+                                                           : std::string("Encrypted");
                          });
 
 } // namespace

@@ -309,9 +309,9 @@ TEST_P(JournalOwnershipTest, AJournalOfAnotherDatabaseIsSetAsideAndNeverApplied)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, JournalOwnershipTest, ::testing::Values("", "Secret"),
-                         [](const auto& info) {
-                             return info.param.empty() ? std::string("Plain")
-                                                       : std::string("Encrypted");
+                         [](const auto& testCase) {
+                             return testCase.param.empty() ? std::string("Plain")
+                                                           : std::string("Encrypted");
                          });
 
 TEST(MemoryFileSystem, ACrashLosesNamesCreatedSinceTheFolderWasSynced) {

@@ -55,8 +55,8 @@ public:
 
 private:
     struct Dying : FileHandle {
-        Dying(std::unique_ptr<FileHandle> inner, DyingFileSystem& fs)
-            : inner(std::move(inner)), fs(fs) {}
+        Dying(std::unique_ptr<FileHandle> file, DyingFileSystem& owner)
+            : inner(std::move(file)), fs(owner) {}
         size_t readAt(void* b, size_t n, uint64_t o) override { return inner->readAt(b, n, o); }
         void writeAt(const void* b, size_t n, uint64_t o) override {
             if (++fs.writes_ == fs.dieAt_)
