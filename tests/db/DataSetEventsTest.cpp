@@ -14,6 +14,11 @@ struct EventCase {
     std::vector<std::string> expected;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void nothing(TMemDataSet&) {}
 void edit(TMemDataSet& ds) {
     ds.Edit();

@@ -77,6 +77,11 @@ struct CutCase {
     FieldValue stored;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StringFieldCut : public testing::TestWithParam<CutCase> {};
 
 TEST_P(StringFieldCut, KeepsAtMostSizeCharacters) {

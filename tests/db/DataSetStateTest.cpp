@@ -65,6 +65,11 @@ struct WrongStateCase {
     std::string message;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const WrongStateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WrongState : public testing::TestWithParam<WrongStateCase> {};
 
 TEST_P(WrongState, RaisesDatabaseError) {

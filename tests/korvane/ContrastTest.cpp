@@ -25,6 +25,11 @@ struct PaletteCase {
     bool dark;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Every text of every window, links in all three fonts, against what lies behind it. Under a
 // light palette the colours of the window descriptions stay (the light blue panels, blue links,
 // red for pressed links and required marks); under a dark one all reach 4.5:1.

@@ -28,6 +28,11 @@ struct ExportCase {
     bool withSites;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const ExportCase& c, std::ostream* os) {
+    *os << c.expectedFile;
+}
+
 class ExportTest : public test::SitesFixture, public testing::WithParamInterface<ExportCase> {
 protected:
     // On its round mark: an option button takes clicks on its mark and caption only.

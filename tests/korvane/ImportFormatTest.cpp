@@ -23,6 +23,11 @@ struct CsvCase {
     std::vector<std::pair<int, int>> faultLines;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const CsvCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CsvReaderTest : public testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvReaderTest, ReadsRecordsAndFaults) {
@@ -93,6 +98,11 @@ struct LayoutCase {
     // Columns of Site, UserName, Password, URL, Note, Category.
     TColumnMap columns;
 };
+
+// Names the case where a failure reports its parameter.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LayoutTest : public testing::TestWithParam<LayoutCase> {};
 

@@ -124,6 +124,11 @@ struct SampleCase {
     std::vector<std::pair<std::string, std::string>> categories;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 class SampleImportTest : public ImportTest, public testing::WithParamInterface<SampleCase> {};
 
 TEST_P(SampleImportTest, EveryFieldReachesTheFile) {
@@ -177,6 +182,11 @@ struct RoundTripCase {
     const char* name;
     TTextType layout;
 };
+
+// Names the case where a failure reports its parameter.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoundTripTest : public ImportTest, public testing::WithParamInterface<RoundTripCase> {};
 

@@ -36,6 +36,11 @@ struct Case {
     std::string allowed;           // the characters that may occur
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GeneratorTable : public testing::TestWithParam<Case> {};
 
 TEST_P(GeneratorTable, ManyDrawsKeepTheLengthRuleTheSetsAndTheRequiredKinds) {

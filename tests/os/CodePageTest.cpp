@@ -12,6 +12,11 @@ struct CodePageCase {
     std::string ansi;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const CodePageCase& c, std::ostream* os) {
+    *os << c.utf8;
+}
+
 class CodePageRoundTrip : public testing::TestWithParam<CodePageCase> {};
 
 TEST_P(CodePageRoundTrip, ConvertsBothWays) {
@@ -31,6 +36,11 @@ struct UncodableCase {
     std::string utf8;
     std::string named; // how the first character the code page lacks is named
 };
+
+// Names the case where a failure reports its parameter.
+void PrintTo(const UncodableCase& c, std::ostream* os) {
+    *os << c.utf8;
+}
 
 class CodePageRefuses : public testing::TestWithParam<UncodableCase> {};
 

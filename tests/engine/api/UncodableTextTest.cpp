@@ -11,6 +11,11 @@ struct PasswordCase {
     const char* refused; // the character named when the code page cannot hold it, else null
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.password;
+}
+
 // Passwords become code-page bytes before they key the cipher. One the code page cannot
 // hold must never be replaced: "пароль" and "жжжжжж" would both become six replacement
 // bytes and open each other's vault.

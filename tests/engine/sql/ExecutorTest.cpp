@@ -95,6 +95,11 @@ struct ProgramQuery {
     const char* rows;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const ProgramQuery& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ProgramQuery kProgramQueries[] = {
     {"AllSites",
      "Select * from Passwords\n  order by site",

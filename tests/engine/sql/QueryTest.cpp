@@ -91,6 +91,11 @@ struct Statement {
     const char* rows;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const Statement& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Statement kSelects[] = {
     {"AllSitesOverTwoLines",
      "Select * from Passwords\n  order by site",
@@ -335,6 +340,11 @@ struct IndexedOrder {
     bool indexServes;
 };
 
+// Names the case where a failure reports its parameter.
+void PrintTo(const IndexedOrder& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const IndexedOrder kIndexedOrders[] = {
     {"Ascending", "Name", {}, "", "select * from T order by name", {{0, false}}, true},
     {"ByColumnNumber", "Name", {}, "", "select Name, Num from T order by 1", {{0, false}}, true},
@@ -419,6 +429,11 @@ struct IndexDrop {
     const char* table;
     const char* index;
 };
+
+// Names the case where a failure reports its parameter.
+void PrintTo(const IndexDrop& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const IndexDrop kIndexDrops[] = {
     {"UniqueByQualifiedName", "drop index Categories.Label_ndx",
