@@ -16,6 +16,7 @@
 #include "platform/os/File.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -165,13 +166,9 @@ void TABSDatabase::connect() {
     const std::string copyName = databaseFileName_ + ".tmp";
     if (!readOnly_ && (fs_.exists(copyName) || fs_.exists(RollbackJournal::pathFor(copyName))))
         removeLeftover(copyName);
-    try {
-        if (!readOnly_ && rebuildIndexesOnOpen_)
-            ensureTextIndexesInOrder();
-    } catch (...) {
-        disconnect();
-        throw;
-    }
+    auto undo = onFailure([&] { disconnect(); });
+    if (!readOnly_ && rebuildIndexesOnOpen_)
+        ensureTextIndexesInOrder();
 }
 
 // Text indexes are trusted only in the order the collation in force gives them.
@@ -285,12 +282,8 @@ std::shared_ptr<TABSDatabaseFile> TABSDatabase::acquireFileLock(bool change) {
     }
     ++fileLockDepth_;
     if (fileLockDepth_ == 1) {
-        try {
-            catchUpTables();
-        } catch (...) {
-            releaseFileLock(locked);
-            throw;
-        }
+        auto undo = onFailure([&] { releaseFileLock(locked); });
+        catchUpTables();
     }
     return locked;
 }
@@ -370,26 +363,16 @@ void TABSDatabase::Commit() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    try {
-        ApplyChange([] {});
-    } catch (...) {
-        endTransactionLock();
-        throw;
-    }
-    endTransactionLock();
+    auto cleanup = atScopeExit([&] { endTransactionLock(); });
+    ApplyChange([] {});
 }
 
 void TABSDatabase::Rollback() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    try {
-        abandonChange();
-    } catch (...) {
-        endTransactionLock();
-        throw;
-    }
-    endTransactionLock();
+    auto cleanup = atScopeExit([&] { endTransactionLock(); });
+    abandonChange();
 }
 
 void TABSDatabase::CheckNotInTransaction(const char* operation) const {
@@ -437,13 +420,13 @@ void TABSDatabase::CreateDatabase() {
     } catch (const EOSError&) {
         db::raiseDatabaseError(db::errors::kCannotCreateDatabase);
     }
-    try {
+    {
+        auto undo = onFailure([&] {
+            wipeSecret(request.password);
+            // Half a database is no database: nothing is left behind to be opened later.
+            removeLeftover(databaseFileName_);
+        });
         TABSDatabaseFile::CreateDatabase(request, maxConnections_, fs_);
-    } catch (...) {
-        wipeSecret(request.password);
-        // Half a database is no database: nothing is left behind to be opened later.
-        removeLeftover(databaseFileName_);
-        throw;
     }
     wipeSecret(request.password);
 }
@@ -504,7 +487,12 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
     temp.SetSilentMode(true);
 
     std::string log;
-    try {
+    {
+        auto undo = onFailure([&] {
+            Close();
+            temp.Close();
+            removeLeftover(tempFileName);
+        });
         {
             FlagRestorer exclusive{exclusive_, exclusive_};
             FlagRestorer silent{silentMode_, silentMode_};
@@ -549,11 +537,6 @@ std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
             }
         }
         Close();
-    } catch (...) {
-        Close();
-        temp.Close();
-        removeLeftover(tempFileName);
-        throw;
     }
     if (!log.empty()) {
         removeLeftover(tempFileName);
@@ -667,51 +650,40 @@ void TABSDatabase::TruncateDatabase() {
     FlagRestorer exclusive{exclusive_, exclusive_};
     exclusive_ = true;
     Open();
-    try {
-        File().pageManager().TruncateDatabase();
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    auto cleanup = atScopeExit([&] { Close(); });
+    File().pageManager().TruncateDatabase();
 }
 
 bool TABSDatabase::TableExists(const std::string& tableName) {
     bool opened = !Connected();
     Open();
-    try {
-        bool exists = false;
-        {
-            FileLock lock = LockForRead();
-            exists = TABSTableListFile(Session(), File().tableListPageNo())
-                         .TableExists(utf8ToAnsi(tableName));
-        }
+    auto undo = onFailure([&] {
         if (opened)
             Close();
-        return exists;
-    } catch (...) {
-        if (opened)
-            Close();
-        throw;
+    });
+    bool exists = false;
+    {
+        FileLock lock = LockForRead();
+        exists = TABSTableListFile(Session(), File().tableListPageNo())
+                     .TableExists(utf8ToAnsi(tableName));
     }
+    if (opened)
+        Close();
+    return exists;
 }
 
 void TABSDatabase::GetTablesList(std::vector<std::string>& list) {
     bool opened = !Connected();
     Open();
-    try {
-        FileLock lock = LockForRead();
-        list.clear();
-        for (const std::string& name :
-             TABSTableListFile(Session(), File().tableListPageNo()).GetTablesList())
-            list.push_back(ansiToUtf8(name));
-    } catch (...) {
+    auto cleanup = atScopeExit([&] {
         if (opened)
             Close();
-        throw;
-    }
-    if (opened)
-        Close();
+    });
+    FileLock lock = LockForRead();
+    list.clear();
+    for (const std::string& name :
+         TABSTableListFile(Session(), File().tableListPageNo()).GetTablesList())
+        list.push_back(ansiToUtf8(name));
 }
 
 } // namespace korvane::engine

@@ -5,6 +5,7 @@
 #include "engine/crypto/CryptoAlgorithm.h"
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/StorageSession.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <functional>
 #include <map>
@@ -152,18 +153,14 @@ public:
     // cancelled and the error passed on.
     template <typename Change> auto ApplyChange(Change&& change) {
         FileLock lock = LockForChange();
-        try {
-            if constexpr (std::is_void_v<decltype(change())>) {
-                change();
-                finishChange();
-            } else {
-                auto result = change();
-                finishChange();
-                return result;
-            }
-        } catch (...) {
-            abandonChange();
-            throw;
+        auto undo = onFailure([&] { abandonChange(); });
+        if constexpr (std::is_void_v<decltype(change())>) {
+            change();
+            finishChange();
+        } else {
+            auto result = change();
+            finishChange();
+            return result;
         }
     }
     void StartTransaction();

@@ -6,6 +6,7 @@
 #include "engine/sql/Executor.h"
 #include "engine/sql/Lexer.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <cstring>
@@ -110,20 +111,17 @@ void TABSQuery::ExecSQL() {
     bool opened = false;
     TABSDatabase& database = findDatabase(opened);
     rowsAffected_ = 0;
-    try {
-        rowsAffected_ = run(database).rowsAffected;
-    } catch (...) {
+    auto cleanup = atScopeExit([&] {
         if (opened)
             database.Close();
-        throw;
-    }
-    if (opened)
-        database.Close();
+    });
+    rowsAffected_ = run(database).rowsAffected;
 }
 
 void TABSQuery::cursorOpen() {
     TABSDatabase& database = attachDatabase();
-    try {
+    {
+        auto undo = onFailure([&] { detachDatabase(); });
         sql::StatementOutcome outcome = run(database);
         sql::SqlResult& result = resultOf(outcome);
         FieldDefs().Clear();
@@ -132,9 +130,6 @@ void TABSQuery::cursorOpen() {
                             column.type == sql::SqlType::Integer ? 0 : column.size);
         }
         takeRows(result);
-    } catch (...) {
-        detachDatabase();
-        throw;
     }
     position_ = 0;
     onRow_ = false;

@@ -7,6 +7,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 #include "platform/os/LittleEndian.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -118,17 +119,13 @@ void TABSTable::readDefinitions() {
 }
 
 void TABSTable::cursorOpen() {
-    try {
-        TABSDatabase& database = attachDatabase();
-        auto lock = database.LockForRead();
-        table_ = database.OpenTableData(tableName_);
-        cursor_ = std::make_unique<TABSTableCursor>(*table_);
-        readDefinitions();
-        selectIndex();
-    } catch (...) {
-        cursorClose();
-        throw;
-    }
+    auto undo = onFailure([&] { cursorClose(); });
+    TABSDatabase& database = attachDatabase();
+    auto lock = database.LockForRead();
+    table_ = database.OpenTableData(tableName_);
+    cursor_ = std::make_unique<TABSTableCursor>(*table_);
+    readDefinitions();
+    selectIndex();
 }
 
 void TABSTable::cursorClose() {

@@ -11,6 +11,7 @@
 #include "engine/storage/TableListFile.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -381,14 +382,10 @@ void TABSDatabaseCatalog::truncateTable(const sql::TABSSQLTruncateTable& stateme
         return true;
     });
     table->beginBatch();
-    try {
-        for (sql::RowId id : ids)
-            table->deleteRow(id);
-        table->commitBatch();
-    } catch (...) {
-        table->cancelBatch();
-        throw;
-    }
+    auto undo = onFailure([&] { table->cancelBatch(); });
+    for (sql::RowId id : ids)
+        table->deleteRow(id);
+    table->commitBatch();
 }
 
 void TABSDatabaseCatalog::transaction(sql::TABSSQLTransaction::Kind kind) {

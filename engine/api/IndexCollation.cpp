@@ -2,6 +2,7 @@
 
 #include "engine/api/ABSDatabase.h"
 #include "engine/errors/NativeErrors.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <functional>
 
@@ -55,15 +56,11 @@ void RequireTextIndexesWhole(TABSDatabase& database) {
 void RebuildTextIndexes(TABSDatabase& database) {
     database.CheckNotInTransaction("Reindex");
     database.StartTransaction();
-    try {
-        auto rebuilt = forEachTextIndex(database, [](TABSTableData& table, TABSBTreeIndex& index) {
-            table.RebuildIndex(std::string(index.def().name));
-        });
-        database.Commit();
-    } catch (...) {
-        database.Rollback();
-        throw;
-    }
+    auto undo = onFailure([&] { database.Rollback(); });
+    auto rebuilt = forEachTextIndex(database, [](TABSTableData& table, TABSBTreeIndex& index) {
+        table.RebuildIndex(std::string(index.def().name));
+    });
+    database.Commit();
 }
 
 } // namespace korvane::engine

@@ -5,6 +5,7 @@
 #include "engine/storage/TableFiles.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 namespace korvane::engine {
@@ -93,33 +94,29 @@ void copyRows(TABSTableData& from, TABSDatabase& target, TABSTableData& to) {
         wipeBytes(raw);
     });
     target.StartTransaction();
-    try {
-        for (auto id = from.Records().firstRecord(); id; id = from.Records().nextRecord(*id)) {
-            from.ReadRecord(*id, in.data());
-            std::vector<uint8_t> out = to.NewRecord();
-            const WipeAtExit wipeOut([&out] { wipeBytes(out); });
-            for (int i = 0; i < layout.fieldCount(); ++i) {
-                int at = sourceField[static_cast<size_t>(i)];
-                if (at < 0 || source.isNull(in.data(), at))
-                    continue;
-                if (source.field(at).baseType == layout.field(i).baseType &&
-                    source.field(at).size == layout.field(i).size) {
-                    source.getField(in.data(), at, raw.data());
-                    layout.setField(out.data(), i, raw.data());
-                } else {
-                    db::FieldValue value = loadFieldValue(source, at, in.data());
-                    storeFieldValue(layout, i, value, out.data());
-                    if (value)
-                        wipeSecret(*value);
-                }
+    auto undo = onFailure([&] { target.Rollback(); });
+    for (auto id = from.Records().firstRecord(); id; id = from.Records().nextRecord(*id)) {
+        from.ReadRecord(*id, in.data());
+        std::vector<uint8_t> out = to.NewRecord();
+        const WipeAtExit wipeOut([&out] { wipeBytes(out); });
+        for (int i = 0; i < layout.fieldCount(); ++i) {
+            int at = sourceField[static_cast<size_t>(i)];
+            if (at < 0 || source.isNull(in.data(), at))
+                continue;
+            if (source.field(at).baseType == layout.field(i).baseType &&
+                source.field(at).size == layout.field(i).size) {
+                source.getField(in.data(), at, raw.data());
+                layout.setField(out.data(), i, raw.data());
+            } else {
+                db::FieldValue value = loadFieldValue(source, at, in.data());
+                storeFieldValue(layout, i, value, out.data());
+                if (value)
+                    wipeSecret(*value);
             }
-            target.ApplyChange([&] { to.InsertRecord(out.data()); });
         }
-        target.Commit();
-    } catch (...) {
-        target.Rollback();
-        throw;
+        target.ApplyChange([&] { to.InsertRecord(out.data()); });
     }
+    target.Commit();
 }
 
 } // namespace korvane::engine

@@ -4,6 +4,7 @@
 #include "engine/sql/ExecutorErrors.h"
 #include "engine/sql/TableRows.h"
 #include "platform/os/Exception.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <functional>
 #include <thread>
@@ -146,12 +147,10 @@ int64_t executeInsert(SqlCatalog& catalog, const TABSSQLInsert& insert) {
         row[targets[i]] = valueForColumn(evaluator.value(value, row), column);
     }
     run.table->beginBatch();
-    try {
+    {
+        auto undo = onFailure([&] { run.table->cancelBatch(); });
         run.table->insertRow(row);
         run.table->commitBatch();
-    } catch (...) {
-        run.table->cancelBatch();
-        throw;
     }
     return 1;
 }

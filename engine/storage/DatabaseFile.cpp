@@ -4,6 +4,7 @@
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/SystemDirectory.h"
 #include "engine/storage/TableListFile.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <map>
 #include <mutex>
@@ -54,20 +55,15 @@ void TABSDatabaseFile::CreateDatabase(const CreateDatabaseRequest& request, int3
 void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
     manager_.OpenDatabase(request);
     exclusive_ = request.exclusive;
-    try {
-        StorageSession session(manager_);
-        auto items = SystemDirectory::Read(session);
-        tableListPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftTablesList);
-        activeSessionsPageNo_ =
-            SystemDirectory::Find(items, TABSDBFileType::dbftActiveSessionsList);
-        if (tableListPageNo_ < 0 || activeSessionsPageNo_ < 0)
-            raise<nativeError::InvalidDatabaseFormat>();
-        PagePtr area = session.getPage(activeSessionsPageNo_, PageType::ActiveSessionList);
-        maxConnections_ = readLE<int32_t>(area->data() + 1);
-    } catch (...) {
-        manager_.CloseDatabase();
-        throw;
-    }
+    auto undo = onFailure([&] { manager_.CloseDatabase(); });
+    StorageSession session(manager_);
+    auto items = SystemDirectory::Read(session);
+    tableListPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftTablesList);
+    activeSessionsPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftActiveSessionsList);
+    if (tableListPageNo_ < 0 || activeSessionsPageNo_ < 0)
+        raise<nativeError::InvalidDatabaseFormat>();
+    PagePtr area = session.getPage(activeSessionsPageNo_, PageType::ActiveSessionList);
+    maxConnections_ = readLE<int32_t>(area->data() + 1);
 }
 
 void TABSDatabaseFile::Close() {

@@ -2,6 +2,7 @@
 #include "legacy/tables/TLegacyDatabase.h"
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,11 +122,9 @@ void TLegacyTable::RestructureTable() {
     }
 
     std::shared_ptr<TLegacyDataManager> old;
-    try {
+    {
+        auto undo = onFailure([&] { TLegacyDataManager::renameTable(files, backup, tableName_); });
         old = db.AcquireTable(backup, password_, progressHandler());
-    } catch (...) {
-        TLegacyDataManager::renameTable(files, backup, tableName_);
-        throw;
     }
     auto giveBackupItsName = [&] {
         db.ReleaseTable(tableName_);

@@ -3,6 +3,7 @@
 #include "legacy/tables/LegacyTableError.h"
 #include "legacy/tables/TLegacyTable.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <algorithm>
 #include <mutex>
@@ -93,13 +94,8 @@ TLegacyDatabase::AcquireTable(const std::string& tableName, const std::string& p
                               const TLegacyDataManager::ProgressHandler& progress) {
     OpenTable& table = tables_[tableKey(tableName)];
     if (!table.data) {
-        try {
-            table.data =
-                std::make_shared<TLegacyDataManager>(Files(), tableName, password, progress);
-        } catch (...) {
-            tables_.erase(tableKey(tableName));
-            throw;
-        }
+        auto undo = onFailure([&] { tables_.erase(tableKey(tableName)); });
+        table.data = std::make_shared<TLegacyDataManager>(Files(), tableName, password, progress);
     }
     ++table.users;
     return table.data;

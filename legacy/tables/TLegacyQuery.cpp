@@ -3,6 +3,7 @@
 #include "legacy/tables/LegacyTableError.h"
 #include "legacy/tables/Statement.h"
 #include "legacy/tables/TLegacyDatabase.h"
+#include "platform/os/ScopeGuard.h"
 
 namespace korvane::legacy {
 
@@ -52,34 +53,30 @@ void TLegacyQuery::ExecSQL() {
                                 "\" not found.");
     }
     std::shared_ptr<TLegacyDataManager> data = db->AcquireTable(statement.table, "", {});
-    try {
-        const std::vector<int> fields = fieldNumbers(*data, statement);
-        if (statement.kind == Statement::Kind::Insert) {
-            RecordBytes record = data->blank();
+    auto cleanup = atScopeExit([&] {
+        data.reset();
+        db->ReleaseTable(statement.table);
+    });
+    const std::vector<int> fields = fieldNumbers(*data, statement);
+    if (statement.kind == Statement::Kind::Insert) {
+        RecordBytes record = data->blank();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            assign(*data, record, fields[i], statement.values[i]);
+        }
+        data->insertRecord(std::move(record));
+        rowsAffected_ = 1;
+    } else {
+        DataBatch batch(*data);
+        for (std::int32_t slot = 0; slot < data->recordCount(); ++slot) {
+            RecordBytes record = data->record(slot);
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 assign(*data, record, fields[i], statement.values[i]);
             }
-            data->insertRecord(std::move(record));
-            rowsAffected_ = 1;
-        } else {
-            DataBatch batch(*data);
-            for (std::int32_t slot = 0; slot < data->recordCount(); ++slot) {
-                RecordBytes record = data->record(slot);
-                for (std::size_t i = 0; i < fields.size(); ++i) {
-                    assign(*data, record, fields[i], statement.values[i]);
-                }
-                data->updateRecord(slot, std::move(record));
-                ++rowsAffected_;
-            }
-            batch.finish();
+            data->updateRecord(slot, std::move(record));
+            ++rowsAffected_;
         }
-    } catch (...) {
-        data.reset();
-        db->ReleaseTable(statement.table);
-        throw;
+        batch.finish();
     }
-    data.reset();
-    db->ReleaseTable(statement.table);
 }
 
 } // namespace korvane::legacy

@@ -3,6 +3,7 @@
 #include "legacy/tables/LegacyTableError.h"
 #include "legacy/tables/TLegacyDatabase.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <algorithm>
 #include <sstream>
@@ -92,13 +93,11 @@ void TLegacyTable::Open() {
     openedIn_ = &db;
     db.Attach(this);
     state_ = State::Browse;
-    try {
+    {
+        auto undo = onFailure([&] { Close(); });
         fillRestructureFieldDefs();
         bindFields();
         chooseOrder();
-    } catch (...) {
-        Close();
-        throw;
     }
     First();
 }
@@ -387,25 +386,20 @@ void TLegacyTable::AddIndex(const std::string& name, const std::string& fields,
     TLegacyDatabase& db = database();
     std::shared_ptr<TLegacyDataManager> data =
         wasOpen ? data_ : db.AcquireTable(tableName_, password_, progressHandler());
-    try {
-        const std::vector<std::int32_t> numbers = fieldNumbers(
-            *data, fields, "TLegacyDataSet.AddIndex - field \"" + fields + "\" not found.");
-        const auto progress = progressHandler();
-        if (progress) {
-            progress(0);
-        }
-        data->addIndex(makeIndexDef(name, numbers, options));
-        if (progress) {
-            progress(100);
-        }
-    } catch (...) {
+    auto cleanup = atScopeExit([&] {
         if (!wasOpen) {
             db.ReleaseTable(tableName_);
         }
-        throw;
+    });
+    const std::vector<std::int32_t> numbers = fieldNumbers(
+        *data, fields, "TLegacyDataSet.AddIndex - field \"" + fields + "\" not found.");
+    const auto progress = progressHandler();
+    if (progress) {
+        progress(0);
     }
-    if (!wasOpen) {
-        db.ReleaseTable(tableName_);
+    data->addIndex(makeIndexDef(name, numbers, options));
+    if (progress) {
+        progress(100);
     }
 }
 

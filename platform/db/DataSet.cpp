@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/os/ScopeGuard.h"
 
 namespace korvane::db {
 
@@ -16,7 +17,13 @@ void TDataSet::Open() {
         return;
     fire(BeforeOpen);
     cursorOpen();
-    try {
+    {
+        auto undo = onFailure([&] {
+            state_ = TDataSetState::dsInactive;
+            currentLoaded_ = false;
+            unbindFields();
+            cursorClose();
+        });
         bindFields();
         state_ = TDataSetState::dsBrowse;
         current_ = blankRow();
@@ -25,12 +32,6 @@ void TDataSet::Open() {
         loadCurrent(FetchMode::First);
         bof_ = true;
         eof_ = !currentLoaded_;
-    } catch (...) {
-        state_ = TDataSetState::dsInactive;
-        currentLoaded_ = false;
-        unbindFields();
-        cursorClose();
-        throw;
     }
     notify(Notification::ActiveChanged);
     fire(AfterOpen);
@@ -198,13 +199,10 @@ bool TDataSet::recordMatchesFilter(const RecordBuffer& buffer) {
     Row* active = activeRow_;
     activeRow_ = &row;
     bool accept = true;
-    try {
+    {
+        auto cleanup = atScopeExit([&] { activeRow_ = active; });
         OnFilterRecord(*this, accept);
-    } catch (...) {
-        activeRow_ = active;
-        throw;
     }
-    activeRow_ = active;
     return accept;
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "Files.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,13 +137,11 @@ std::string AutomaticBackups::copyUnchecked(const std::string& occasion) {
 
     const std::string scrap = folder_ + name + kScrapSuffix;
     fs_.makeFolder(scrap);
-    try {
+    {
+        auto undo = onFailure([&] { discardScrap(name); });
         replaceFileWithCopy(vault_, scrap + "/" + fileNameOf(vault_), 0600, fs_);
         if (!settings_.empty() && fs_.exists(settings_))
             replaceFileWithCopy(settings_, scrap + "/" + fileNameOf(settings_), 0600, fs_);
-    } catch (...) {
-        discardScrap(name);
-        throw;
     }
     return name;
 }

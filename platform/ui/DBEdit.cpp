@@ -1,5 +1,6 @@
 #include "platform/ui/DBEdit.h"
 
+#include "platform/os/ScopeGuard.h"
 #include "platform/ui/Application.h"
 
 namespace korvane::ui {
@@ -51,17 +52,13 @@ void TDBEdit::storeText(const QString& text) {
         return;
     db::TDataSet& dataSet = *field->DataSet();
     storing_ = true;
-    try {
-        if (dataSet.State() == db::TDataSetState::dsBrowse)
-            dataSet.Edit();
-        field->SetAsString(text.toStdString());
-    } catch (...) {
+    auto cleanup = atScopeExit([&] {
         storing_ = false;
         showField();
-        throw;
-    }
-    storing_ = false;
-    showField();
+    });
+    if (dataSet.State() == db::TDataSetState::dsBrowse)
+        dataSet.Edit();
+    field->SetAsString(text.toStdString());
 }
 
 } // namespace korvane::ui
