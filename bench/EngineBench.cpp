@@ -147,7 +147,7 @@ double secondsToWriteEachPageOnce(const std::string& made, const std::string& co
     engine::TABSDatabaseFile file;
     engine::OpenDatabaseRequest request;
     request.fileName = made;
-    request.password = kPassword;
+    request.password = SecretString(kPassword);
     request.readOnly = true;
     file.Open(request);
     std::vector<std::unique_ptr<engine::Page>> pages;

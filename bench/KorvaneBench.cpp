@@ -57,7 +57,7 @@ double floorSeconds() {
         engine::TABSDatabaseFile file;
         engine::OpenDatabaseRequest request;
         request.fileName = folder().file("Data.abs");
-        request.password = kPassword;
+        request.password = SecretString(kPassword);
         request.readOnly = true;
         file.Open(request);
         engine::StorageSession session(file.pageManager());

@@ -26,7 +26,7 @@ struct MergeCancelled {};
 
 // The sites of the other vault, under the user's master password or the one the user types
 // for it; none when the user gives up.
-std::optional<TVaultSites> readOtherVault(const QString& fileName, std::string password,
+std::optional<TVaultSites> readOtherVault(const QString& fileName, SecretString password,
                                           QWidget* owner) {
     PrivateCopy copy(fileName.toStdString());
     for (;;) {
@@ -35,8 +35,7 @@ std::optional<TVaultSites> readOtherVault(const QString& fileName, std::string p
         other.SetDatabaseFileName(copy.path());
         other.SetReadOnly(true);
         other.SetSilentMode(true);
-        other.SetPassword(password);
-        wipeSecret(password);
+        other.SetPassword(std::move(password));
         try {
             other.Open();
             TVaultSites sites = readVaultSites("MergeSource");
@@ -48,12 +47,10 @@ std::optional<TVaultSites> readOtherVault(const QString& fileName, std::string p
         }
         TOtherVaultPasswordFrm ask(QFileInfo(fileName).fileName(), owner);
         const bool typed = ui::services().showModal(ask) == ui::mrOk;
-        password = ui::secretUtf8(ask.PasswordEd->text());
+        password = SecretString(ui::secretUtf8(ask.PasswordEd->text()));
         ui::wipeSecret(*ask.PasswordEd);
-        if (!typed) {
-            wipeSecret(password);
+        if (!typed)
             return std::nullopt;
-        }
     }
 }
 
@@ -84,7 +81,8 @@ bool TMainFrm::MergeVaultFile(const QString& fileName) {
         ui::services().showError("That is the vault you have open: choose another copy of it.");
         return false;
     }
-    std::optional<TVaultSites> there = readOtherVault(fileName, modules_.DataMod.Password(), this);
+    std::optional<TVaultSites> there =
+        readOtherVault(fileName, SecretString(modules_.DataMod.Password()), this);
     if (!there)
         return false;
     std::vector<TMergeDifference> differences = diffVaults(readVaultSites("ABSData"), *there);

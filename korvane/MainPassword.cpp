@@ -42,16 +42,16 @@ void TMainFrm::NewPasswordBtnClick() {
     }
     if (!BackUpBeforeWholeVaultChange("password change"))
         return;
-    std::string oldPassword = modules_.DataMod.Password();
+    const SecretString oldPassword(modules_.DataMod.Password());
 
     LoginBtnClick();
     // Logging out wipes the kept password; the change opens the vault with the old one.
-    std::string changed = ui::secretUtf8(newPassword);
-    const QString failure = QString::fromStdString(session_.changePassword(oldPassword, changed));
-    wipeSecret(changed);
+    const QString failure = QString::fromStdString(session_.changePassword(
+        oldPassword.view(), SecretString(ui::secretUtf8(newPassword)).view()));
 
-    LoginEd->setText(failure.isEmpty() ? newPassword : QString::fromStdString(oldPassword));
-    wipeSecret(oldPassword);
+    LoginEd->setText(failure.isEmpty() ? newPassword
+                                       : QString::fromUtf8(oldPassword.view().data(),
+                                                           qsizetype(oldPassword.size())));
     LoginBtnClick();
     if (!failure.isEmpty())
         ui::services().showError("Your master password was not changed: " + failure +

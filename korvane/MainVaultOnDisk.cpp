@@ -7,7 +7,6 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/Files.h"
 #include "platform/os/PrivateCopy.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiServices.h"
 
@@ -27,7 +26,7 @@ QString text(const std::string& value) {
 // What keeps the file the name stands for now from opening under password; empty when it
 // opens and passes the integrity check. The check reads a private copy: the file itself may
 // still be written by the program that put it there.
-QString problemOfVault(const std::string& path, const std::string& password) {
+QString problemOfVault(const std::string& path, std::string_view password) {
     if (!fileExists(path))
         return "Your vault file " + text(path) +
                " is no longer there: another program removed or renamed it.";
@@ -56,9 +55,7 @@ TMainFrm::VaultOnDisk TMainFrm::CheckVaultOnDisk(bool tellReload) {
         return VaultOnDisk::Unchanged;
     if (dataMod.CheckFileOnDisk() == engine::FileOnDisk::Unchanged)
         return VaultOnDisk::Unchanged;
-    std::string password = dataMod.Password();
-    const QString problem = problemOfVault(dataMod.DatabaseFileName(), password);
-    wipeSecret(password);
+    const QString problem = problemOfVault(dataMod.DatabaseFileName(), dataMod.Password());
     if (!problem.isEmpty()) {
         // Said once for each reason: the check runs again at every activation.
         if (problem != vaultUnavailable_) {

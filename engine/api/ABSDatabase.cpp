@@ -25,12 +25,6 @@
 namespace korvane::engine {
 namespace {
 
-// Overwrites a copy of a password before it is released.
-struct SecretText {
-    std::string text;
-    ~SecretText() { wipeSecret(text); }
-};
-
 // Restores a flag when the scope ends.
 struct FlagRestorer {
     bool& flag;
@@ -50,7 +44,6 @@ TABSDatabase::~TABSDatabase() {
     } catch (const std::exception&) {
         // Closing while being destroyed: nothing can be reported.
     }
-    wipeSecret(password_);
     unregister();
 }
 
@@ -77,9 +70,12 @@ void TABSDatabase::SetDatabaseFileName(const std::string& fileName) {
     databaseFileName_ = fileName;
 }
 
-void TABSDatabase::SetPassword(const std::string& password) {
-    wipeSecret(password_);
-    password_ = password;
+void TABSDatabase::SetPassword(std::string_view password) {
+    password_ = SecretString(password);
+}
+
+void TABSDatabase::SetPassword(SecretString password) {
+    password_ = std::move(password);
 }
 
 void TABSDatabase::SetSessionName(const std::string& name) {
@@ -126,18 +122,17 @@ void TABSDatabase::connect() {
         request.cachePages = cachePages_;
         try {
             // No vault can have been made with such a password, so it is a wrong one.
-            if (uncodableCharacter(password_))
+            if (uncodableCharacter(password_.view()))
                 raise<nativeError::IncorrectPassword>();
-            SecretText password{utf8ToAnsi(password_)};
-            request.password = password.text;
+            request.password = SecretString(utf8ToAnsi(password_.view()));
             auto file = TABSDatabaseFile::OpenShared(request, fs_);
-            wipeSecret(request.password);
+            request.password.clear();
             auto storage = file->Connect(multiUser_);
             file_ = std::move(file);
             storage_ = std::move(storage);
             break;
         } catch (const EABSException& e) {
-            wipeSecret(request.password);
+            request.password.clear();
             if (e.NativeError() != nativeError::IncorrectPassword || !OnPassword)
                 throw;
             bool retry = false;
@@ -409,8 +404,7 @@ void TABSDatabase::CreateDatabase() {
     requireClosed();
     CreateDatabaseRequest request;
     request.fileName = databaseFileName_;
-    SecretText password{toPasswordText(password_)};
-    request.password = password.text;
+    request.password = SecretString(toPasswordText(password_.view()));
     request.cryptoAlgorithm = static_cast<uint8_t>(cryptoAlgorithm_);
     request.pageSize = pageSize_;
     request.pageCountInExtent = pageCountInExtent_;
@@ -422,13 +416,11 @@ void TABSDatabase::CreateDatabase() {
     }
     {
         auto undo = onFailure([&] {
-            wipeSecret(request.password);
             // Half a database is no database: nothing is left behind to be opened later.
             removeLeftover(databaseFileName_);
         });
         TABSDatabaseFile::CreateDatabase(request, maxConnections_, fs_);
     }
-    wipeSecret(request.password);
 }
 
 std::string TABSDatabase::copyTablesInto(TABSDatabase& target) {
@@ -469,7 +461,7 @@ void TABSDatabase::removeQuietly(const std::string& fileName) {
     }
 }
 
-std::string TABSDatabase::ChangePassword(const std::string& newPassword) {
+std::string TABSDatabase::ChangePassword(std::string_view newPassword) {
     requireClosed();
     requireCodablePassword(newPassword);
     const std::string tempFileName = databaseFileName_ + ".tmp";

@@ -6,11 +6,13 @@
 #include "engine/storage/DatabaseFile.h"
 #include "engine/storage/StorageSession.h"
 #include "platform/os/ScopeGuard.h"
+#include "platform/os/Secret.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::engine {
@@ -40,8 +42,10 @@ public:
     const std::string& DatabaseFileName() const { return databaseFileName_; }
     // Another file name closes the database first.
     void SetDatabaseFileName(const std::string& fileName);
-    const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password);
+    std::string_view Password() const { return password_.view(); }
+    // Copies the caller's text; the engine wipes its copy when done with it.
+    void SetPassword(std::string_view password);
+    void SetPassword(SecretString password);
     TABSCryptoAlgorithm CryptoAlgorithm() const { return cryptoAlgorithm_; }
     void SetCryptoAlgorithm(TABSCryptoAlgorithm algorithm) { cryptoAlgorithm_ = algorithm; }
     uint16_t PageSize() const { return pageSize_; }
@@ -95,7 +99,7 @@ public:
     void CreateDatabase();
     // Copies every table into a new file under newPassword and puts it in place of the old
     // one. Returns the log of what failed; empty on success.
-    std::string ChangePassword(const std::string& newPassword);
+    std::string ChangePassword(std::string_view newPassword);
     // Removes the file with the journal and the password change's copy beside it, durably.
     void DeleteDatabase();
     // The same, with no error when the file is missing: whatever of them is there goes.
@@ -209,7 +213,7 @@ private:
     FileSystem& fs_;
     std::string databaseName_;
     std::string databaseFileName_;
-    std::string password_;
+    SecretString password_;
     TABSCryptoAlgorithm cryptoAlgorithm_ = TABSCryptoAlgorithm::craRijndael_128;
     uint16_t pageSize_ = 4096;
     uint16_t pageCountInExtent_ = 8;

@@ -20,8 +20,7 @@ std::vector<std::string> CheckDatabase(TABSDatabase& database) {
     return CheckIntegrity(database.File(), &TABSTableData::CheckContents);
 }
 
-std::vector<std::string> CheckDatabaseFile(const std::string& fileName,
-                                           const std::string& password) {
+std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password) {
     TABSDatabase database;
     database.SetDatabaseName("CheckDatabase" + newGuidText());
     database.SetDatabaseFileName(fileName);

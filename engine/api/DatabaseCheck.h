@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::engine {
@@ -13,7 +14,6 @@ class TABSDatabase;
 std::vector<std::string> CheckDatabase(TABSDatabase& database);
 // The same for a file by name and password (UTF-8): opened read-only, checked, closed.
 // Errors opening it (wrong password, no database) are raised.
-std::vector<std::string> CheckDatabaseFile(const std::string& fileName,
-                                           const std::string& password);
+std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password);
 
 } // namespace korvane::engine

@@ -26,7 +26,7 @@ std::shared_ptr<TABSDatabaseFile> TABSDatabaseFile::OpenShared(const OpenDatabas
     if (auto open = registry[key].lock()) {
         if (request.exclusive)
             raise<nativeError::FileInUse>(request.fileName.c_str());
-        open->manager_.CheckPassword(request.password);
+        open->manager_.CheckPassword(request.password.view());
         return open;
     }
     auto file = std::make_shared<TABSDatabaseFile>(fs);

@@ -104,7 +104,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
     layout_.pageSize = request.pageSize;
     if (header_.encrypted) {
         TABSCryptoAlgorithm algorithm = cryptoAlgorithmFromByte(request.cryptoAlgorithm);
-        codec_ = std::make_unique<PageCodec>(algorithm, request.password);
+        codec_ = std::make_unique<PageCodec>(algorithm, request.password.view());
         ControlBlock block = makeControlBlock(*codec_->cipher());
         cryptoHeader_.cryptoAlgorithm = request.cryptoAlgorithm;
         cryptoHeader_.controlBlock = block.enciphered;
@@ -168,7 +168,7 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
         }
         repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
                         header_.version < kCurrentFormatVersion;
-        codec_ = makeCodec(request.password);
+        codec_ = makeCodec(request.password.view());
     } catch (...) {
         file_.reset();
         freeSpace_.reset();
@@ -260,7 +260,7 @@ void TABSDiskPageManager::loadMaps() {
 
 // An encrypted file takes its cipher from the crypto header, whatever the caller asked
 // for; the password must decipher the control block to its checksum.
-std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& password) {
+std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(std::string_view password) {
     if (!header_.encrypted)
         return std::make_unique<PageCodec>();
     auto codec = std::make_unique<PageCodec>(cryptoAlgorithmFromByte(cryptoHeader_.cryptoAlgorithm),
@@ -271,7 +271,7 @@ std::unique_ptr<PageCodec> TABSDiskPageManager::makeCodec(const std::string& pas
     return codec;
 }
 
-void TABSDiskPageManager::CheckPassword(const std::string& password) const {
+void TABSDiskPageManager::CheckPassword(std::string_view password) const {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     if (!header_.encrypted)

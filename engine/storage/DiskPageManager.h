@@ -21,9 +21,8 @@
 namespace korvane::engine {
 
 struct CreateDatabaseRequest {
-    ~CreateDatabaseRequest() { wipeSecret(password); }
     std::string fileName;
-    std::string password;        // ANSI; empty gives a plain file
+    SecretString password;       // ANSI; empty gives a plain file
     uint8_t cryptoAlgorithm = 0; // TABSCryptoAlgorithm
     uint16_t pageSize = 4096;
     uint16_t pageCountInExtent = 8;
@@ -32,9 +31,8 @@ struct CreateDatabaseRequest {
 };
 
 struct OpenDatabaseRequest {
-    ~OpenDatabaseRequest() { wipeSecret(password); }
     std::string fileName;
-    std::string password; // ANSI
+    SecretString password; // ANSI
     bool exclusive = false;
     bool readOnly = false;
     RetryPolicy lockRetry;
@@ -100,7 +98,7 @@ public:
     // must have no changes pending.
     void TruncateDatabase();
     // Native error 30445 unless the password opens this encrypted file (plain files take any).
-    void CheckPassword(const std::string& password) const;
+    void CheckPassword(std::string_view password) const;
 
     bool isOpen() const { return file_ != nullptr; }
     bool readOnly() const { return readOnly_; }
@@ -203,7 +201,7 @@ private:
     void readPreamble(void* buffer, size_t count, uint64_t offset);
     void readLayout();
     void loadMaps();
-    std::unique_ptr<PageCodec> makeCodec(const std::string& password);
+    std::unique_ptr<PageCodec> makeCodec(std::string_view password);
     PagePtr readCommitted(int32_t pageNo, PageType expected);
     PagePtr readMapPage(int32_t pageNo, PageType type);
     void writePreamble(const TABSDBHeader& header);

@@ -26,12 +26,12 @@ void TDataMod::Close() {
     }
 }
 
-bool TDataMod::ChangePassword(const std::string& newPassword) {
+bool TDataMod::ChangePassword(std::string_view newPassword) {
     return ABSDatabase.ChangePassword(newPassword).empty();
 }
 
 std::vector<std::string> TDataMod::CheckFile(const std::string& fileName,
-                                             const std::string& password) {
+                                             std::string_view password) {
     return engine::CheckDatabaseFile(fileName, password);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/api/ABSDatabase.h"
+#include "platform/os/Secret.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -23,11 +26,12 @@ public:
     void SetDatabaseName(const std::string& name) { ABSDatabase.SetDatabaseName(name); }
     bool Exists() const { return ABSDatabase.Exists(); }
     // The password of the last connect, or of the next one once set.
-    std::string Password() const { return ABSDatabase.Password(); }
+    std::string_view Password() const { return ABSDatabase.Password(); }
     // Whether the connected file is encrypted.
     bool Encrypted() const { return ABSDatabase.Encrypted(); }
     // Kept by the engine for the next connect (ReConnect); "" wipes it.
-    void SetPassword(const std::string& password) { ABSDatabase.SetPassword(password); }
+    void SetPassword(std::string_view password) { ABSDatabase.SetPassword(password); }
+    void SetPassword(SecretString password) { ABSDatabase.SetPassword(std::move(password)); }
 
     // Whether another program replaced or changed the connected file since it was read.
     engine::FileOnDisk CheckFileOnDisk() { return ABSDatabase.CheckFileOnDisk(); }
@@ -37,7 +41,7 @@ public:
     // Any error is swallowed: closing is what every caller wants, whatever the file says.
     void Close();
     // Re-encrypts the disconnected database; false when the engine reported problems.
-    bool ChangePassword(const std::string& newPassword);
+    bool ChangePassword(std::string_view newPassword);
     // The disconnected database copied to a backup, or replaced by one (false, nothing
     // changed, while another program holds it); errors raise.
     void BackupTo(const std::string& backupName) { ABSDatabase.BackupTo(backupName); }
@@ -52,7 +56,7 @@ public:
     // The problems the integrity check finds in another vault file, opened read-only under
     // password; a wrong password or a file that is no database raises.
     static std::vector<std::string> CheckFile(const std::string& fileName,
-                                              const std::string& password);
+                                              std::string_view password);
 };
 
 } // namespace korvane

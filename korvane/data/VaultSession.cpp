@@ -24,19 +24,13 @@ std::string nameOf(const std::string& path) {
 }
 
 // A copy of a password, wiped when the last holder lets it go.
-using SharedSecret = std::shared_ptr<std::string>;
-SharedSecret sharedSecret(std::string secret) {
-    return SharedSecret(new std::string(std::move(secret)), [](std::string* kept) {
-        wipeSecret(*kept);
-        delete kept;
-    });
-}
+using SharedSecret = std::shared_ptr<const SecretString>;
 
 AutomaticBackups backupsOf(const std::string& vault, const std::string& settings,
                            AutomaticBackups::Clock clock, SharedSecret password) {
     // Each copy is checked under the master password it is encrypted with.
     auto check = [password](const std::string& copy) {
-        return TDataMod::CheckFile(copy, *password);
+        return TDataMod::CheckFile(copy, password->view());
     };
     return AutomaticBackups(vault, settings, check, std::move(clock));
 }
@@ -118,8 +112,8 @@ bool VaultSession::encryptUnder(const std::string& password) {
     return true;
 }
 
-std::string VaultSession::changePassword(const std::string& oldPassword,
-                                         const std::string& newPassword) {
+std::string VaultSession::changePassword(std::string_view oldPassword,
+                                         std::string_view newPassword) {
     modules_.DataMod.SetPassword(oldPassword);
     try {
         if (!modules_.DataMod.ChangePassword(newPassword))
@@ -172,10 +166,9 @@ std::string VaultSession::refusalOfBackup(const std::string& folder) {
     const std::string path = folder + nameOf(vaultFile());
     if (!fileExists(path))
         return "there is no \"" + nameOf(path) + "\" in " + folderOf(path);
-    std::string password = modules_.DataMod.Password();
-    const WipeAtExit wipe([&password] { wipeSecret(password); });
     try {
-        const std::vector<std::string> problems = TDataMod::CheckFile(path, password);
+        const std::vector<std::string> problems =
+            TDataMod::CheckFile(path, modules_.DataMod.Password());
         if (!problems.empty())
             return "the backup \"" + path + "\" is damaged: " + problems.front();
     } catch (const std::exception& error) {
@@ -204,7 +197,7 @@ VaultSession::Restore VaultSession::restoreFrom(const std::string& folder) {
 
 AutomaticBackups VaultSession::automaticBackups() {
     return backupsOf(vaultFile(), settingsFile_, backupClock_,
-                     sharedSecret(modules_.DataMod.Password()));
+                     std::make_shared<const SecretString>(modules_.DataMod.Password()));
 }
 
 std::optional<std::string> VaultSession::backUpBefore(const std::string& change,

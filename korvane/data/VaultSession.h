@@ -66,7 +66,7 @@ public:
     // --- Master password ---
     // Re-encrypts the closed vault, opened under oldPassword, under newPassword. Empty when
     // done; else why not, and the vault keeps oldPassword.
-    std::string changePassword(const std::string& oldPassword, const std::string& newPassword);
+    std::string changePassword(std::string_view oldPassword, std::string_view newPassword);
 
     // --- Backup and restore: the vault and the settings file, to and from a folder ---
     // The vault is closed while a backup or restore copies it.

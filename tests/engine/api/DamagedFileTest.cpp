@@ -95,7 +95,7 @@ protected:
         TABSDatabaseFile file;
         OpenDatabaseRequest request;
         request.fileName = path();
-        request.password = kPassword;
+        request.password = SecretString(kPassword);
         file.Open(request);
         auto session = file.Connect();
         change(*session, file);

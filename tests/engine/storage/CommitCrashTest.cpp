@@ -130,14 +130,14 @@ protected:
         auto file = std::make_unique<TABSDatabaseFile>(fs);
         OpenDatabaseRequest request;
         request.fileName = kPath;
-        request.password = GetParam();
+        request.password = SecretString(GetParam());
         file->Open(request);
         return file;
     }
     void create(MemoryFileSystem& fs) {
         CreateDatabaseRequest request;
         request.fileName = kPath;
-        request.password = GetParam();
+        request.password = SecretString(GetParam());
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
     }
     // Runs the script; returns the step (1-based) that was cut off, or 0.

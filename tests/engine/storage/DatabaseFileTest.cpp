@@ -32,7 +32,7 @@ protected:
     void create(const std::string& password = "") {
         CreateDatabaseRequest request;
         request.fileName = kPath;
-        request.password = password;
+        request.password = SecretString(password);
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
     }
     std::unique_ptr<TABSDatabaseFile> open(const std::string& password = "",
@@ -40,7 +40,7 @@ protected:
         auto file = std::make_unique<TABSDatabaseFile>(fs);
         OpenDatabaseRequest request;
         request.fileName = kPath;
-        request.password = password;
+        request.password = SecretString(password);
         request.readOnly = readOnly;
         file->Open(request);
         return file;

@@ -26,14 +26,14 @@ protected:
     void create(MemoryFileSystem& fs) {
         CreateDatabaseRequest request;
         request.fileName = kPath;
-        request.password = GetParam();
+        request.password = SecretString(GetParam());
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
     }
     std::unique_ptr<TABSDatabaseFile> open(MemoryFileSystem& fs) {
         auto file = std::make_unique<TABSDatabaseFile>(fs);
         OpenDatabaseRequest request;
         request.fileName = kPath;
-        request.password = GetParam();
+        request.password = SecretString(GetParam());
         file->Open(request);
         return file;
     }

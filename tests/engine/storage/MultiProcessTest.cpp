@@ -83,13 +83,13 @@ protected:
     void SetUp() override {
         CreateDatabaseRequest request;
         request.fileName = path;
-        request.password = "Master";
+        request.password = SecretString("Master");
         TABSDatabaseFile::CreateDatabase(request);
     }
     OpenDatabaseRequest request(bool exclusive = false) {
         OpenDatabaseRequest r;
         r.fileName = path;
-        r.password = "Master";
+        r.password = SecretString("Master");
         r.exclusive = exclusive;
         r.lockRetry = RetryPolicy{3, std::chrono::milliseconds(1)};
         return r;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         CreateDatabaseRequest request;
         request.fileName = kPath;
-        request.password = "pw";
+        request.password = SecretString("pw");
         TABSDatabaseFile::CreateDatabase(request, 500, fs);
         file = open();
     }
@@ -39,7 +39,7 @@ protected:
         auto opened = std::make_unique<TABSDatabaseFile>(fs);
         OpenDatabaseRequest request;
         request.fileName = kPath;
-        request.password = "pw";
+        request.password = SecretString("pw");
         request.readOnly = readOnly;
         request.cachePages = cachePages;
         opened->Open(request);
@@ -221,13 +221,13 @@ TEST_F(PageStoreTest, OneOpenFilePerProcess) {
     file.reset();
     OpenDatabaseRequest request;
     request.fileName = kPath;
-    request.password = "pw";
+    request.password = SecretString("pw");
     auto first = TABSDatabaseFile::OpenShared(request, fs);
     EXPECT_EQ(TABSDatabaseFile::OpenShared(request, fs), first);
-    request.password = "PW";
+    request.password = SecretString("PW");
     EXPECT_EQ(nativeErrorOf([&] { TABSDatabaseFile::OpenShared(request, fs); }),
               nativeError::IncorrectPassword);
-    request.password = "pw";
+    request.password = SecretString("pw");
     request.exclusive = true;
     EXPECT_EQ(nativeErrorOf([&] { TABSDatabaseFile::OpenShared(request, fs); }),
               nativeError::FileInUse);
