@@ -1,8 +1,12 @@
+// Runs a SELECT by its plan: reads and filters each table's rows, joins them, computes the
+// aggregates, projects the select list and orders the result.
 #include "engine/errors/NativeErrors.h"
 #include "engine/sql/ColumnScope.h"
 #include "engine/sql/Evaluator.h"
 #include "engine/sql/Executor.h"
 #include "engine/sql/ExecutorErrors.h"
+#include "engine/sql/Planner.h"
+#include "engine/sql/RowOrder.h"
 #include "engine/sql/TableRows.h"
 #include "engine/sql/ValueCompare.h"
 
@@ -10,53 +14,10 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <set>
 
 namespace korvane::engine::sql {
 
 namespace {
-
-// A WHERE term and the FROM tables whose columns it names.
-struct Conjunct {
-    const Expression* expression;
-    std::set<int> tables;
-    bool used = false;
-};
-
-void collectTables(const Expression& expression, const ColumnScope& scope,
-                   const Evaluator& evaluator, std::set<int>& tables) {
-    if (const auto* column = std::get_if<ColumnRef>(&expression.node)) {
-        tables.insert(scope.tableOf(evaluator.position(*column)));
-    } else if (const auto* operation = std::get_if<Operation>(&expression.node)) {
-        for (const Expression& operand : operation->operands)
-            collectTables(operand, scope, evaluator, tables);
-    }
-}
-
-// Join keys: positions in the rows joined so far and in the new table's rows.
-struct JoinKey {
-    int left;
-    int right;
-};
-
-// An equality between a column of the tables joined so far and a column of table `next`.
-std::optional<JoinKey> joinKeyOf(const Conjunct& conjunct, const ColumnScope& scope,
-                                 const Evaluator& evaluator, int next) {
-    const auto* operation = std::get_if<Operation>(&conjunct.expression->node);
-    if (!operation || operation->op != doEQ || !conjunct.tables.count(next) ||
-        *conjunct.tables.rbegin() != next || conjunct.tables.size() != 2)
-        return std::nullopt;
-    const auto* a = std::get_if<ColumnRef>(&operation->operands[0].node);
-    const auto* b = std::get_if<ColumnRef>(&operation->operands[1].node);
-    if (!a || !b)
-        return std::nullopt;
-    int positionA = evaluator.position(*a), positionB = evaluator.position(*b);
-    if (scope.tableOf(positionA) == next)
-        std::swap(positionA, positionB);
-    if (scope.tableOf(positionA) == next || scope.tableOf(positionB) != next)
-        return std::nullopt;
-    return JoinKey{positionA, positionB - scope.tables()[next].offset};
-}
 
 int compareKeys(const SqlRow& left, const SqlRow& right, const std::vector<JoinKey>& keys) {
     for (const JoinKey& key : keys) {
@@ -253,162 +214,6 @@ void makeNamesDistinct(std::vector<ResultColumn>& columns) {
     }
 }
 
-int findOrderColumn(const TABSSortSpecification& sortItem,
-                    const std::vector<ResultColumn>& columns) {
-    if (sortItem.columnNumber > 0) {
-        if (sortItem.columnNumber > static_cast<int>(columns.size()))
-            throwOrderByColumnNotFound(std::to_string(sortItem.columnNumber));
-        return sortItem.columnNumber - 1;
-    }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const ResultColumn& column = columns[i];
-        if (sortItem.tableName.empty()) {
-            if (sameName(column.name, sortItem.columnName))
-                return static_cast<int>(i);
-        } else if ((sameName(sortItem.tableName, column.sourceAlias) ||
-                    sameName(sortItem.tableName, column.sourceTable)) &&
-                   (sameName(sortItem.columnName, column.sourceColumn) ||
-                    sameName(sortItem.columnName, column.name))) {
-            return static_cast<int>(i);
-        }
-    }
-    throwOrderByColumnNotFound(sortItem.tableName.empty()
-                                   ? sortItem.columnName
-                                   : sortItem.tableName + "." + sortItem.columnName);
-}
-
-// An ORDER BY column: its position in the rows being ordered.
-struct SortColumn {
-    int column;
-    bool descending;
-};
-
-// Nulls first, text by the collation with case; descending columns reversed.
-int compareForOrder(const SqlRow& a, const SqlRow& b, const std::vector<SortColumn>& sort) {
-    for (const SortColumn& column : sort) {
-        const Value& x = a[column.column];
-        const Value& y = b[column.column];
-        int order = isNull(x) || isNull(y) ? static_cast<int>(!isNull(x)) - !isNull(y)
-                                           : compareValues(x, y, false);
-        if (order != 0)
-            return column.descending ? -order : order;
-    }
-    return 0;
-}
-
-// Rows that tie keep the order they came in.
-void sortRows(std::vector<SqlRow>& rows, const std::vector<SortColumn>& sort) {
-    std::stable_sort(rows.begin(), rows.end(), [&](const SqlRow& a, const SqlRow& b) {
-        return compareForOrder(a, b, sort) < 0;
-    });
-}
-
-void prefetchTexts(const SqlRow& row, const std::vector<SortColumn>& sort) {
-    for (const SortColumn& column : sort)
-        if (const auto* text = std::get_if<std::string>(&row[column.column]))
-            __builtin_prefetch(text->data());
-}
-
-// Puts rows read through an index into ORDER BY order, ties in record address order. An index
-// settles long texts on a prefix first, and a locale's order of a prefix can differ from that
-// of the whole text, so a few rows may stand out of place: they are moved back by insertion,
-// which costs one comparison a row when none is. False when more rows are out of place than
-// that is worth; the rows are then still all there, in some order. ahead(i) asks for what
-// the comparisons of row i will read, a few rows before its turn.
-template <typename Row, typename Before, typename Ahead>
-bool mendByInsertion(std::vector<Row>& rows, Before before, Ahead ahead) {
-    std::size_t movesLeft = rows.size();
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        ahead(i);
-        for (std::size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) {
-            if (movesLeft-- == 0)
-                return false;
-            std::swap(rows[j], rows[j - 1]);
-        }
-    }
-    return true;
-}
-
-bool mendIndexOrder(std::vector<FoundRow>& rows, const std::vector<SortColumn>& sort) {
-    auto before = [&](const FoundRow& a, const FoundRow& b) {
-        const int order = compareForOrder(a.row, b.row, sort);
-        return order < 0 || (order == 0 && a.id < b.id);
-    };
-    // The rows are far more than the cache holds: the values of rows a few places ahead are
-    // asked for early, the row itself first, its texts once the row is there.
-    constexpr std::size_t kRowAhead = 8, kTextAhead = 4;
-    auto ahead = [&](std::size_t i) {
-        if (i + kRowAhead < rows.size())
-            __builtin_prefetch(rows[i + kRowAhead].row.data());
-        if (i + kTextAhead < rows.size())
-            prefetchTexts(rows[i + kTextAhead].row, sort);
-    };
-    return mendByInsertion(rows, before, ahead);
-}
-
-// The ORDER BY columns of stored rows, loaded for comparison. A walk in order compares each
-// row with the one before, so the two loaded last are kept.
-class LoadedRows {
-public:
-    LoadedRows(const StoredRows& rows, const std::vector<SortColumn>& sort)
-        : rows_(rows), sort_(sort) {
-        std::size_t width = 0;
-        for (const SortColumn& column : sort)
-            width = std::max(width, static_cast<std::size_t>(column.column) + 1);
-        for (SqlRow& values : values_)
-            values.resize(width);
-    }
-
-    const SqlRow& row(uint32_t index) {
-        for (int slot = 0; slot < 2; ++slot) {
-            if (loaded_[slot] && index_[slot] == index) {
-                recent_ = slot;
-                return values_[slot];
-            }
-        }
-        recent_ = 1 - recent_;
-        for (const SortColumn& column : sort_)
-            rows_.loadValue(index, column.column, values_[recent_][column.column]);
-        index_[recent_] = index;
-        loaded_[recent_] = true;
-        return values_[recent_];
-    }
-
-private:
-    const StoredRows& rows_;
-    const std::vector<SortColumn>& sort_;
-    SqlRow values_[2];
-    uint32_t index_[2] = {};
-    bool loaded_[2] = {};
-    int recent_ = 0;
-};
-
-bool mendStoredOrder(const StoredRows& stored, std::vector<uint32_t>& order,
-                     const std::vector<SortColumn>& sort) {
-    LoadedRows loaded(stored, sort);
-    auto before = [&](uint32_t a, uint32_t b) {
-        const SqlRow& x = loaded.row(a);
-        const int compared = compareForOrder(x, loaded.row(b), sort);
-        return compared < 0 || (compared == 0 && stored.id(a) < stored.id(b));
-    };
-    constexpr std::size_t kAhead = 8;
-    auto ahead = [&](std::size_t i) {
-        if (i + kAhead < order.size())
-            stored.prefetch(order[i + kAhead]);
-    };
-    return mendByInsertion(order, before, ahead);
-}
-
-// Puts rows of one table in ORDER BY order, ties by record address, whatever order they came
-// in.
-void sortFoundRows(std::vector<FoundRow>& rows, const std::vector<SortColumn>& sort) {
-    std::sort(rows.begin(), rows.end(),
-              [](const FoundRow& a, const FoundRow& b) { return a.id < b.id; });
-    std::stable_sort(rows.begin(), rows.end(), [&](const FoundRow& a, const FoundRow& b) {
-        return compareForOrder(a.row, b.row, sort) < 0;
-    });
-}
-
 std::vector<SqlRow> withoutIds(std::vector<FoundRow> found) {
     std::vector<SqlRow> rows;
     rows.reserve(found.size());
@@ -434,23 +239,20 @@ public:
 
     SqlResult run() {
         openTables();
-        std::vector<Conjunct> conjuncts = bindConjuncts();
+        std::vector<const Expression*> where = bindWhere();
         Projection projection = bindProjection();
-        std::vector<SortColumn> sort;
-        for (const TABSSortSpecification& sortItem : select_.orderBy)
-            sort.push_back({findOrderColumn(sortItem, projection.columns), sortItem.descending});
-        // One table without aggregates: its rows are ordered before they are projected, which
-        // lets an index give the order.
-        std::vector<SortColumn> tableSort = tableSortOf(projection, sort);
+        const SelectPlan plan =
+            planSelect(select_, scope_, *combined_, where,
+                       {projection.columns, projection.positions, !projection.aggregates.empty()});
         SqlResult result;
         result.columns = projection.columns;
-        if (std::optional<ResultRows> stored = storedRows(conjuncts, projection, tableSort)) {
+        if (std::optional<ResultRows> stored = storedRows(plan)) {
             result.rows = std::move(*stored);
             return result;
         }
-        std::vector<SqlRow> rows = project(projection, joinedRows(conjuncts, tableSort));
-        if (!sort.empty() && tableSort.empty())
-            sortRows(rows, sort);
+        std::vector<SqlRow> rows = project(projection, plan, joinedRows(plan));
+        if (!plan.sort.empty() && plan.tableSort.empty())
+            sortRows(rows, plan.sort);
         for (std::size_t i = 0; i < projection.items.size(); ++i) {
             if (projection.positions[i] < 0)
                 result.columns[i].type = typeOfValues(rows, i, result.columns[i].size);
@@ -471,64 +273,30 @@ private:
         combined_ = std::make_unique<Evaluator>(scope_);
     }
 
-    std::vector<Conjunct> bindConjuncts() {
-        std::vector<Conjunct> conjuncts;
-        for (const Expression* expression : conjunctsOf(select_.where)) {
+    // The WHERE terms, their columns bound over all FROM tables.
+    std::vector<const Expression*> bindWhere() {
+        std::vector<const Expression*> where = conjunctsOf(select_.where);
+        for (const Expression* expression : where)
             combined_->bind(*expression, Evaluator::MissingColumn::SearchCondition);
-            Conjunct conjunct{expression, {}};
-            collectTables(*expression, scope_, *combined_, conjunct.tables);
-            if (conjunct.tables.empty())
-                conjunct.tables.insert(0);
-            conjuncts.push_back(std::move(conjunct));
-        }
-        return conjuncts;
-    }
-
-    // The ORDER BY columns as positions in the table's rows, when every one shows a stored
-    // column of the only table and no aggregate makes one row of many; else empty.
-    std::vector<SortColumn> tableSortOf(const Projection& projection,
-                                        const std::vector<SortColumn>& sort) const {
-        if (tables_.size() != 1 || !projection.aggregates.empty())
-            return {};
-        std::vector<SortColumn> tableSort;
-        for (const SortColumn& column : sort) {
-            int position = projection.positions[static_cast<std::size_t>(column.column)];
-            if (position < 0)
-                return {};
-            tableSort.push_back({position, column.descending});
-        }
-        return tableSort;
+        return where;
     }
 
     // Each table's rows filtered by its own conditions, then joined left to right.
-    std::vector<SqlRow> joinedRows(std::vector<Conjunct>& conjuncts,
-                                   const std::vector<SortColumn>& tableSort) {
+    std::vector<SqlRow> joinedRows(const SelectPlan& plan) {
         const Evaluator& combined = *combined_;
         std::vector<SqlRow> joined;
         for (std::size_t t = 0; t < tables_.size(); ++t) {
-            int table = static_cast<int>(t);
-            std::vector<SqlRow> rows = filteredRows(table, conjuncts, tableSort);
+            const TableStep& step = plan.tables[t];
+            std::vector<SqlRow> rows = filteredRows(t, step.own, plan.tableSort);
             if (t == 0) {
                 joined = std::move(rows);
                 continue;
             }
-            std::vector<JoinKey> keys;
-            for (Conjunct& conjunct : conjuncts) {
-                if (conjunct.used)
-                    continue;
-                if (std::optional<JoinKey> key = joinKeyOf(conjunct, scope_, combined, table)) {
-                    keys.push_back(*key);
-                    conjunct.used = true;
-                }
-            }
-            joined = keys.empty() ? crossJoin(joined, rows) : joinKeys(joined, rows, keys);
-            for (Conjunct& conjunct : conjuncts) {
-                if (conjunct.used || *conjunct.tables.rbegin() != table)
-                    continue;
-                conjunct.used = true;
-                std::erase_if(joined, [&](const SqlRow& row) {
-                    return !combined.isTrue(*conjunct.expression, row);
-                });
+            joined =
+                step.keys.empty() ? crossJoin(joined, rows) : joinKeys(joined, rows, step.keys);
+            for (const Expression* term : step.joined) {
+                std::erase_if(joined,
+                              [&](const SqlRow& row) { return !combined.isTrue(*term, row); });
             }
         }
         return joined;
@@ -553,17 +321,11 @@ private:
     }
 
     // The table's rows that meet its own conditions; in the order of `sort` when it is given.
-    std::vector<SqlRow> filteredRows(int table, std::vector<Conjunct>& conjuncts,
+    std::vector<SqlRow> filteredRows(std::size_t table, const std::vector<const Expression*>& own,
                                      const std::vector<SortColumn>& sort) {
         auto evaluator = std::make_unique<Evaluator>(ownScopes_[table]);
-        std::vector<const Expression*> own;
-        for (Conjunct& conjunct : conjuncts) {
-            if (conjunct.tables.size() == 1 && *conjunct.tables.begin() == table) {
-                evaluator->bind(*conjunct.expression, Evaluator::MissingColumn::SearchCondition);
-                own.push_back(conjunct.expression);
-                conjunct.used = true;
-            }
-        }
+        for (const Expression* term : own)
+            evaluator->bind(*term, Evaluator::MissingColumn::SearchCondition);
         std::vector<OrderColumn> order;
         for (const SortColumn& column : sort)
             order.push_back({column.column, column.descending});
@@ -610,7 +372,8 @@ private:
         return projection;
     }
 
-    std::vector<SqlRow> project(Projection& projection, std::vector<SqlRow> rows) {
+    std::vector<SqlRow> project(Projection& projection, const SelectPlan& plan,
+                                std::vector<SqlRow> rows) {
         // The rows read go once projected (unless handed on whole): their values may be
         // deciphered passwords.
         const WipeAtExit wipeRows([&rows] {
@@ -629,7 +392,7 @@ private:
             const WipeAtExit wipeSource([&source] { wipeValues(source); });
             return {projectRow(evaluator, items, positions, source)};
         }
-        if (showsWholeRows(projection))
+        if (plan.wholeRows)
             return rows;
         std::vector<SqlRow> projected;
         projected.reserve(rows.size());
@@ -640,11 +403,10 @@ private:
 
     // The whole rows of the only table, all of them in the order of one of its indexes, are
     // the table's stored rows as they stand; nothing is made of them until they are read.
-    std::optional<ResultRows> storedRows(const std::vector<Conjunct>& conjuncts,
-                                         const Projection& projection,
-                                         const std::vector<SortColumn>& tableSort) {
-        if (!conjuncts.empty() || tableSort.empty() || !showsWholeRows(projection))
+    std::optional<ResultRows> storedRows(const SelectPlan& plan) {
+        if (!plan.storedRows)
             return std::nullopt;
+        const std::vector<SortColumn>& tableSort = plan.tableSort;
         std::vector<OrderColumn> order;
         for (const SortColumn& column : tableSort)
             order.push_back({column.column, column.descending});
@@ -663,17 +425,6 @@ private:
         }
         sortFoundRows(rows, tableSort);
         return ResultRows(withoutIds(std::move(rows)));
-    }
-
-    // Every stored column once, in the order of the rows ("*" over the FROM tables): the
-    // rows are the result as they stand.
-    bool showsWholeRows(const Projection& projection) const {
-        if (projection.positions.size() != static_cast<std::size_t>(scope_.width()))
-            return false;
-        for (std::size_t i = 0; i < projection.positions.size(); ++i)
-            if (projection.positions[i] != static_cast<int>(i))
-                return false;
-        return true;
     }
 
     void addAllFields(const TABSSelectListItem& item, Projection& projection) {
