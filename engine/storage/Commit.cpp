@@ -43,7 +43,7 @@ constexpr size_t kImagesPerBatch = 64;
 // before anything reads it. Called with the header lock held, which a writer keeps while
 // its journal exists, so any journal found here was left by a writer that died.
 bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
-    assert(headerLockCount_ > 0);
+    assert(locks_.headerHolds() > 0);
     std::string journalPath = RollbackJournal::pathFor(fileName_);
     if (!fs_.exists(journalPath))
         return false;
@@ -84,12 +84,6 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
     journal->rollBack(*file_);
     fs_.remove(journalPath);
     return true;
-}
-
-void TABSDiskPageManager::writePreamble(const TABSDBHeader& header) {
-    uint8_t bytes[TABSDBHeader::kSize];
-    header.write(bytes);
-    file_->writeAt(bytes, sizeof bytes, layout_.base);
 }
 
 void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
@@ -161,7 +155,7 @@ void TABSDiskPageManager::writeImages(std::span<Page* const> pages, const uint8_
 }
 
 void TABSDiskPageManager::commit(SessionChanges& session) {
-    assert(state_ == CommitState::Idle && headerLockCount_ > 0);
+    assert(state_ == CommitState::Idle && locks_.headerHolds() > 0);
     std::map<int32_t, PagePtr> toWrite;
     for (const auto& [pageNo, page] : session.pages)
         if (page->isDirty() || session.added.count(pageNo))
@@ -193,7 +187,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     journal.base = layout_.base;
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
-    readPreamble(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    preamble().read(journal.preamble.data(), journal.preamble.size(), layout_.base);
     marked.write(journal.markedHeader.data());
     next.write(journal.committedHeader.data());
     std::copy_n(journal.preamble.end() - 4, 4, journal.committedObjectId.begin());
@@ -251,7 +245,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     const uint64_t journalLength = journal.save(fs_, RollbackJournal::pathFor(fileName_));
 
     state_ = CommitState::WritingDatabase;
-    writePreamble(marked);
+    preamble().writeHeader(marked);
     if (next.totalPageCount != committed.totalPageCount) {
         file_->resize(layout_.fileSizeFor(next.totalPageCount));
         pagesOnDisk_.reset();
@@ -272,7 +266,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
         writeLE<int32_t>(bytes, *pendingObjectId_);
         file_->writeAt(bytes, 4, layout_.objectIdOffset());
     }
-    writePreamble(next);
+    preamble().writeHeader(next);
     file_->sync();
 
     state_ = CommitState::DatabaseSynced;

@@ -9,17 +9,11 @@
 #include "platform/os/Files.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cryptopp/misc.h>
 #include <cstring>
 
 namespace korvane::engine {
-namespace {
-
-constexpr uint32_t kSignatureScanWindow = 10000;
-
-} // namespace
 
 TABSDiskPageManager::TABSDiskPageManager(FileSystem& fs) : fs_(fs) {}
 
@@ -86,6 +80,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
         if (fs_.exists(RollbackJournal::pathFor(request.fileName)))
             fs_.remove(RollbackJournal::pathFor(request.fileName));
         file_ = fs_.create(request.fileName, FileShare::Exclusive);
+        locks_.use(*file_, request.lockRetry);
     } catch (const EOSError& e) {
         raise<nativeError::CannotCreateFile>(request.fileName.c_str(), e.ErrorCode(), e.what());
     }
@@ -93,7 +88,6 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
     pagesOnDisk_.reset();
     readOnly_ = false;
     repairNeeded_ = false;
-    lockRetry_ = request.lockRetry;
     header_ = TABSDBHeader::fresh();
     header_.version = request.version;
     header_.pageSize = request.pageSize;
@@ -113,12 +107,7 @@ void TABSDiskPageManager::CreateAndOpenDatabase(const CreateDatabaseRequest& req
         codec_ = std::make_unique<PageCodec>();
     }
 
-    std::vector<uint8_t> preamble(kPreambleSize, 0);
-    header_.write(preamble.data());
-    cryptoHeader_.write(preamble.data() + TABSDBHeader::kSize);
-    writeLE<int16_t>(preamble.data() + TABSDBHeader::kSize + TABSCryptoHeader::kSize,
-                     TABSLockedBytes::kSize);
-    file_->writeAt(preamble.data(), preamble.size(), 0);
+    preamble().writeNew(header_, cryptoHeader_);
     file_->sync();
     fs_.syncFolder(folderOf(request.fileName));
     knownStamp_ = file_->stamp();
@@ -133,7 +122,6 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
         raise<nativeError::FileInUse>(fileName_.c_str());
     fileName_ = request.fileName;
     cache_ = PageCache(request.cachePages ? request.cachePages : PageCache::defaultCapacity());
-    lockRetry_ = request.lockRetry;
     readOnly_ = request.readOnly;
     heldElsewhere_ = false;
     try {
@@ -155,13 +143,14 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
     } catch (const EOSError& e) {
         raise<nativeError::CannotOpenFile>(request.fileName.c_str(), e.ErrorCode(), e.what());
     }
+    locks_.use(*file_, request.lockRetry);
     try {
         layout_ = FileLayout();
-        layout_.base = findSignature();
+        layout_.base = preamble().findSignature();
         // Signature and sizes are never rewritten with other values, so they can be read
         // before the header lock, which needs them to be found.
-        readHeader();
-        readLayout();
+        header_ = preamble().readFirstHeader();
+        cryptoHeader_ = preamble().readLayout(header_);
         {
             // Rolls back a commit cut off, then reads the header and the maps.
             HeaderLockGuard lock(*this);
@@ -170,83 +159,11 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
                         header_.version < kCurrentFormatVersion;
         codec_ = makeCodec(request.password.view());
     } catch (...) {
+        locks_.forget();
         file_.reset();
         freeSpace_.reset();
         throw;
     }
-}
-
-// The signature is looked for at offset 0 first, where a valid header must follow it;
-// then through the file in overlapping windows, for a database appended to other data.
-uint64_t TABSDiskPageManager::findSignature() {
-    uint8_t bytes[TABSDBHeader::kSize] = {};
-    if (file_->readAt(bytes, sizeof bytes, 0) == sizeof bytes) {
-        TABSDBHeader header = TABSDBHeader::read(bytes);
-        if (header.hasSignature() && header.headerSize == TABSDBHeader::kSize)
-            return 0;
-    }
-    uint64_t size = file_->size();
-    std::vector<uint8_t> window(kSignatureScanWindow);
-    for (uint64_t offset = 0; offset < size; offset += kSignatureScanWindow - kSignatureSize) {
-        size_t got = file_->readAt(window.data(), window.size(), offset);
-        auto end = window.begin() + static_cast<ptrdiff_t>(got);
-        auto found = std::search(window.begin(), end, kDatabaseSignature,
-                                 kDatabaseSignature + kSignatureSize);
-        if (found != end)
-            return offset + static_cast<uint64_t>(found - window.begin());
-        if (got < window.size())
-            break;
-    }
-    return 0;
-}
-
-// Header, crypto header, locked bytes and object identifier of an open file: a short read
-// means the file lost its beginning.
-void TABSDiskPageManager::readPreamble(void* buffer, size_t count, uint64_t offset) {
-    if (file_->readAt(buffer, count, offset) != count)
-        raise<nativeError::InvalidDatabaseFormat>();
-}
-
-// Whatever a file holds, it is no database without the signature; with it, a header read
-// short means the file lost its beginning.
-void TABSDiskPageManager::readHeader() {
-    uint8_t bytes[TABSDBHeader::kSize] = {};
-    const size_t got = file_->readAt(bytes, sizeof bytes, layout_.base);
-    header_ = TABSDBHeader::read(bytes);
-    if (!header_.hasSignature())
-        raise<nativeError::InvalidFileFormat>(header_.signatureText().c_str(), kDatabaseSignature);
-    if (got != sizeof bytes)
-        raise<nativeError::InvalidDatabaseFormat>();
-}
-
-// Reads the rest of the preamble after the header and checks the sizes.
-void TABSDiskPageManager::readLayout() {
-    // The maps number pages in 32 bits: an EAM page's span of pages must fit them.
-    const uint64_t pagesPerEam =
-        4ull * (header_.pageSize - kPageHeaderSize) * header_.pageCountInExtent;
-    if (header_.pageSize <= kPageHeaderSize + 8 || header_.pageCountInExtent == 0 ||
-        pagesPerEam > INT32_MAX || header_.totalPageCount < 0 || header_.lastUsedPageNo < -1 ||
-        header_.lastUsedPageNo >= header_.totalPageCount ||
-        header_.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
-        raise<nativeError::InvalidDatabaseFormat>();
-    layout_.headerSize = static_cast<uint32_t>(header_.headerSize);
-    layout_.pageSize = header_.pageSize;
-    uint8_t crypto[TABSCryptoHeader::kSize] = {};
-    readPreamble(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
-    cryptoHeader_ = TABSCryptoHeader::read(crypto);
-    // The crypto header must end exactly where the locked bytes begin.
-    if (cryptoHeader_.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
-        raise<nativeError::InvalidDatabaseFormat>();
-    uint8_t locked[2] = {};
-    readPreamble(locked, sizeof locked, layout_.lockedBytesOffset());
-    int16_t lockedByteSize = readLE<int16_t>(locked);
-    if (lockedByteSize < 5)
-        raise<nativeError::InvalidDatabaseFormat>();
-    layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
-    // The rest of the locked bytes and the object identifier are read when used; a file
-    // that ends before them lost its beginning all the same.
-    if (file_->size() < layout_.pageOffset(0))
-        raise<nativeError::InvalidDatabaseFormat>();
 }
 
 void TABSDiskPageManager::loadMaps() {
@@ -288,9 +205,9 @@ void TABSDiskPageManager::CloseDatabase() {
     sessions_.clear();
     freeSpace_.reset();
     cache_.clear();
+    locks_.forget();
     file_.reset();
     pagesOnDisk_.reset();
-    headerLockCount_ = 0;
     othersMayWrite_ = true;
     pendingObjectId_.reset();
     knownStamp_.reset();
@@ -307,60 +224,52 @@ void TABSDiskPageManager::detach(SessionChanges& session) {
 void TABSDiskPageManager::lockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    if (headerLockCount_ > 0) {
-        ++headerLockCount_;
+    if (!locks_.holdHeader(layout_.headerLockPosition()))
         return;
-    }
-    if (!file_->lockByte(layout_.headerLockPosition(), lockRetry_))
-        raise<nativeError::DatabaseLocked>();
-    headerLockCount_ = 1;
     // Others may have committed (or a commit cut off been rolled back) since it was let go.
     pagesOnDisk_.reset();
     try {
         catchUp();
         pagesOnDisk_.reset();
     } catch (...) {
-        headerLockCount_ = 0;
-        file_->unlockByte(layout_.headerLockPosition());
+        locks_.abandonHeader(layout_.headerLockPosition());
         throw;
     }
 }
 
 void TABSDiskPageManager::unlockHeader() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
-    assert(headerLockCount_ > 0);
-    if (--headerLockCount_ == 0 && file_)
-        file_->unlockByte(layout_.headerLockPosition());
+    locks_.releaseHeader(layout_.headerLockPosition());
 }
 
 bool TABSDiskPageManager::LockByte(uint64_t position) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    return file_->lockByte(position, lockRetry_);
+    return locks_.lock(position);
 }
 
 bool TABSDiskPageManager::TryLockByte(uint64_t position) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    return file_->tryLockByte(position);
+    return locks_.tryLock(position);
 }
 
 bool TABSDiskPageManager::TryLockBytes(uint64_t position, uint64_t count) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    return file_->tryLockBytes(position, count);
+    return locks_.tryLockRun(position, count);
 }
 
 void TABSDiskPageManager::UnlockByte(uint64_t position) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    file_->unlockByte(position);
+    locks_.unlock(position);
 }
 
 bool TABSDiskPageManager::IsByteLocked(uint64_t position) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    return file_->isByteLockedByOther(position);
+    return locks_.isLockedByOther(position);
 }
 
 bool TABSDiskPageManager::IsRegionLocked(uint64_t position, uint64_t count) {
@@ -376,11 +285,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
     uint64_t position = layout_.objectIdOffset();
-    auto stored = [&] {
-        uint8_t bytes[4] = {};
-        readPreamble(bytes, 4, position);
-        return readLE<int32_t>(bytes);
-    };
+    auto stored = [&] { return preamble().readObjectId(); };
     auto refuseAtLimit = [&](int32_t last, int32_t step) {
         if (last > INT32_MAX - step)
             raise<nativeError::CounterLimit>(last);
@@ -390,7 +295,7 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
         refuseAtLimit(last, 10000);
         return last + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
     }
-    if (!file_->lockByte(position, lockRetry_))
+    if (!locks_.lock(position))
         raise<nativeError::ObjectIdLocked>();
     int32_t next = 0;
     try {
@@ -398,20 +303,18 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
         refuseAtLimit(last, 1);
         next = last + 1;
     } catch (...) {
-        file_->unlockByte(position);
+        locks_.unlock(position);
         throw;
     }
     pendingObjectId_ = next;
-    file_->unlockByte(position);
+    locks_.unlock(position);
     return next;
 }
 
 int32_t TABSDiskPageManager::storedObjectId() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     checkOpen();
-    uint8_t bytes[4] = {};
-    readPreamble(bytes, 4, layout_.objectIdOffset());
-    return readLE<int32_t>(bytes);
+    return preamble().readObjectId();
 }
 
 void TABSDiskPageManager::checkPageNo(int32_t pageNo) const {
@@ -610,9 +513,7 @@ void TABSDiskPageManager::forgetUncommitted(SessionChanges& session) {
     session = SessionChanges();
     cache_.clear();
     pendingObjectId_.reset();
-    uint8_t bytes[TABSDBHeader::kSize] = {};
-    readPreamble(bytes, sizeof bytes, layout_.base);
-    header_ = TABSDBHeader::read(bytes);
+    header_ = preamble().readHeader();
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,
         [this](int32_t pageNo, PageType type) { return readMapPage(pageNo, type); });
@@ -643,9 +544,7 @@ void TABSDiskPageManager::catchUp() {
     // stamp only. A journal kept empty between commits is no sign of anything.
     if (recoverFromJournal(!readOnly_))
         knownStamp_ = file_->stamp();
-    uint8_t bytes[TABSDBHeader::kSize] = {};
-    readPreamble(bytes, sizeof bytes, layout_.base);
-    const TABSDBHeader onDisk = TABSDBHeader::read(bytes);
+    const TABSDBHeader onDisk = preamble().readHeader();
     const std::optional<FileStamp> stamp = file_->stamp();
     if (freeSpace_ && isAsLastSeen(onDisk, stamp))
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/storage/DatabasePreamble.h"
+#include "engine/storage/FileLocks.h"
 #include "engine/storage/FileRegions.h"
 #include "engine/storage/FreeSpaceMap.h"
 #include "engine/storage/Page.h"
@@ -194,17 +196,13 @@ private:
 
     void checkOpen() const;
     void checkPageNo(int32_t pageNo) const;
-    uint64_t findSignature();
     // True when a commit cut off was rolled back.
     bool recoverFromJournal(bool canWrite);
-    void readHeader();
-    void readPreamble(void* buffer, size_t count, uint64_t offset);
-    void readLayout();
+    DatabasePreamble preamble() { return DatabasePreamble(*file_, layout_); }
     void loadMaps();
     std::unique_ptr<PageCodec> makeCodec(std::string_view password);
     PagePtr readCommitted(int32_t pageNo, PageType expected);
     PagePtr readMapPage(int32_t pageNo, PageType type);
-    void writePreamble(const TABSDBHeader& header);
     void commit(SessionChanges& session);
     void writeImages(std::span<Page* const> pages, const uint8_t* images);
     void forgetUncommitted(SessionChanges& session);
@@ -222,7 +220,6 @@ private:
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
     bool repairNeeded_ = false;
-    RetryPolicy lockRetry_;
     TABSDBHeader header_;
     TABSCryptoHeader cryptoHeader_;
     FileLayout layout_;
@@ -231,7 +228,7 @@ private:
     PageCache cache_;
     std::set<SessionChanges*> sessions_;
     std::optional<int32_t> pendingObjectId_;
-    int headerLockCount_ = 0;
+    FileLocks locks_;
     bool othersMayWrite_ = true;
     uint64_t catchUps_ = 0;
     // pagesOnDisk() as last measured, for a large transaction that allocates thousands of

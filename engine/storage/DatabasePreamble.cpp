@@ -1,0 +1,116 @@
+// Reading and writing the preamble of a database file, and the checks of its sizes.
+#include "engine/storage/DatabasePreamble.h"
+
+#include "engine/errors/NativeErrors.h"
+#include "engine/storage/PageHeader.h"
+#include "platform/os/LittleEndian.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr uint32_t kSignatureScanWindow = 10000;
+
+} // namespace
+
+// The signature is looked for at offset 0 first, where a valid header must follow it;
+// then through the file in overlapping windows, for a database appended to other data.
+uint64_t DatabasePreamble::findSignature() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    if (file_.readAt(bytes, sizeof bytes, 0) == sizeof bytes) {
+        TABSDBHeader header = TABSDBHeader::read(bytes);
+        if (header.hasSignature() && header.headerSize == TABSDBHeader::kSize)
+            return 0;
+    }
+    uint64_t size = file_.size();
+    std::vector<uint8_t> window(kSignatureScanWindow);
+    for (uint64_t offset = 0; offset < size; offset += kSignatureScanWindow - kSignatureSize) {
+        size_t got = file_.readAt(window.data(), window.size(), offset);
+        auto end = window.begin() + static_cast<ptrdiff_t>(got);
+        auto found = std::search(window.begin(), end, kDatabaseSignature,
+                                 kDatabaseSignature + kSignatureSize);
+        if (found != end)
+            return offset + static_cast<uint64_t>(found - window.begin());
+        if (got < window.size())
+            break;
+    }
+    return 0;
+}
+
+void DatabasePreamble::read(void* buffer, size_t count, uint64_t offset) {
+    if (file_.readAt(buffer, count, offset) != count)
+        raise<nativeError::InvalidDatabaseFormat>();
+}
+
+TABSDBHeader DatabasePreamble::readFirstHeader() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    const size_t got = file_.readAt(bytes, sizeof bytes, layout_.base);
+    const TABSDBHeader header = TABSDBHeader::read(bytes);
+    if (!header.hasSignature())
+        raise<nativeError::InvalidFileFormat>(header.signatureText().c_str(), kDatabaseSignature);
+    if (got != sizeof bytes)
+        raise<nativeError::InvalidDatabaseFormat>();
+    return header;
+}
+
+TABSCryptoHeader DatabasePreamble::readLayout(const TABSDBHeader& header) {
+    // The maps number pages in 32 bits: an EAM page's span of pages must fit them.
+    const uint64_t pagesPerEam =
+        4ull * (header.pageSize - kPageHeaderSize) * header.pageCountInExtent;
+    if (header.pageSize <= kPageHeaderSize + 8 || header.pageCountInExtent == 0 ||
+        pagesPerEam > INT32_MAX || header.totalPageCount < 0 || header.lastUsedPageNo < -1 ||
+        header.lastUsedPageNo >= header.totalPageCount ||
+        header.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
+        raise<nativeError::InvalidDatabaseFormat>();
+    layout_.headerSize = static_cast<uint32_t>(header.headerSize);
+    layout_.pageSize = header.pageSize;
+    uint8_t crypto[TABSCryptoHeader::kSize] = {};
+    read(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
+    const TABSCryptoHeader cryptoHeader = TABSCryptoHeader::read(crypto);
+    // The crypto header must end exactly where the locked bytes begin.
+    if (cryptoHeader.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
+        raise<nativeError::InvalidDatabaseFormat>();
+    uint8_t locked[2] = {};
+    read(locked, sizeof locked, layout_.lockedBytesOffset());
+    int16_t lockedByteSize = readLE<int16_t>(locked);
+    if (lockedByteSize < 5)
+        raise<nativeError::InvalidDatabaseFormat>();
+    layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
+    // The rest of the locked bytes and the object identifier are read when used; a file
+    // that ends before them lost its beginning all the same.
+    if (file_.size() < layout_.pageOffset(0))
+        raise<nativeError::InvalidDatabaseFormat>();
+    return cryptoHeader;
+}
+
+TABSDBHeader DatabasePreamble::readHeader() {
+    uint8_t bytes[TABSDBHeader::kSize] = {};
+    read(bytes, sizeof bytes, layout_.base);
+    return TABSDBHeader::read(bytes);
+}
+
+int32_t DatabasePreamble::readObjectId() {
+    uint8_t bytes[4] = {};
+    read(bytes, 4, layout_.objectIdOffset());
+    return readLE<int32_t>(bytes);
+}
+
+void DatabasePreamble::writeHeader(const TABSDBHeader& header) {
+    uint8_t bytes[TABSDBHeader::kSize];
+    header.write(bytes);
+    file_.writeAt(bytes, sizeof bytes, layout_.base);
+}
+
+void DatabasePreamble::writeNew(const TABSDBHeader& header, const TABSCryptoHeader& cryptoHeader) {
+    std::vector<uint8_t> preamble(kPreambleSize, 0);
+    header.write(preamble.data());
+    cryptoHeader.write(preamble.data() + TABSDBHeader::kSize);
+    writeLE<int16_t>(preamble.data() + TABSDBHeader::kSize + TABSCryptoHeader::kSize,
+                     TABSLockedBytes::kSize);
+    file_.writeAt(preamble.data(), preamble.size(), 0);
+}
+
+} // namespace korvane::engine
