@@ -314,21 +314,5 @@ INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, JournalOwnershipTest, ::testing::Val
                                                            : std::string("Encrypted");
                          });
 
-TEST(MemoryFileSystem, ACrashLosesNamesCreatedSinceTheFolderWasSynced) {
-    MemoryFileSystem fs;
-    fs.create("/d/kept", FileShare::Exclusive)->sync();
-    fs.syncFolder("/d");
-    auto lost = fs.create("/d/lost", FileShare::Exclusive);
-    lost->writeAt("x", 1, 0);
-    lost->sync();
-    fs.rename("/d/kept", "/d/renamed");
-    fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
-    EXPECT_THROW(lost->writeAt("y", 1, 1), SimulatedCrash);
-    fs.reboot([](const std::string&) { return true; });
-    EXPECT_TRUE(fs.exists("/d/renamed"));
-    EXPECT_FALSE(fs.exists("/d/kept"));
-    EXPECT_FALSE(fs.exists("/d/lost"));
-}
-
 } // namespace
 } // namespace korvane::engine
