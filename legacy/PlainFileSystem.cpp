@@ -99,8 +99,7 @@ std::vector<std::string> TPlainFileSystem::ListFiles(const std::string& extensio
 }
 
 std::shared_ptr<TSingleFileSystem> openSharedContainer(const std::string& fileName, uint16_t mode,
-                                                       const std::string& password,
-                                                       FileSystem& fs) {
+                                                       std::string_view password, FileSystem& fs) {
     static std::mutex lock;
     static std::map<std::pair<FileSystem*, std::string>, std::weak_ptr<TSingleFileSystem>> open;
     std::error_code ec;

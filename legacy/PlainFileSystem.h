@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::legacy {
@@ -75,7 +76,7 @@ private:
 // Opens a container once per process and file system: a second request for the same file
 // gets the same open container, provided its password opens it. Raises what opening raises.
 std::shared_ptr<TSingleFileSystem> openSharedContainer(const std::string& fileName, uint16_t mode,
-                                                       const std::string& password,
+                                                       std::string_view password,
                                                        FileSystem& fs = osFileSystem());
 
 } // namespace korvane::legacy

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvane::migrava {
 
@@ -17,7 +18,7 @@ public:
     // The legacy file's path (UTF-8); the new file lies beside it with the extension ".abs".
     virtual void SetDatabaseName(const std::string& path) = 0;
     // UTF-8 text.
-    virtual void SetPassword(const std::string& password) = 0;
+    virtual void SetPassword(std::string_view password) = 0;
     virtual void SetForceConversion(bool force) = 0;
     // Korvane's settings file, kept with the vault in the backup taken before converting
     // over it; empty for none.

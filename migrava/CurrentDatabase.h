@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::migrava {
@@ -31,14 +32,14 @@ public:
     virtual ~TCurrentDatabase() = default;
     virtual void SetFileName(const std::string& path) = 0;
     // UTF-8 text.
-    virtual void SetPassword(const std::string& password) = 0;
+    virtual void SetPassword(std::string_view password) = 0;
     virtual bool Exists() = 0;
     virtual void Open() = 0;
     virtual void Close() = 0;
     // A new, empty file under the password, replacing a file of that name.
     virtual void CreateDatabase() = 0;
     // Rebuilds the closed file under the password with the database's cipher setting.
-    virtual void ChangePassword(const std::string& password) = 0;
+    virtual void ChangePassword(std::string_view password) = 0;
     // Changes between these are written to the file in one durable commit.
     virtual void StartTransaction() = 0;
     virtual void Commit() = 0;

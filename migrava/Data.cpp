@@ -97,14 +97,12 @@ TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current)
     DataModuleCreate();
 }
 
-TDataMod::~TDataMod() {
-    wipeSecret(FPassword);
-}
+TDataMod::~TDataMod() = default;
 
 void TDataMod::DataModuleCreate() {
     FABSDatabaseName.clear();
     FLegacyDatabaseName.clear();
-    wipeSecret(FPassword);
+    FPassword.clear();
     FForceConversion = false;
     FState = dmsNormal;
 }
@@ -121,9 +119,8 @@ std::string TDataMod::DatabaseName() const {
     return withoutExtension(FABSDatabaseName);
 }
 
-void TDataMod::SetPassword(const std::string& password) {
-    wipeSecret(FPassword);
-    FPassword = password;
+void TDataMod::SetPassword(std::string_view password) {
+    FPassword = SecretString(password);
 }
 
 void TDataMod::Convert() {
@@ -150,7 +147,7 @@ void TDataMod::Convert() {
             FState = dmsBadPassword;
             return;
         }
-        ABSDatabase1->SetPassword(FPassword);
+        ABSDatabase1->SetPassword(FPassword.view());
         // What a run killed midway left behind is no vault.
         ABSDatabase1->SetFileName(PartialDatabaseName());
         ABSDatabase1->Delete();
@@ -224,9 +221,7 @@ bool TDataMod::UpgradeLegacyFile() {
     }
     try {
         // A password the code page cannot hold opens nothing: it is a wrong one.
-        std::string legacyPassword = utf8ToAnsi(FPassword);
-        LegacyDatabase1.SetPassword(legacyPassword);
-        wipeSecret(legacyPassword);
+        LegacyDatabase1.SetPassword(SecretString(utf8ToAnsi(FPassword.view())));
         LegacyDatabase1.Open();
     } catch (const std::exception&) {
         return false;
@@ -350,7 +345,7 @@ void TDataMod::CheckNewDatabase() {
 bool TDataMod::BackUpExistingVault() {
     // The vault opened under the conversion's password, so its copy is checked under it.
     AutomaticBackups backups(FABSDatabaseName, FSettingsFileName, [this](const std::string& copy) {
-        return engine::CheckDatabaseFile(copy, FPassword);
+        return engine::CheckDatabaseFile(copy, FPassword.view());
     });
     try {
         backups.make("before conversion");
@@ -376,7 +371,7 @@ void TDataMod::SetAside() {
 
 void TDataMod::CreateNewDatabase() {
     ABSDatabase1->CreateDatabase();
-    ABSDatabase1->ChangePassword(FPassword);
+    ABSDatabase1->ChangePassword(FPassword.view());
     ABSDatabase1->Open();
     ClosedAtEnd closeCurrent(*ABSDatabase1);
 

@@ -8,6 +8,7 @@
 #include "migrava/CurrentDatabase.h"
 #include "migrava/LegacyFileStore.h"
 #include "platform/os/PrivateCopy.h"
+#include "platform/os/Secret.h"
 
 #include <exception>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     // new file's path without its extension, or empty.
     void SetDatabaseName(const std::string& path) override;
     std::string DatabaseName() const;
-    void SetPassword(const std::string& password) override;
+    void SetPassword(std::string_view password) override;
     void SetForceConversion(bool force) override { FForceConversion = force; }
     void SetSettingsFileName(const std::string& path) override { FSettingsFileName = path; }
     bool ForceConversion() const { return FForceConversion; }
@@ -79,7 +80,7 @@ private:
     std::string FLegacyDatabaseName;
     std::string FSettingsFileName;
     bool FForceConversion = false;
-    std::string FPassword;
+    SecretString FPassword;
     TDataModState FState = dmsNormal;
     bool FLegacySitesFound = false;
     bool FLegacyFileFound = false;

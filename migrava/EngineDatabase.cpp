@@ -55,7 +55,7 @@ void TEngineDatabase::Delete() {
     Database.DiscardDatabase();
 }
 
-void TEngineDatabase::ChangePassword(const std::string& password) {
+void TEngineDatabase::ChangePassword(std::string_view password) {
     // A failed rebuild leaves the new file unencrypted: the conversion must stop, not copy
     // the sites into it.
     const std::string log = Database.ChangePassword(password);

@@ -39,12 +39,12 @@ public:
     explicit TEngineDatabase(FileSystem& fs = osFileSystem());
 
     void SetFileName(const std::string& path) override { Database.SetDatabaseFileName(path); }
-    void SetPassword(const std::string& password) override { Database.SetPassword(password); }
+    void SetPassword(std::string_view password) override { Database.SetPassword(password); }
     bool Exists() override { return Database.Exists(); }
     void Open() override { Database.Open(); }
     void Close() override { Database.Close(); }
     void CreateDatabase() override { Database.CreateDatabase(); }
-    void ChangePassword(const std::string& password) override;
+    void ChangePassword(std::string_view password) override;
     void StartTransaction() override { Database.StartTransaction(); }
     void Commit() override { Database.Commit(); }
     void Rollback() override { Database.Rollback(); }

@@ -5,7 +5,7 @@
 namespace korvane::migrava {
 
 legacy::OpenedContainer TLegacyFileStore::open(const std::string& fileName,
-                                               const std::string& password, bool inMemory) {
+                                               std::string_view password, bool inMemory) {
     if (!writableFile_.empty() && fileName == writableFile_ && fileExists(fileName))
         return writable_.open(fileName, password, false);
     return ReadOnlyContainerStore::open(fileName, password, inMemory);

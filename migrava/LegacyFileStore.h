@@ -16,7 +16,7 @@ public:
     // The file that may be opened for writing from now on; empty for none.
     void SetWritableFile(const std::string& fileName) { writableFile_ = fileName; }
 
-    legacy::OpenedContainer open(const std::string& fileName, const std::string& password,
+    legacy::OpenedContainer open(const std::string& fileName, std::string_view password,
                                  bool inMemory) override;
 
 private:

@@ -4,9 +4,11 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 #include "platform/ui/WindowHints.h"
 
@@ -241,7 +243,7 @@ void TMainFrm::ConvertBtnClick() {
     FDataBaseFileName = DataFileEd->text();
     FDataMod->SetDatabaseName(FDataBaseFileName.toStdString());
     FPassword = PasswordEd->text();
-    FDataMod->SetPassword(FPassword.toStdString());
+    FDataMod->SetPassword(SecretString(ui::secretUtf8(FPassword)).view());
     if (FConvertType == ctOne) {
         CommandLineRun();
     } else {

@@ -98,7 +98,7 @@ bool SingleFileContainerStore::exists(const std::string& fileName) {
 }
 
 OpenedContainer SingleFileContainerStore::open(const std::string& fileName,
-                                               const std::string& password, bool inMemory) {
+                                               std::string_view password, bool inMemory) {
     if (inMemory) {
         return memory_.open(fileName, password, true);
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace korvane::legacy {
 
@@ -36,7 +37,7 @@ public:
     explicit SingleFileContainerStore(FileSystem& fs = osFileSystem()) : fs_(fs) {}
 
     bool exists(const std::string& fileName) override;
-    OpenedContainer open(const std::string& fileName, const std::string& password,
+    OpenedContainer open(const std::string& fileName, std::string_view password,
                          bool inMemory) override;
 
 private:

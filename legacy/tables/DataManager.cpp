@@ -28,7 +28,7 @@ std::string quoted(const std::string& text) {
 } // namespace
 
 TLegacyDataManager::TLegacyDataManager(InnerFileSystem& files, const std::string& tableName,
-                                       const std::string& password, const ProgressHandler& progress)
+                                       std::string_view password, const ProgressHandler& progress)
     : files_(files), tableName_(tableName) {
     const std::string opening = "TLegacyDataset.OpenTable - table " + quoted(tableName);
     if (!files_.exists(tableName + ".dat")) {
@@ -58,7 +58,7 @@ TLegacyDataManager::TLegacyDataManager(InnerFileSystem& files, const std::string
 
 TLegacyDataManager::~TLegacyDataManager() = default;
 
-void TLegacyDataManager::readTable(const std::string& password) {
+void TLegacyDataManager::readTable(std::string_view password) {
     const std::uint64_t fileSize = dat_->size();
     std::array<unsigned char, kLongHeaderSize> start{};
     const std::size_t available =

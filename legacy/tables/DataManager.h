@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::legacy {
@@ -24,7 +25,7 @@ public:
     // Opens the table's ".dat" and ".idx" files; the ".idx" file is created when missing and
     // the container is writable, and orders that cannot be trusted are built again.
     TLegacyDataManager(InnerFileSystem& files, const std::string& tableName,
-                       const std::string& password, const ProgressHandler& progress);
+                       std::string_view password, const ProgressHandler& progress);
     ~TLegacyDataManager();
     TLegacyDataManager(const TLegacyDataManager&) = delete;
     TLegacyDataManager& operator=(const TLegacyDataManager&) = delete;
@@ -82,7 +83,7 @@ public:
     int compareKeys(const LegacyIndexDef& index, const RecordBytes& a, const RecordBytes& b) const;
 
 private:
-    void readTable(const std::string& password);
+    void readTable(std::string_view password);
     void loadIndexes(const ProgressHandler& progress);
     std::vector<std::int32_t> buildOrder(const LegacyIndexDef& index) const;
     void checkUnique(const RecordBytes& record, std::int32_t ownSlot, Operation operation) const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::legacy {
@@ -66,7 +67,7 @@ public:
     // Opens the container with the password (8-bit text), creating a new empty container
     // when the file does not exist; read-only when the file cannot be written. Components
     // naming the same file share one open container. Throws on any failure.
-    virtual OpenedContainer open(const std::string& fileName, const std::string& password,
+    virtual OpenedContainer open(const std::string& fileName, std::string_view password,
                                  bool inMemory) = 0;
 };
 

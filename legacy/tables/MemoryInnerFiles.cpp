@@ -146,14 +146,14 @@ bool MemoryContainerStore::exists(const std::string& fileName) {
     return containers_.count(fileName) != 0;
 }
 
-OpenedContainer MemoryContainerStore::open(const std::string& fileName, const std::string& password,
+OpenedContainer MemoryContainerStore::open(const std::string& fileName, std::string_view password,
                                            bool) {
     auto it = containers_.find(fileName);
     if (it == containers_.end()) {
         add(fileName, password);
         it = containers_.find(fileName);
     }
-    if (!it->second.password.empty() && it->second.password != password) {
+    if (!it->second.password.empty() && it->second.password.view() != password) {
         throw ELegacyTableError("TSingleFileSystem.Create - invalid password specified, "
                                 "file name = \"" +
                                 fileName + "\"");
@@ -162,9 +162,9 @@ OpenedContainer MemoryContainerStore::open(const std::string& fileName, const st
 }
 
 std::shared_ptr<MemoryInnerFileSystem> MemoryContainerStore::add(const std::string& fileName,
-                                                                 const std::string& password) {
+                                                                 std::string_view password) {
     auto files = std::make_shared<MemoryInnerFileSystem>();
-    containers_[fileName] = {files, password};
+    containers_[fileName] = {files, SecretString(password)};
     return files;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "legacy/tables/InnerFiles.h"
+#include "platform/os/Secret.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::legacy {
@@ -45,18 +47,18 @@ private:
 class MemoryContainerStore : public ContainerStore {
 public:
     bool exists(const std::string& fileName) override;
-    OpenedContainer open(const std::string& fileName, const std::string& password,
+    OpenedContainer open(const std::string& fileName, std::string_view password,
                          bool inMemory) override;
 
     // Adds a container as if a file of that name existed on disk.
     std::shared_ptr<MemoryInnerFileSystem> add(const std::string& fileName,
-                                               const std::string& password);
+                                               std::string_view password);
     std::shared_ptr<MemoryInnerFileSystem> files(const std::string& fileName);
 
 private:
     struct Container {
         std::shared_ptr<MemoryInnerFileSystem> files;
-        std::string password;
+        SecretString password;
     };
     std::map<std::string, Container> containers_;
 };

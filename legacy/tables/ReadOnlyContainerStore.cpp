@@ -12,8 +12,8 @@ bool ReadOnlyContainerStore::exists(const std::string& fileName) {
     return fs_.exists(fileName);
 }
 
-OpenedContainer ReadOnlyContainerStore::open(const std::string& fileName,
-                                             const std::string& password, bool) {
+OpenedContainer ReadOnlyContainerStore::open(const std::string& fileName, std::string_view password,
+                                             bool) {
     if (!fs_.exists(fileName)) {
         throw Exception("File \"" + fileName + "\" does not exist.");
     }

@@ -4,6 +4,7 @@
 #include "platform/os/FileSystem.h"
 
 #include <string>
+#include <string_view>
 
 namespace korvane::legacy {
 
@@ -16,7 +17,7 @@ public:
 
     bool exists(const std::string& fileName) override;
     // Throws when the file is missing instead of creating an empty container.
-    OpenedContainer open(const std::string& fileName, const std::string& password,
+    OpenedContainer open(const std::string& fileName, std::string_view password,
                          bool inMemory) override;
 
 private:

@@ -124,7 +124,7 @@ void TLegacyTable::RestructureTable() {
     std::shared_ptr<TLegacyDataManager> old;
     {
         auto undo = onFailure([&] { TLegacyDataManager::renameTable(files, backup, tableName_); });
-        old = db.AcquireTable(backup, password_, progressHandler());
+        old = db.AcquireTable(backup, password_.view(), progressHandler());
     }
     auto giveBackupItsName = [&] {
         db.ReleaseTable(tableName_);
@@ -139,7 +139,7 @@ void TLegacyTable::RestructureTable() {
         TLegacyDataManager::NewTable table = describeNewTable(restructureFieldDefs_);
         table.indexes = carriedIndexes(*old, table);
         TLegacyDataManager::createTable(files, tableName_, table);
-        fresh = db.AcquireTable(tableName_, password_, progressHandler());
+        fresh = db.AcquireTable(tableName_, password_.view(), progressHandler());
     } catch (const std::exception& error) {
         giveBackupItsName();
         throw ELegacyTableError(kRestructure + error.what());

@@ -38,7 +38,6 @@ TLegacyDatabase::TLegacyDatabase(std::shared_ptr<ContainerStore> store) : store_
 
 TLegacyDatabase::~TLegacyDatabase() {
     Close();
-    wipeSecret(password_);
     std::lock_guard lock(registryLock);
     auto& databases = registry();
     databases.erase(std::remove(databases.begin(), databases.end(), this), databases.end());
@@ -65,10 +64,10 @@ void TLegacyDatabase::Open() {
         return;
     }
     try {
-        OpenedContainer container = store_->open(fileName_, password_, inMemory_);
+        OpenedContainer container = store_->open(fileName_, password_.view(), inMemory_);
         files_ = std::move(container.files);
         if (!container.encrypted) {
-            wipeSecret(password_);
+            password_.clear();
         }
     } catch (const std::exception&) {
         throw ELegacyTableError("TLegacyDatabase.Open - Invalid password or corrupted database "
@@ -90,7 +89,7 @@ InnerFileSystem& TLegacyDatabase::Files() {
 }
 
 std::shared_ptr<TLegacyDataManager>
-TLegacyDatabase::AcquireTable(const std::string& tableName, const std::string& password,
+TLegacyDatabase::AcquireTable(const std::string& tableName, std::string_view password,
                               const TLegacyDataManager::ProgressHandler& progress) {
     OpenTable& table = tables_[tableKey(tableName)];
     if (!table.data) {

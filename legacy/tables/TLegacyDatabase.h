@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane::legacy {
@@ -29,11 +31,9 @@ public:
     const std::string& DatabaseFileName() const { return fileName_; }
     void SetDatabaseFileName(const std::string& fileName) { fileName_ = fileName; }
     // 8-bit code-page text; forgotten once an unencrypted container is open.
-    const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password) {
-        wipeSecret(password_);
-        password_ = password;
-    }
+    std::string_view Password() const { return password_.view(); }
+    void SetPassword(std::string_view password) { password_ = SecretString(password); }
+    void SetPassword(SecretString password) { password_ = std::move(password); }
     const std::string& SessionName() const { return sessionName_; }
     void SetSessionName(const std::string& name) { sessionName_ = name; }
     bool InMemory() const { return inMemory_; }
@@ -55,7 +55,7 @@ public:
 
     // Opens a table for one more user, or shares the one already open.
     std::shared_ptr<TLegacyDataManager>
-    AcquireTable(const std::string& tableName, const std::string& password,
+    AcquireTable(const std::string& tableName, std::string_view password,
                  const TLegacyDataManager::ProgressHandler& progress);
     void ReleaseTable(const std::string& tableName);
     // Whether any component has the table open.
@@ -73,7 +73,7 @@ private:
     std::shared_ptr<ContainerStore> store_;
     std::string databaseName_;
     std::string fileName_;
-    std::string password_;
+    SecretString password_;
     std::string sessionName_ = "Default";
     bool inMemory_ = false;
     std::shared_ptr<InnerFileSystem> files_;

@@ -51,7 +51,6 @@ std::vector<std::int32_t> fieldNumbers(const TLegacyDataManager& data, const std
 
 TLegacyTable::~TLegacyTable() {
     Close();
-    wipeSecret(password_);
 }
 
 TLegacyField& TLegacyTable::AddField(const TLegacyFieldDef& def) {
@@ -89,7 +88,7 @@ void TLegacyTable::Open() {
         return;
     }
     TLegacyDatabase& db = database();
-    data_ = db.AcquireTable(tableName_, password_, progressHandler());
+    data_ = db.AcquireTable(tableName_, password_.view(), progressHandler());
     openedIn_ = &db;
     db.Attach(this);
     state_ = State::Browse;
@@ -385,7 +384,7 @@ void TLegacyTable::AddIndex(const std::string& name, const std::string& fields,
     const bool wasOpen = Active();
     TLegacyDatabase& db = database();
     std::shared_ptr<TLegacyDataManager> data =
-        wasOpen ? data_ : db.AcquireTable(tableName_, password_, progressHandler());
+        wasOpen ? data_ : db.AcquireTable(tableName_, password_.view(), progressHandler());
     auto cleanup = atScopeExit([&] {
         if (!wasOpen) {
             db.ReleaseTable(tableName_);

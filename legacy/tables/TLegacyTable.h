@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane::legacy {
@@ -45,11 +47,9 @@ public:
     // such a table is refused and opening one fails.
     bool Encrypted() const { return encrypted_; }
     void SetEncrypted(bool on) { encrypted_ = on; }
-    const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password) {
-        wipeSecret(password_);
-        password_ = password;
-    }
+    std::string_view Password() const { return password_.view(); }
+    void SetPassword(std::string_view password) { password_ = SecretString(password); }
+    void SetPassword(SecretString password) { password_ = std::move(password); }
     // Called with the table name and 0 to 100 while the table's indexes are built and while
     // a restructure copies the records.
     std::function<void(const std::string& tableName, int percent)> OnProgress;
@@ -113,7 +113,7 @@ private:
     bool autoIndexes_ = false;
     bool cacheEnabled_ = true;
     bool encrypted_ = false;
-    std::string password_;
+    SecretString password_;
     std::vector<std::unique_ptr<TLegacyField>> persistent_;
     std::vector<std::unique_ptr<TLegacyField>> defaultFields_;
     std::vector<TLegacyField*> fields_;

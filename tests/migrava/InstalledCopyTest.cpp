@@ -19,7 +19,7 @@ public:
         : converted_(converted), settings_(settings) {}
     void SetDatabaseName(const std::string& path) override { name_ = path; }
     void SetSettingsFileName(const std::string& path) override { settings_ = path; }
-    void SetPassword(const std::string&) override {}
+    void SetPassword(std::string_view) override {}
     void SetForceConversion(bool) override {}
     void Convert() override { converted_ = name_; }
     TDataModState State() const override { return dmsNormal; }

@@ -18,7 +18,7 @@ namespace {
 class CountingConversion : public TConversion {
 public:
     void SetDatabaseName(const std::string&) override {}
-    void SetPassword(const std::string& value) override { password = value; }
+    void SetPassword(std::string_view value) override { password = value; }
     void SetForceConversion(bool) override {}
     void SetSettingsFileName(const std::string&) override {}
     void Convert() override { ++converted; }

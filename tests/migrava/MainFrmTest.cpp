@@ -24,7 +24,7 @@ using test::ScriptedUiServices;
 class FakeConversion : public TConversion {
 public:
     void SetDatabaseName(const std::string& path) override { databaseName = path; }
-    void SetPassword(const std::string& value) override { password = value; }
+    void SetPassword(std::string_view value) override { password = value; }
     void SetForceConversion(bool value) override { force = value; }
     void SetSettingsFileName(const std::string&) override {}
     void Convert() override {

@@ -127,7 +127,7 @@ class FixedStore : public ContainerStore {
 public:
     explicit FixedStore(std::shared_ptr<InnerFileSystem> files) : files_(std::move(files)) {}
     bool exists(const std::string&) override { return true; }
-    OpenedContainer open(const std::string&, const std::string&, bool) override {
+    OpenedContainer open(const std::string&, std::string_view, bool) override {
         return {files_, false};
     }
 
