@@ -7,12 +7,12 @@
 
 namespace korvane::kvsql {
 
-std::string readPassword(const char* variable, const char* prompt) {
+SecretString readPassword(const char* variable, const char* prompt) {
     if (const char* value = std::getenv(variable))
-        return value;
+        return SecretString(value);
     if (!isatty(STDIN_FILENO))
         return {};
-    return tools::readHiddenLine(prompt);
+    return SecretString(tools::readHiddenLine(prompt));
 }
 
 } // namespace korvane::kvsql

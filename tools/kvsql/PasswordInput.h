@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include "platform/os/Secret.h"
 
 namespace korvane::kvsql {
 
 // The password from the environment variable `variable` when it is set, else from a prompt on
 // the terminal with echo off; empty (no password) when neither is available.
-std::string readPassword(const char* variable, const char* prompt);
+SecretString readPassword(const char* variable, const char* prompt);
 
 } // namespace korvane::kvsql

@@ -209,9 +209,7 @@ int run(const Arguments& args, ShellIO& io) {
     database.SetDatabaseName("kvsql");
     database.SetDatabaseFileName(args.database);
     database.SetSilentMode(true);
-    std::string password = io.password();
-    database.SetPassword(password);
-    wipeSecret(password);
+    database.SetPassword(io.password());
 
     if (args.mode == Arguments::Mode::Create) {
         database.SetCryptoAlgorithm(args.cipher);
@@ -223,15 +221,14 @@ int run(const Arguments& args, ShellIO& io) {
         // with the engine's message before anything is copied.
         database.Open();
         database.Close();
-        std::string newPassword = io.newPassword();
+        const SecretString newPassword = io.newPassword();
         // Without one the copy would be written unencrypted: never by accident.
         if (newPassword.empty()) {
             io.err << "No new password given (KORVANE_NEW_PASSWORD, or typed at the prompt): "
                       "refusing to write the database unencrypted\n";
             return 1;
         }
-        std::string log = database.ChangePassword(newPassword);
-        wipeSecret(newPassword);
+        std::string log = database.ChangePassword(newPassword.view());
         if (!log.empty()) {
             io.err << log << (log.back() == '\n' ? "" : "\n");
             return 1;

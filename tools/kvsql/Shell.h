@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/Secret.h"
 #include "tools/kvsql/Arguments.h"
 
 #include <functional>
@@ -14,8 +15,8 @@ struct ShellIO {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    std::function<std::string()> password;
-    std::function<std::string()> newPassword;
+    std::function<SecretString()> password;
+    std::function<SecretString()> newPassword;
     // On a terminal: prompt for each statement and go on after an error.
     bool prompt = false;
 };
