@@ -71,7 +71,7 @@ protected:
             arguments,
             [&] {
                 ++asked;
-                return password;
+                return SecretString(password);
             },
             out, err);
         EXPECT_LE(asked, 1);

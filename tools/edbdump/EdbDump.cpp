@@ -85,7 +85,7 @@ void dumpTable(const std::string& tableName, std::ostream& out) {
 } // namespace
 
 int runEdbDump(const std::vector<std::string>& arguments,
-               const std::function<std::string()>& readPassword, std::ostream& out,
+               const std::function<SecretString()>& readPassword, std::ostream& out,
                std::ostream& err) {
     tools::ParsedOptions given;
     try {
@@ -113,13 +113,10 @@ int runEdbDump(const std::vector<std::string>& arguments,
         err << "edbdump: file \"" << operands[0] << "\" does not exist.\n";
         return 1;
     }
-    std::string typed = readPassword();
+    const SecretString typed = readPassword();
     try {
         // A password the code page cannot hold opens nothing; the error names the character.
-        std::string password = utf8ToAnsi(typed);
-        wipeSecret(typed);
-        database.SetPassword(password);
-        wipeSecret(password);
+        database.SetPassword(SecretString(utf8ToAnsi(typed.view())));
         database.Open();
         database.SetPassword("");
         if (operands.size() == 1) {
@@ -129,7 +126,6 @@ int runEdbDump(const std::vector<std::string>& arguments,
         }
         database.Close();
     } catch (const std::exception& error) {
-        wipeSecret(typed);
         out.flush();
         err << "edbdump: " << error.what() << '\n';
         return 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -19,7 +21,7 @@ namespace korvane::edbdump {
 // legacy layer's message; the result is the process exit code: 0, 1 for a failure, 2 for bad
 // arguments.
 int runEdbDump(const std::vector<std::string>& arguments,
-               const std::function<std::string()>& readPassword, std::ostream& out,
+               const std::function<SecretString()>& readPassword, std::ostream& out,
                std::ostream& err);
 
 } // namespace korvane::edbdump

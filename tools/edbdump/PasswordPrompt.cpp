@@ -4,20 +4,22 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace korvane::edbdump {
 
-std::string readPassword() {
+SecretString readPassword() {
     if (const char* fromEnvironment = std::getenv("KORVANE_PASSWORD")) {
-        return fromEnvironment;
+        return SecretString(fromEnvironment);
     }
     if (isatty(STDIN_FILENO)) {
-        return tools::readHiddenLine("Password: ");
+        return SecretString(tools::readHiddenLine("Password: "));
     }
     std::string password;
     std::getline(std::cin, password);
-    return password;
+    return SecretString(std::move(password));
 }
 
 } // namespace korvane::edbdump

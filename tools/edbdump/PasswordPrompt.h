@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include "platform/os/Secret.h"
 
 namespace korvane::edbdump {
 
 // The password from KORVANE_PASSWORD; otherwise asked on the terminal without echo, or read
 // as one line from standard input when that is not a terminal.
-std::string readPassword();
+SecretString readPassword();
 
 } // namespace korvane::edbdump

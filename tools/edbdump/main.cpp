@@ -1,4 +1,3 @@
-#include "platform/os/Secret.h"
 #include "tools/edbdump/EdbDump.h"
 #include "tools/edbdump/PasswordPrompt.h"
 
@@ -7,14 +6,6 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::string password;
-    int result = korvane::edbdump::runEdbDump(
-        arguments,
-        [&password] {
-            password = korvane::edbdump::readPassword();
-            return password;
-        },
-        std::cout, std::cerr);
-    korvane::wipeSecret(password);
-    return result;
+    return korvane::edbdump::runEdbDump(arguments, korvane::edbdump::readPassword, std::cout,
+                                        std::cerr);
 }
