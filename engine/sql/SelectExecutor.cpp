@@ -214,6 +214,15 @@ void makeNamesDistinct(std::vector<ResultColumn>& columns) {
     }
 }
 
+// An ORDER BY over a table's rows, as the table is asked for it.
+std::vector<OrderColumn> orderColumnsOf(const std::vector<SortColumn>& sort) {
+    std::vector<OrderColumn> order;
+    order.reserve(sort.size());
+    for (const SortColumn& column : sort)
+        order.push_back({column.column, column.descending});
+    return order;
+}
+
 std::vector<SqlRow> withoutIds(std::vector<FoundRow> found) {
     std::vector<SqlRow> rows;
     rows.reserve(found.size());
@@ -326,9 +335,7 @@ private:
         auto evaluator = std::make_unique<Evaluator>(ownScopes_[table]);
         for (const Expression* term : own)
             evaluator->bind(*term, Evaluator::MissingColumn::SearchCondition);
-        std::vector<OrderColumn> order;
-        for (const SortColumn& column : sort)
-            order.push_back({column.column, column.descending});
+        const std::vector<OrderColumn> order = orderColumnsOf(sort);
         bool ordered = false;
         std::vector<FoundRow> found = findRows(*tables_[table], *evaluator, own, order, &ordered);
         if (!sort.empty() && !(ordered && mendIndexOrder(found, sort)))
@@ -407,9 +414,7 @@ private:
         if (!plan.storedRows)
             return std::nullopt;
         const std::vector<SortColumn>& tableSort = plan.tableSort;
-        std::vector<OrderColumn> order;
-        for (const SortColumn& column : tableSort)
-            order.push_back({column.column, column.descending});
+        const std::vector<OrderColumn> order = orderColumnsOf(tableSort);
         std::shared_ptr<const StoredRows> stored = tables_[0]->storedInOrder(order);
         if (!stored)
             return std::nullopt;

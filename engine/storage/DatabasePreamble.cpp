@@ -76,7 +76,8 @@ TABSCryptoHeader DatabasePreamble::readLayout(const TABSDBHeader& header) {
     uint8_t locked[2] = {};
     read(locked, sizeof locked, layout_.lockedBytesOffset());
     int16_t lockedByteSize = readLE<int16_t>(locked);
-    if (lockedByteSize < 5)
+    // The record holds its size and the lock bytes up to the header's.
+    if (lockedByteSize < static_cast<int16_t>(TABSLockedBytes::kHeaderByte + 1))
         raise<nativeError::InvalidDatabaseFormat>();
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
     // The rest of the locked bytes and the object identifier are read when used; a file

@@ -292,8 +292,9 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     };
     if (readOnly_) {
         const int32_t last = stored();
-        refuseAtLimit(last, 10000);
-        return last + std::uniform_int_distribution<int32_t>(0, 9999)(random_);
+        constexpr int32_t kReadOnlySpread = 10000;
+        refuseAtLimit(last, kReadOnlySpread);
+        return last + std::uniform_int_distribution<int32_t>(0, kReadOnlySpread - 1)(random_);
     }
     if (!locks_.lock(position))
         raise<nativeError::ObjectIdLocked>();
