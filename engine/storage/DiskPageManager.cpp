@@ -7,6 +7,7 @@
 #include "engine/storage/RollbackJournal.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -144,26 +145,24 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
         raise<nativeError::CannotOpenFile>(request.fileName.c_str(), e.ErrorCode(), e.what());
     }
     locks_.use(*file_, request.lockRetry);
-    try {
-        layout_ = FileLayout();
-        layout_.base = preamble().findSignature();
-        // Signature and sizes are never rewritten with other values, so they can be read
-        // before the header lock, which needs them to be found.
-        header_ = preamble().readFirstHeader();
-        cryptoHeader_ = preamble().readLayout(header_);
-        {
-            // Rolls back a commit cut off, then reads the header and the maps.
-            HeaderLockGuard lock(*this);
-        }
-        repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
-                        header_.version < kCurrentFormatVersion;
-        codec_ = makeCodec(request.password.view());
-    } catch (...) {
+    const auto closeFile = onFailure([this] {
         locks_.forget();
         file_.reset();
         freeSpace_.reset();
-        throw;
+    });
+    layout_ = FileLayout();
+    layout_.base = preamble().findSignature();
+    // Signature and sizes are never rewritten with other values, so they can be read
+    // before the header lock, which needs them to be found.
+    header_ = preamble().readFirstHeader();
+    cryptoHeader_ = preamble().readLayout(header_);
+    {
+        // Rolls back a commit cut off, then reads the header and the maps.
+        HeaderLockGuard lock(*this);
     }
+    repairNeeded_ = header_.writeChangesState != kWriteChangesComplete ||
+                    header_.version < kCurrentFormatVersion;
+    codec_ = makeCodec(request.password.view());
 }
 
 void TABSDiskPageManager::loadMaps() {
@@ -228,13 +227,9 @@ void TABSDiskPageManager::lockHeader() {
         return;
     // Others may have committed (or a commit cut off been rolled back) since it was let go.
     pagesOnDisk_.reset();
-    try {
-        catchUp();
-        pagesOnDisk_.reset();
-    } catch (...) {
-        locks_.abandonHeader(layout_.headerLockPosition());
-        throw;
-    }
+    const auto letGo = onFailure([this] { locks_.abandonHeader(layout_.headerLockPosition()); });
+    catchUp();
+    pagesOnDisk_.reset();
 }
 
 void TABSDiskPageManager::unlockHeader() {
@@ -299,13 +294,11 @@ int32_t TABSDiskPageManager::GetNextObjectID() {
     if (!locks_.lock(position))
         raise<nativeError::ObjectIdLocked>();
     int32_t next = 0;
-    try {
+    {
+        const auto unlock = onFailure([&] { locks_.unlock(position); });
         const int32_t last = pendingObjectId_ ? *pendingObjectId_ : stored();
         refuseAtLimit(last, 1);
         next = last + 1;
-    } catch (...) {
-        locks_.unlock(position);
-        throw;
     }
     pendingObjectId_ = next;
     locks_.unlock(position);

@@ -2,6 +2,7 @@
 
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/InternalFile.h"
+#include "platform/os/ScopeGuard.h"
 
 namespace korvane::engine {
 namespace {
@@ -21,20 +22,13 @@ auto underTablesLock(TABSDatabaseFile& file, StorageSession& session, Change cha
     uint64_t position = manager.layout().tablesLockPosition();
     if (!manager.LockByte(position))
         raise<nativeError::TablesLocked>();
-    try {
-        auto result = change();
-        session.ApplyChanges();
-        manager.UnlockByte(position);
-        return result;
-    } catch (...) {
-        try {
-            session.CancelChanges();
-        } catch (const std::exception&) {
-            // The original error says more.
-        }
-        manager.UnlockByte(position);
-        throw;
-    }
+    // Undone in the opposite order: the changes cancelled, then the lock let go.
+    const auto unlock = onFailure([&] { manager.UnlockByte(position); });
+    const auto cancel = onFailure([&] { session.CancelChanges(); });
+    auto result = change();
+    session.ApplyChanges();
+    manager.UnlockByte(position);
+    return result;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "ScopeGuard.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -13,21 +15,14 @@ constexpr size_t kWriteChunk = 64 * 1024;
 template <typename Fill>
 void replaceFileBy(const std::string& target, unsigned mode, FileSystem& fs, Fill fill) {
     const std::string temporary = target + ".part";
-    try {
-        {
-            auto file = fs.create(temporary, FileShare::Unlocked, mode);
-            fill(*file);
-            file->sync();
-        }
-        fs.rename(temporary, target);
-    } catch (...) {
-        try {
-            fs.remove(temporary);
-        } catch (const std::exception&) {
-            // The first failure is the one to report; a stray ".part" harms nobody.
-        }
-        throw;
+    // Should the removal fail too, a stray ".part" harms nobody.
+    const auto removeTemporary = onFailure([&] { fs.remove(temporary); });
+    {
+        auto file = fs.create(temporary, FileShare::Unlocked, mode);
+        fill(*file);
+        file->sync();
     }
+    fs.rename(temporary, target);
 }
 
 void writeInPieces(std::string_view bytes, FileHandle& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/ScopeGuard.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,16 +27,7 @@ inline void wipeBytes(std::vector<uint8_t>& bytes) {
 
 // Runs a wipe when the scope ends, however it ends (an exception too), for buffers a secret
 // passes through.
-template <class Wipe> class WipeAtExit {
-public:
-    explicit WipeAtExit(Wipe wipe) : wipe_(std::move(wipe)) {}
-    ~WipeAtExit() { wipe_(); }
-    WipeAtExit(const WipeAtExit&) = delete;
-    WipeAtExit& operator=(const WipeAtExit&) = delete;
-
-private:
-    Wipe wipe_;
-};
+template <class Wipe> using WipeAtExit = ScopeGuard<Wipe, false>;
 
 // A password or key as text, wiped through wipeSecret whenever it lets go of its characters:
 // when destroyed, when another text is moved or assigned over it, when moved from, and when
