@@ -145,8 +145,10 @@ void TABSDatabase::connect() {
     TABSDiskPageManager& manager = file_->pageManager();
     // A file cut short would open and fail later at the first page it lacks.
     if (manager.pagesOnDisk() < manager.header().totalPageCount) {
+        const int32_t onDisk = manager.pagesOnDisk();
+        const int32_t total = manager.header().totalPageCount;
         disconnect();
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("the file holds %d of its %d pages", onDisk, total);
     }
     readOnly_ = storage_->readOnly();
     seenState_ = manager.header().state;

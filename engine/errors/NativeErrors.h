@@ -231,4 +231,13 @@ template <uint32_t Code, typename... Args> [[noreturn]] void raise(Args... args)
     raise<nativeError::DataCorruption>(pageNo, what);
 }
 
+// The file's header, preamble or directory fails a check made as it is opened; the text
+// keeps the code's own words first and says which check failed.
+template <typename... Args> [[noreturn]] void raiseInvalidFormat(const char* check, Args... args) {
+    constexpr const char* general =
+        nativeErrorTable::withCode(nativeError::InvalidDatabaseFormat).message;
+    raise(nativeError::InvalidDatabaseFormat, "%s (%s)", general,
+          formatText(check, args...).c_str());
+}
+
 } // namespace korvane::engine

@@ -187,7 +187,7 @@ void TABSDiskPageManager::commit(SessionChanges& session) {
     journal.base = layout_.base;
     journal.fileSize = file_->size();
     journal.preamble.resize(layout_.preambleSize());
-    preamble().read(journal.preamble.data(), journal.preamble.size(), layout_.base);
+    preamble().read(journal.preamble.data(), journal.preamble.size(), layout_.base, "preamble");
     marked.write(journal.markedHeader.data());
     next.write(journal.committedHeader.data());
     std::copy_n(journal.preamble.end() - 4, 4, journal.committedObjectId.begin());

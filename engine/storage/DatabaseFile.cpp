@@ -60,8 +60,10 @@ void TABSDatabaseFile::Open(const OpenDatabaseRequest& request) {
     auto items = SystemDirectory::Read(session);
     tableListPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftTablesList);
     activeSessionsPageNo_ = SystemDirectory::Find(items, TABSDBFileType::dbftActiveSessionsList);
-    if (tableListPageNo_ < 0 || activeSessionsPageNo_ < 0)
-        raise<nativeError::InvalidDatabaseFormat>();
+    if (tableListPageNo_ < 0)
+        raiseInvalidFormat("the system directory lists no table list");
+    if (activeSessionsPageNo_ < 0)
+        raiseInvalidFormat("the system directory lists no active-sessions area");
     PagePtr area = session.getPage(activeSessionsPageNo_, PageType::ActiveSessionList);
     maxConnections_ = readLE<int32_t>(area->data() + 1);
 }

@@ -40,9 +40,16 @@ uint64_t DatabasePreamble::findSignature() {
     return 0;
 }
 
-void DatabasePreamble::read(void* buffer, size_t count, uint64_t offset) {
+void DatabasePreamble::read(void* buffer, size_t count, uint64_t offset, const char* part) {
     if (file_.readAt(buffer, count, offset) != count)
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("the file ends inside its %s", part);
+}
+
+void checkPageCounts(const TABSDBHeader& header) {
+    if (header.totalPageCount < 0 || header.lastUsedPageNo < -1 ||
+        header.lastUsedPageNo >= header.totalPageCount)
+        raiseInvalidFormat("header: last used page %d of %d", header.lastUsedPageNo,
+                           header.totalPageCount);
 }
 
 TABSDBHeader DatabasePreamble::readFirstHeader() {
@@ -52,50 +59,54 @@ TABSDBHeader DatabasePreamble::readFirstHeader() {
     if (!header.hasSignature())
         raise<nativeError::InvalidFileFormat>(header.signatureText().c_str(), kDatabaseSignature);
     if (got != sizeof bytes)
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("the file ends inside its header");
     return header;
 }
 
 TABSCryptoHeader DatabasePreamble::readLayout(const TABSDBHeader& header) {
     // The maps number pages in 32 bits: an EAM page's span of pages must fit them.
+    if (header.pageSize <= kPageHeaderSize + 8)
+        raiseInvalidFormat("header: page size %d", static_cast<int>(header.pageSize));
     const uint64_t pagesPerEam =
         4ull * (header.pageSize - kPageHeaderSize) * header.pageCountInExtent;
-    if (header.pageSize <= kPageHeaderSize + 8 || header.pageCountInExtent == 0 ||
-        pagesPerEam > INT32_MAX || header.totalPageCount < 0 || header.lastUsedPageNo < -1 ||
-        header.lastUsedPageNo >= header.totalPageCount ||
-        header.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
-        raise<nativeError::InvalidDatabaseFormat>();
+    if (header.pageCountInExtent == 0 || pagesPerEam > INT32_MAX)
+        raiseInvalidFormat("header: %d pages in an extent",
+                           static_cast<int>(header.pageCountInExtent));
+    checkPageCounts(header);
+    if (header.headerSize < static_cast<int16_t>(TABSDBHeader::kSize))
+        raiseInvalidFormat("header: header size %d", static_cast<int>(header.headerSize));
     layout_.headerSize = static_cast<uint32_t>(header.headerSize);
     layout_.pageSize = header.pageSize;
     uint8_t crypto[TABSCryptoHeader::kSize] = {};
-    read(crypto, sizeof crypto, layout_.cryptoHeaderOffset());
+    read(crypto, sizeof crypto, layout_.cryptoHeaderOffset(), "crypto header");
     const TABSCryptoHeader cryptoHeader = TABSCryptoHeader::read(crypto);
     // The crypto header must end exactly where the locked bytes begin.
     if (cryptoHeader.cryptoHeaderSize != static_cast<int16_t>(TABSCryptoHeader::kSize))
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("crypto header size %d",
+                           static_cast<int>(cryptoHeader.cryptoHeaderSize));
     uint8_t locked[2] = {};
-    read(locked, sizeof locked, layout_.lockedBytesOffset());
+    read(locked, sizeof locked, layout_.lockedBytesOffset(), "locked-bytes size");
     int16_t lockedByteSize = readLE<int16_t>(locked);
     // The record holds its size and the lock bytes up to the header's.
     if (lockedByteSize < static_cast<int16_t>(TABSLockedBytes::kHeaderByte + 1))
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("locked-bytes size %d", static_cast<int>(lockedByteSize));
     layout_.lockedByteSize = static_cast<uint32_t>(lockedByteSize);
     // The rest of the locked bytes and the object identifier are read when used; a file
     // that ends before them lost its beginning all the same.
     if (file_.size() < layout_.pageOffset(0))
-        raise<nativeError::InvalidDatabaseFormat>();
+        raiseInvalidFormat("the file ends before its first page");
     return cryptoHeader;
 }
 
 TABSDBHeader DatabasePreamble::readHeader() {
     uint8_t bytes[TABSDBHeader::kSize] = {};
-    read(bytes, sizeof bytes, layout_.base);
+    read(bytes, sizeof bytes, layout_.base, "header");
     return TABSDBHeader::read(bytes);
 }
 
 int32_t DatabasePreamble::readObjectId() {
     uint8_t bytes[4] = {};
-    read(bytes, 4, layout_.objectIdOffset());
+    read(bytes, 4, layout_.objectIdOffset(), "object identifier");
     return readLE<int32_t>(bytes);
 }
 

@@ -30,8 +30,9 @@ public:
     TABSDBHeader readHeader();
     // The last object identifier as the file holds it.
     int32_t readObjectId();
-    // count bytes of the preamble from offset (from the file's beginning).
-    void read(void* buffer, size_t count, uint64_t offset);
+    // count bytes of the preamble from offset (from the file's beginning); a short read
+    // is InvalidDatabaseFormat naming the part.
+    void read(void* buffer, size_t count, uint64_t offset, const char* part);
     void writeHeader(const TABSDBHeader& header);
     // The whole preamble of a new file with no pages, at the file's beginning.
     void writeNew(const TABSDBHeader& header, const TABSCryptoHeader& cryptoHeader);
@@ -40,5 +41,9 @@ private:
     FileHandle& file_;
     FileLayout& layout_;
 };
+
+// The header's page counts, which the maps are sized from: checked at open and when the
+// header is read again after another process's commit.
+void checkPageCounts(const TABSDBHeader& header);
 
 } // namespace korvane::engine

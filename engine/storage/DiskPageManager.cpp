@@ -166,8 +166,7 @@ void TABSDiskPageManager::OpenDatabase(const OpenDatabaseRequest& request) {
 }
 
 void TABSDiskPageManager::loadMaps() {
-    if (header_.totalPageCount < 0 || header_.lastUsedPageNo >= header_.totalPageCount)
-        raise<nativeError::InvalidDatabaseFormat>();
+    checkPageCounts(header_);
     cache_.clear();
     freeSpace_ = std::make_unique<FreeSpaceMap>(
         layout_.pageSize, header_.pageCountInExtent, header_.totalPageCount, header_.lastUsedPageNo,

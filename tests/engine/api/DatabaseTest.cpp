@@ -166,6 +166,22 @@ TEST_F(DatabaseTest, ChangePasswordThatFailsLeavesTheOldFileAlone) {
     EXPECT_TRUE(CheckDatabaseFile(path(), "old").empty());
 }
 
+TEST_F(DatabaseTest, AFileCutShortSaysHowManyOfItsPagesItHolds) {
+    database.CreateDatabase();
+    const auto size = std::filesystem::file_size(path());
+    const int pages = static_cast<int>((size - 380) / 4096);
+    std::filesystem::resize_file(path(), size - 4096);
+    try {
+        database.Open();
+        FAIL() << "opened";
+    } catch (const EABSException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Invalid database format (the file holds " + std::to_string(pages - 1) +
+                      " of its " + std::to_string(pages) + " pages) - Native error: 20237");
+    }
+    EXPECT_FALSE(database.Connected());
+}
+
 TEST_F(DatabaseTest, AFileMarkedReadOnlyOpensReadOnlyAndSaysSo) {
     database.CreateDatabase();
     setReadOnly(path(), true);

@@ -3,6 +3,8 @@
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/RollbackJournal.h"
+#include "engine/storage/StorageSession.h"
+#include "engine/storage/SystemDirectory.h"
 #include "platform/os/LittleEndian.h"
 #include "tests/support/MemoryFileSystem.h"
 
@@ -177,13 +179,75 @@ TEST_F(DatabaseFileTest, InconsistentHeaderSizesAreRefused) {
     EXPECT_EQ(nativeErrorOf([&] { open(); }), nativeError::InvalidDatabaseFormat);
 }
 
+// Each check of the header and preamble says which one failed, after the code's own words.
+TEST_F(DatabaseFileTest, EachDamagedHeaderFieldGetsItsOwnReport) {
+    struct Case {
+        const char* field;
+        size_t offset;
+        int32_t value;
+        bool wide;
+        const char* report;
+    } cases[] = {
+        {"header size", 16, 20, false, "header: header size 20"},
+        {"page size", 26, 40, false, "header: page size 40"},
+        {"pages in an extent", 28, 0, false, "header: 0 pages in an extent"},
+        {"total page count", 30, -1, true, "header: last used page 4 of -1"},
+        {"last used page", 34, 6, true, "header: last used page 6 of 6"},
+        {"crypto header size", 76, 300, false, "crypto header size 300"},
+        {"locked-bytes size", 356, 4, false, "locked-bytes size 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        create();
+        if (c.wide)
+            writeLE<int32_t>(bytes().data() + c.offset, c.value);
+        else
+            writeLE<int16_t>(bytes().data() + c.offset, static_cast<int16_t>(c.value));
+        std::string message;
+        EXPECT_EQ(nativeErrorOf([&] { open(); }, &message), nativeError::InvalidDatabaseFormat);
+        EXPECT_EQ(message,
+                  std::string("Invalid database format (") + c.report + ") - Native error: 20237");
+    }
+}
+
+TEST_F(DatabaseFileTest, ADirectoryMissingAnEntrySaysWhich) {
+    const struct {
+        TABSDBFileType dropped;
+        const char* report;
+    } cases[] = {
+        {TABSDBFileType::dbftTablesList, "the system directory lists no table list"},
+        {TABSDBFileType::dbftActiveSessionsList,
+         "the system directory lists no active-sessions area"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        create();
+        {
+            auto file = open();
+            StorageSession session(file->pageManager());
+            auto items = SystemDirectory::Read(session);
+            std::erase_if(items, [&](const auto& item) { return item.fileId == c.dropped; });
+            SystemDirectory::Write(session, items);
+            session.ApplyChanges();
+        }
+        std::string message;
+        EXPECT_EQ(nativeErrorOf([&] { open(); }, &message), nativeError::InvalidDatabaseFormat);
+        EXPECT_EQ(message,
+                  std::string("Invalid database format (") + c.report + ") - Native error: 20237");
+    }
+}
+
 TEST_F(DatabaseFileTest, FileCutShortInsideItsPreambleIsRefusedUntouched) {
     struct Case {
         const char* where;
         size_t size;
+        const char* report;
     } cases[] = {
-        {"header", 40},        {"crypto header", 200},     {"locked-bytes size", 357},
-        {"locked bytes", 370}, {"object identifier", 378},
+        {"header", 40, "the file ends inside its header"},
+        {"crypto header", 200, "the file ends inside its crypto header"},
+        {"locked-bytes size", 357, "the file ends inside its locked-bytes size"},
+        {"locked bytes", 370, "the file ends before its first page"},
+        {"object identifier", 378, "the file ends before its first page"},
     };
     for (const Case& c : cases) {
         for (const char* password : {"", "Secret"}) {
@@ -191,7 +255,11 @@ TEST_F(DatabaseFileTest, FileCutShortInsideItsPreambleIsRefusedUntouched) {
             create(password);
             bytes().resize(c.size);
             const std::vector<uint8_t> cut = bytes();
-            EXPECT_EQ(nativeErrorOf([&] { open(password); }), nativeError::InvalidDatabaseFormat);
+            std::string message;
+            EXPECT_EQ(nativeErrorOf([&] { open(password); }, &message),
+                      nativeError::InvalidDatabaseFormat);
+            EXPECT_EQ(message, std::string("Invalid database format (") + c.report +
+                                   ") - Native error: 20237");
             EXPECT_EQ(bytes(), cut);
         }
     }
