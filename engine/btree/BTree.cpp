@@ -4,6 +4,7 @@
 #include "engine/errors/NativeErrors.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <set>
 
@@ -160,13 +161,16 @@ void BTree::insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& ord
     }
     if (at.pos < leaf.count() && order.compare(leaf.key(at.pos), leaf.ref(at.pos)) == 0)
         indexError(nativeError::IndexPosition, "Index error: invalid position");
-    insertAtDescent(std::move(path), key, ref);
+    insertAtDescent({std::move(path), changes_}, key, ref);
 }
 
-void BTree::insertAtDescent(Path path, const uint8_t* key, const uint8_t* ref) {
+void BTree::insertAtDescent(Descent descent, const uint8_t* key, const uint8_t* ref) {
+    assert(descent.changes == changes_ && "the tree changed since the descent");
+    assert(!descent.path.empty() && descent.path.front().pageNo == root_);
+    ++changes_;
     std::vector<uint8_t> entry(key, key + keySize_);
     entry.insert(entry.end(), ref, ref + leafRefSize_);
-    insertAt(path, path.size() - 1, std::move(entry));
+    insertAt(descent.path, descent.path.size() - 1, std::move(entry));
 }
 
 // Puts an entry at path[level].pos, splitting the node when it is full. A split keeps
@@ -265,6 +269,7 @@ bool BTree::remove(const EntryOrder& order) {
     uint32_t pos = path.back().pos;
     if (pos >= leaf.count() || order.compare(leaf.key(pos), leaf.ref(pos)) != 0)
         return false;
+    ++changes_;
     removeAt(path, path.size() - 1);
     return true;
 }
@@ -353,11 +358,11 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
     return std::vector<uint8_t>(n.key(0), n.key(0) + keySize_);
 }
 
-BTreePosition BTree::lowerBound(const EntryOrder& order, Path* path) const {
-    Path descent = descend(order);
-    BTreePosition p = descent.back();
-    if (path)
-        *path = std::move(descent);
+BTreePosition BTree::lowerBound(const EntryOrder& order, Descent* descent) const {
+    Path path = descend(order);
+    BTreePosition p = path.back();
+    if (descent)
+        *descent = {std::move(path), changes_};
     if (p.pos < node(p.pageNo).count())
         return p;
     return p.pos == 0 ? next({p.pageNo, 0}) : next({p.pageNo, p.pos - 1});
@@ -511,11 +516,13 @@ void freeTree(PageStore& store, int32_t rootPageNo, bool keepRoot) {
 } // namespace
 
 void BTree::clear() {
+    ++changes_;
     freeTree(store_, root_, true);
     node(root_).format(true, true, keySize_);
 }
 
 void BTree::drop() {
+    ++changes_;
     freeTree(store_, root_, false);
     root_ = -1;
 }

@@ -49,17 +49,24 @@ public:
 
     // The nodes of a descent, root first; each entry: page and position.
     using Path = std::vector<BTreePosition>;
+    // A descent's path and the tree's change count when it was made: the path holds only
+    // while the tree is as the descent found it.
+    struct Descent {
+        Path path;
+        uint64_t changes = 0;
+    };
 
     // Inserts an entry; `order` places it and must find no equal entry.
     void insert(const uint8_t* key, const uint8_t* ref, const EntryOrder& order);
     // Inserts an entry where a descent just found its place (see lowerBound), the tree
-    // unchanged since: an insert checked for duplicates by that descent needs no second one.
-    void insertAtDescent(Path path, const uint8_t* key, const uint8_t* ref);
+    // unchanged since (asserted): an insert checked for duplicates by that descent needs no
+    // second one.
+    void insertAtDescent(Descent descent, const uint8_t* key, const uint8_t* ref);
     // Removes the entry equal to the probe; false if there is none.
     bool remove(const EntryOrder& order);
-    // First entry not before the probe (invalid when there is none); `path`, when given,
+    // First entry not before the probe (invalid when there is none); `descent`, when given,
     // receives the descent, which is where an entry ordered as the probe would be inserted.
-    BTreePosition lowerBound(const EntryOrder& order, Path* path = nullptr) const;
+    BTreePosition lowerBound(const EntryOrder& order, Descent* descent = nullptr) const;
 
     BTreePosition first() const;
     BTreePosition last() const;
@@ -116,6 +123,8 @@ private:
     uint16_t keySize_;
     uint16_t leafRefSize_;
     int32_t root_;
+    // Entries inserted or removed through this tree: what a descent's path is checked by.
+    uint64_t changes_ = 0;
 };
 
 } // namespace korvane::engine

@@ -143,7 +143,7 @@ void TABSBTreeIndex::insertRecord(const uint8_t* record, TABSPageItemID recordID
     tree_.insert(probe.key().data(), ref, probe);
 }
 
-void TABSBTreeIndex::insertRecordAt(BTree::Path at, const uint8_t* record,
+void TABSBTreeIndex::insertRecordAt(BTree::Descent at, const uint8_t* record,
                                     TABSPageItemID recordID) {
     uint8_t ref[TABSPageItemID::kStoredSize];
     recordID.store(ref);
@@ -176,7 +176,7 @@ void TABSBTreeIndex::updateRecord(const uint8_t* oldRecord, const uint8_t* newRe
     insertRecord(newRecord, recordID);
 }
 
-bool TABSBTreeIndex::canInsertRecord(const uint8_t* record, BTree::Path* at) const {
+bool TABSBTreeIndex::canInsertRecord(const uint8_t* record, BTree::Descent* at) const {
     return canStore(record, TABSPageItemID{}, at);
 }
 
@@ -188,7 +188,7 @@ bool TABSBTreeIndex::canUpdateRecord(const uint8_t* record, TABSPageItemID recor
 // record's entry goes when there is none: no entry then sorts the same, so the record's
 // address, which would settle ties, cannot move the place.
 bool TABSBTreeIndex::canStore(const uint8_t* record, TABSPageItemID recordID,
-                              BTree::Path* at) const {
+                              BTree::Descent* at) const {
     int parts = static_cast<int>(keys_.parts().size());
     Probe equal(*this, record, parts, std::nullopt, 0);
     for (BTreePosition p = tree_.lowerBound(Probe(*this, record, parts, std::nullopt, -1), at);

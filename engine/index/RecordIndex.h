@@ -51,10 +51,10 @@ public:
     void updateRecord(const uint8_t* oldRecord, const uint8_t* newRecord, TABSPageItemID recordID);
     // False when another record has an equal key (compared in full). When true and `at` is
     // given, it receives where the record's entry goes, for insertRecordAt.
-    bool canInsertRecord(const uint8_t* record, BTree::Path* at = nullptr) const;
+    bool canInsertRecord(const uint8_t* record, BTree::Descent* at = nullptr) const;
     // Inserts the record's entry where canInsertRecord found its place, the index unchanged
     // since.
-    void insertRecordAt(BTree::Path at, const uint8_t* record, TABSPageItemID recordID);
+    void insertRecordAt(BTree::Descent at, const uint8_t* record, TABSPageItemID recordID);
     bool canUpdateRecord(const uint8_t* record, TABSPageItemID recordID) const;
     // Adds an entry for every record in natural order, without a uniqueness check.
     void addExistingRecords(const TABSRecordManager& records);
@@ -102,7 +102,7 @@ private:
     TABSBTreeIndex(std::unique_ptr<TemporaryPageStore> own, PageStore& store,
                    const TABSRecordLayout& layout, TABSIndexDef def, TABSRecordReader reader);
     bool meets(BTreePosition p, const TABSSearchBound& bound) const;
-    bool canStore(const uint8_t* record, TABSPageItemID recordID, BTree::Path* at) const;
+    bool canStore(const uint8_t* record, TABSPageItemID recordID, BTree::Descent* at) const;
     bool keyFieldsEqual(const uint8_t* a, const uint8_t* b) const;
 
     std::unique_ptr<TemporaryPageStore> ownStore_;

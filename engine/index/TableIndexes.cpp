@@ -66,7 +66,7 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record,
 }
 
 void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TABSPageItemID> self,
-                                        std::vector<std::optional<BTree::Path>>* places) const {
+                                        std::vector<std::optional<BTree::Descent>>* places) const {
     const TABSRecordLayout& layout = records_.layout();
     for (const auto& constraint : notNull_)
         if (layout.isNull(record, constraint.fieldNo))
@@ -85,7 +85,7 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TAB
         const TABSIndexDef& def = index->def();
         if (!def.primary && !def.unique)
             continue;
-        BTree::Path place;
+        BTree::Descent place;
         bool free = self ? index->canUpdateRecord(record, *self)
                          : index->canInsertRecord(record, places ? &place : nullptr);
         if (free && places)
@@ -101,7 +101,7 @@ void TABSTableIndexes::checkConstraints(const uint8_t* record, std::optional<TAB
 TABSPageItemID TABSTableIndexes::addRecord(const uint8_t* record) {
     // A unique index's check finds where the entry goes; storing the record touches no
     // index, so the entry goes there without a second descent.
-    std::vector<std::optional<BTree::Path>> places(indexes_.size());
+    std::vector<std::optional<BTree::Descent>> places(indexes_.size());
     checkConstraints(record, std::nullopt, &places);
     TABSPageItemID id;
     records_.addRecord(record, id);

@@ -63,7 +63,7 @@ private:
     // As above; for a new record, places[i] receives where index i's entry goes when the
     // index is unique and the record passes it.
     void checkConstraints(const uint8_t* record, std::optional<TABSPageItemID> self,
-                          std::vector<std::optional<BTree::Path>>* places) const;
+                          std::vector<std::optional<BTree::Descent>>* places) const;
 
     TABSRecordManager& records_;
     std::vector<std::unique_ptr<TABSBTreeIndex>> indexes_;

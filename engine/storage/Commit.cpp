@@ -88,6 +88,7 @@ bool TABSDiskPageManager::recoverFromJournal(bool canWrite) {
 
 void TABSDiskPageManager::ApplyChanges(SessionChanges& session) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAtRest();
     checkOpen();
     bool dirty = !session.removed.empty() || !session.added.empty() ||
                  !freeSpace_->dirtyPages().empty() || pendingObjectId_.has_value() ||

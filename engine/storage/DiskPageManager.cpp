@@ -34,6 +34,17 @@ void TABSDiskPageManager::checkOpen() const {
         raise<nativeError::CommitFailed>(fileName_.c_str());
 }
 
+void TABSDiskPageManager::assertAtRest() const {
+    assert(state_ == CommitState::Idle || state_ == CommitState::Broken);
+    assert(locks_.headerHolds() == 0 || file_);
+}
+
+void TABSDiskPageManager::assertAttached(const SessionChanges& session) const {
+    assert(!file_ || state_ == CommitState::Broken || freeSpace_);
+    assert(sessions_.count(const_cast<SessionChanges*>(&session)) &&
+           "a session the page manager does not know");
+}
+
 void TABSDiskPageManager::checkWritable() const {
     checkOpen();
     if (readOnly_ && heldElsewhere_)
@@ -369,6 +380,7 @@ PagePtr TABSDiskPageManager::readCommitted(int32_t pageNo, PageType expected) {
 
 void TABSDiskPageManager::ReadAhead(SessionChanges& session, std::span<const int32_t> pageNos) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAttached(session);
     checkOpen();
     const int32_t onDisk = pagesOnDisk();
     std::vector<PagePtr> wanted;
@@ -411,6 +423,7 @@ void TABSDiskPageManager::ReadAhead(SessionChanges& session, std::span<const int
 
 PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, PageType expected) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAttached(session);
     checkOpen();
     checkPageNo(pageNo);
     if (auto own = session.pages.find(pageNo); own != session.pages.end()) {
@@ -431,6 +444,7 @@ PagePtr TABSDiskPageManager::GetPage(SessionChanges& session, int32_t pageNo, Pa
 
 bool TABSDiskPageManager::IsInUse(SessionChanges& session, int32_t pageNo) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAttached(session);
     checkOpen();
     if (pageNo < 0 || pageNo >= freeSpace_->totalPageCount() || session.removed.count(pageNo) ||
         !freeSpace_->isUsed(pageNo))
@@ -454,6 +468,8 @@ PagePtr TABSDiskPageManager::EditPage(SessionChanges& session, int32_t pageNo, P
 
 PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int32_t objectId) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAtRest();
+    assertAttached(session);
     checkWritable();
     int32_t pageNo = freeSpace_->allocate();
     // A free page on disk is blank or marked freed; anything else is a page in use that a
@@ -479,6 +495,8 @@ PagePtr TABSDiskPageManager::AddPage(SessionChanges& session, PageType type, int
 // freed when the session commits.
 void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAtRest();
+    assertAttached(session);
     checkWritable();
     checkPageNo(pageNo);
     if (freeSpace_->isSystemPage(pageNo))
@@ -495,6 +513,7 @@ void TABSDiskPageManager::RemovePage(SessionChanges& session, int32_t pageNo) {
 
 void TABSDiskPageManager::CancelChanges(SessionChanges& session) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAttached(session);
     checkOpen();
     for (int32_t pageNo : session.added)
         if (freeSpace_->isUsed(pageNo))
@@ -568,6 +587,7 @@ bool TABSDiskPageManager::Resynchronise() {
 
 void TABSDiskPageManager::TruncateDatabase() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    assertAtRest();
     checkWritable();
     SessionChanges none;
     freeSpace_->truncate();

@@ -195,6 +195,14 @@ private:
     enum class CommitState { Idle, WritingJournal, WritingDatabase, DatabaseSynced, Broken };
 
     void checkOpen() const;
+    // Invariants of our own code, not read from the file. Work that changes the file
+    // (adding and removing pages, a commit, a truncation) starts with no commit half done
+    // (a broken one is refused by checkOpen) and the header lock held only on an open file;
+    // reads and cleanups do not assert it, as they also end a connection whose commit was
+    // cut off mid-way. Every session operation needs the maps loaded while the file is open
+    // and a session the manager knows (attached and not yet detached).
+    void assertAtRest() const;
+    void assertAttached(const SessionChanges& session) const;
     void checkPageNo(int32_t pageNo) const;
     // True when a commit cut off was rolled back.
     bool recoverFromJournal(bool canWrite);

@@ -1,7 +1,11 @@
+#include "engine/btree/BTree.h"
+
 #include "engine/btree/RecordPageIndex.h"
 #include "engine/btree/TemporaryPageStore.h"
 #include "engine/errors/ABSException.h"
 
+#include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -69,6 +73,43 @@ TEST_P(BTreeRandomTest, InsertsAndRemovesKeepEveryInvariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BTreeRandomTest, ::testing::Values(42u, 7u, 2026u, 99u));
+
+// Orders 4-byte keys as integers.
+class IntOrder : public EntryOrder {
+public:
+    explicit IntOrder(int32_t key) : key_(key) {}
+    int compare(const uint8_t* key, const uint8_t*) const override {
+        int32_t stored = 0;
+        std::memcpy(&stored, key, sizeof stored);
+        return key_ < stored ? -1 : key_ > stored ? 1 : 0;
+    }
+
+private:
+    int32_t key_;
+};
+
+// A descent's place is good only while the tree is as the descent found it: an insert
+// there after another change would put the entry out of order, so it trips an assertion.
+TEST(BTreeTest, AnInsertAtADescentMadeBeforeAChangeTripsTheAssertion) {
+    TemporaryPageStore store(kTinyPageData);
+    BTree tree(store, 1, 4, 2, BTree::create(store, 1, 4));
+    const uint8_t ref[2] = {};
+    auto key = [](int32_t k) {
+        std::array<uint8_t, 4> bytes{};
+        std::memcpy(bytes.data(), &k, sizeof k);
+        return bytes;
+    };
+    const auto five = key(5);
+    BTree::Descent stale;
+    tree.lowerBound(IntOrder(5), &stale);
+    tree.insert(key(7).data(), ref, IntOrder(7));
+    EXPECT_DEATH(tree.insertAtDescent(stale, five.data(), ref),
+                 "the tree changed since the descent");
+    BTree::Descent fresh;
+    tree.lowerBound(IntOrder(5), &fresh);
+    tree.insertAtDescent(fresh, five.data(), ref);
+    EXPECT_EQ(tree.keyAt(tree.first()), std::vector<uint8_t>(five.begin(), five.end()));
+}
 
 TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
     TemporaryPageStore store(kTinyPageData);

@@ -237,6 +237,18 @@ TEST_F(DatabaseFileTest, ADirectoryMissingAnEntrySaysWhich) {
     }
 }
 
+// A page asked for by a session the page manager was never given is a fault of the
+// caller, not of the file: an assertion stops it.
+TEST_F(DatabaseFileTest, AStraySessionTripsThePageManagersAssertion) {
+    create();
+    auto file = open();
+    SessionChanges stray;
+    EXPECT_DEATH(file->pageManager().GetPage(stray, 0, PageType::Unknown),
+                 "a session the page manager does not know");
+    StorageSession known(file->pageManager());
+    EXPECT_EQ(known.getPage(0, PageType::PFS)->pageNo(), 0);
+}
+
 TEST_F(DatabaseFileTest, FileCutShortInsideItsPreambleIsRefusedUntouched) {
     struct Case {
         const char* where;
