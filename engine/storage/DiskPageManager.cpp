@@ -1,3 +1,8 @@
+// The page manager: opens and closes a database file, serves its pages to sessions and
+// keeps their changes until the commit. This file is long because opening, the page
+// service and the sessions' bookkeeping share the one object's state; the preamble, the
+// byte locks, the commit and the recovery already live in files of their own
+// (DatabasePreamble, FileLocks, Commit.cpp).
 #include "engine/storage/DiskPageManager.h"
 
 #include "engine/crypto/ControlBlock.h"
