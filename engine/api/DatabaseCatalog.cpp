@@ -22,7 +22,8 @@ namespace korvane::engine {
 namespace {
 
 bool isConstraintError(uint32_t code) {
-    return code == 30026 || code == 30330 || code == 30319 || code == 30320;
+    return code == nativeError::NotNull || code == nativeError::PrimaryKeyNull ||
+           code == nativeError::PrimaryKeyViolated || code == nativeError::UniqueViolated;
 }
 
 // Constraint errors of a statement's posts arrive as the table component's do.
@@ -36,12 +37,16 @@ template <typename Change> void posting(Change&& change) {
     }
 }
 
+// A row id is its page number above its item number's 16 bits.
+constexpr unsigned kItemNoBits = 16;
+
 TABSPageItemID toPageItemID(sql::RowId id) {
-    return {static_cast<int32_t>(id >> 16), static_cast<uint16_t>(id & 0xFFFF)};
+    return {static_cast<int32_t>(id >> kItemNoBits),
+            static_cast<uint16_t>(id & ((sql::RowId{1} << kItemNoBits) - 1))};
 }
 
 sql::RowId toRowId(TABSPageItemID id) {
-    return (static_cast<sql::RowId>(static_cast<uint32_t>(id.pageNo)) << 16) | id.itemNo;
+    return (static_cast<sql::RowId>(static_cast<uint32_t>(id.pageNo)) << kItemNoBits) | id.itemNo;
 }
 
 // Where each of the index's records stands among the records read in natural order, which

@@ -26,8 +26,13 @@ inline void wipeBytes(std::vector<uint8_t>& bytes) {
 }
 
 // Runs a wipe when the scope ends, however it ends (an exception too), for buffers a secret
-// passes through.
-template <class Wipe> using WipeAtExit = ScopeGuard<Wipe, false>;
+// passes through. A class of its own rather than an alias, so every compiler (clang-tidy's
+// too) deduces the wipe's type.
+template <class Wipe> class WipeAtExit : public ScopeGuard<Wipe, false> {
+public:
+    using ScopeGuard<Wipe, false>::ScopeGuard;
+};
+template <class Wipe> WipeAtExit(Wipe) -> WipeAtExit<Wipe>;
 
 // A password or key as text, wiped through wipeSecret whenever it lets go of its characters:
 // when destroyed, when another text is moved or assigned over it, when moved from, and when
