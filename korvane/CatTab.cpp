@@ -2,6 +2,7 @@
 
 #include "korvane/LiteralCaption.h"
 #include "korvane/SiteLocate.h"
+#include "platform/os/ScopeGuard.h"
 
 #include <QTabWidget>
 
@@ -47,15 +48,9 @@ TSiteRows TCategoryTabSheet::FetchSites() {
     if (FShared && FShared->Ready())
         return FShared->RowsOf(FCode);
     FQuery.Open();
-    try {
-        // The rows stay readable after the query closes.
-        TSiteRows sites = SiteRowsOf(FQuery);
-        FQuery.Close();
-        return sites;
-    } catch (...) {
-        FQuery.Close();
-        throw;
-    }
+    const auto close = atScopeExit([this] { FQuery.Close(); });
+    // The rows stay readable after the query closes.
+    return SiteRowsOf(FQuery);
 }
 
 void TCategoryTabSheet::Refresh(const std::string& Site) {

@@ -5,6 +5,7 @@
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/PasswordHealth.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
@@ -19,21 +20,16 @@ public:
     explicit SitePasswords(TRunTimeMod& query) {
         query.SetSQLText("Select Site, Password from Passwords order by Site");
         query.Open();
-        try {
-            // Room for all at once: a growing vector would leave short passwords behind.
-            sites_.reserve(static_cast<size_t>(std::max(0, query.RecordCount())));
-            for (; !query.Eof(); query.Next()) {
-                // Copied into its place and wiped: a short password moved would leave its
-                // characters in the string it came from.
-                std::string password = query.Fields(1).AsString();
-                sites_.emplace_back(query.Fields(0).AsString(), password);
-                wipeSecret(password);
-            }
-        } catch (...) {
-            query.Close();
-            throw;
+        const auto close = atScopeExit([&query] { query.Close(); });
+        // Room for all at once: a growing vector would leave short passwords behind.
+        sites_.reserve(static_cast<size_t>(std::max(0, query.RecordCount())));
+        for (; !query.Eof(); query.Next()) {
+            // Copied into its place and wiped: a short password moved would leave its
+            // characters in the string it came from.
+            std::string password = query.Fields(1).AsString();
+            sites_.emplace_back(query.Fields(0).AsString(), password);
+            wipeSecret(password);
         }
-        query.Close();
     }
     ~SitePasswords() {
         for (SitePassword& site : sites_)

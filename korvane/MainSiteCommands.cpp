@@ -8,6 +8,7 @@
 #include "korvane/dialogs/Nav.h"
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
@@ -76,15 +77,10 @@ bool TMainFrm::siteNameTaken(const QString& site, const std::string& original) {
     query.SetSQLText("Select Site from Passwords where Site = :Site");
     query.Params().ParamByName("Site").SetAsString(site.toStdString());
     bool taken = false;
-    try {
-        query.Open();
-        for (; !query.Eof() && !taken; query.Next())
-            taken = query.Fields(0).AsString() != original;
-    } catch (...) {
-        query.Close();
-        throw;
-    }
-    query.Close();
+    const auto close = atScopeExit([&query] { query.Close(); });
+    query.Open();
+    for (; !query.Eof() && !taken; query.Next())
+        taken = query.Fields(0).AsString() != original;
     return taken;
 }
 

@@ -7,6 +7,7 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/Nav.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/ui/Application.h"
 
 #include <QPointer>
@@ -143,17 +144,14 @@ void TMainFrm::LoadCategories() {
     if (categories.Active())
         categories.Close();
     categories.Open();
-    try {
+    {
+        const auto close = atScopeExit([&categories] { categories.Close(); });
         for (; !categories.Eof(); categories.Next()) {
             FCategoriesNvp.Add(categories.Code(), categories.LabelTxt());
             if (categories.RecNo() == categories.RecordCount())
                 break;
         }
-    } catch (...) {
-        categories.Close();
-        throw;
     }
-    categories.Close();
     SelectNewCategory1->setEnabled(FCategoriesNvp.Count() > 1);
 }
 

@@ -1,6 +1,7 @@
 #include "korvane/SiteLocate.h"
 
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 
 namespace korvane {
 
@@ -19,23 +20,18 @@ void LocateSiteByPrefix(db::TDataSet& DataSet, const std::string& Text) {
     if (Text.empty() || !DataSet.Active())
         return;
     DataSet.DisableControls();
-    try {
-        const db::TBookmark remembered = DataSet.GetBookmark();
-        bool found = false;
-        for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-            const std::string site = DSFieldStr(DataSet, "Site");
-            if (compareTextIgnoringAsciiCase(site.substr(0, Text.size()), Text) == 0) {
-                found = true;
-                break;
-            }
+    const auto enable = atScopeExit([&DataSet] { DataSet.EnableControls(); });
+    const db::TBookmark remembered = DataSet.GetBookmark();
+    bool found = false;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+        const std::string site = DSFieldStr(DataSet, "Site");
+        if (compareTextIgnoringAsciiCase(site.substr(0, Text.size()), Text) == 0) {
+            found = true;
+            break;
         }
-        if (!found && !remembered.empty())
-            DataSet.GotoBookmark(remembered);
-    } catch (...) {
-        DataSet.EnableControls();
-        throw;
     }
-    DataSet.EnableControls();
+    if (!found && !remembered.empty())
+        DataSet.GotoBookmark(remembered);
 }
 
 } // namespace korvane

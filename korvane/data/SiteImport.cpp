@@ -4,6 +4,7 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -365,14 +366,9 @@ std::vector<std::pair<std::string, std::string>> readCategories(TRunTimeMod& run
     runTime.SetSQLText("Select Code, Label from Categories");
     std::vector<std::pair<std::string, std::string>> categories;
     runTime.Open();
-    try {
-        for (; !runTime.Eof(); runTime.Next())
-            categories.emplace_back(runTime.Fields(0).AsString(), runTime.Fields(1).AsString());
-    } catch (...) {
-        runTime.Close();
-        throw;
-    }
-    runTime.Close();
+    const auto close = atScopeExit([&runTime] { runTime.Close(); });
+    for (; !runTime.Eof(); runTime.Next())
+        categories.emplace_back(runTime.Fields(0).AsString(), runTime.Fields(1).AsString());
     return categories;
 }
 
@@ -380,22 +376,17 @@ std::set<std::string> readSites(TRunTimeMod& runTime) {
     runTime.SetSQLText("Select Site from Passwords");
     std::set<std::string> sites;
     runTime.Open();
-    try {
-        for (; !runTime.Eof(); runTime.Next())
-            sites.insert(runTime.Fields(0).AsString());
-    } catch (...) {
-        runTime.Close();
-        throw;
-    }
-    runTime.Close();
+    const auto close = atScopeExit([&runTime] { runTime.Close(); });
+    for (; !runTime.Eof(); runTime.Next())
+        sites.insert(runTime.Fields(0).AsString());
     return sites;
 }
 
 } // namespace
 
 TImportPlan::~TImportPlan() {
-    for (TImportSite& site : Sites)
-        for (std::string& value : site.Values)
+    for (TImportSite& planned : Sites)
+        for (std::string& value : planned.Values)
             wipeSecret(value);
 }
 
@@ -456,20 +447,14 @@ std::optional<TImportResult> runImport(TDataModules& modules, const TImportPlan&
     PostEventsHeld quiet(modules.PasswordMod);
     Writer writer(modules, plan, choices);
     modules.DataMod.StartTransaction();
-    try {
-        TImportResult result = writer.write(progress);
-        modules.DataMod.Commit();
-        return result;
-    } catch (...) {
-        try {
-            modules.PasswordMod.Close();
-            modules.CategoryTMod.Close();
-            modules.DataMod.Rollback();
-        } catch (const std::exception&) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
+    const auto rollBack = onFailure([&modules] {
+        modules.PasswordMod.Close();
+        modules.CategoryTMod.Close();
+        modules.DataMod.Rollback();
+    });
+    TImportResult result = writer.write(progress);
+    modules.DataMod.Commit();
+    return result;
 }
 
 std::string hostOf(std::string_view address) {

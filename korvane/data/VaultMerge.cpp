@@ -3,6 +3,7 @@
 #include "engine/api/ABSQuery.h"
 #include "korvane/data/CategoryCodes.h"
 #include "korvane/data/DataModules.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -187,41 +188,34 @@ TMergeResult applyMerge(TDataModules& modules, const std::vector<TMergeDifferenc
     TMergeResult result;
     TPasswordMod& passwords = modules.PasswordMod;
     modules.DataMod.StartTransaction();
-    try {
-        CategoryCodes categories(modules);
-        passwords.SetIndexFieldNames("Site");
-        passwords.Open();
-        for (const TMergeDifference& difference : differences) {
-            if (difference.Take != TMergeSide::There)
-                continue;
-            const bool found = passwords.FindKey(difference.Site);
-            if (!difference.There) {
-                if (found) {
-                    passwords.Delete();
-                    ++result.Deleted;
-                }
-                continue;
-            }
-            const std::string code = categories.codeFor(difference.There->Category);
-            found ? passwords.Edit() : passwords.Insert();
-            writeFields(passwords, *difference.There, code);
-            passwords.Post();
-            ++(found ? result.Changed : result.Added);
-        }
+    const auto rollBack = onFailure([&modules, &passwords] {
+        if (passwords.Active() && passwords.ABSPasswordTbl.State() != db::TDataSetState::dsBrowse)
+            passwords.Cancel();
+        modules.DataMod.Rollback();
         passwords.Close();
-        modules.DataMod.Commit();
-    } catch (...) {
-        try {
-            if (passwords.Active() &&
-                passwords.ABSPasswordTbl.State() != db::TDataSetState::dsBrowse)
-                passwords.Cancel();
-            modules.DataMod.Rollback();
-            passwords.Close();
-        } catch (const std::exception&) {
-            // The first error is the one to report.
+    });
+    CategoryCodes categories(modules);
+    passwords.SetIndexFieldNames("Site");
+    passwords.Open();
+    for (const TMergeDifference& difference : differences) {
+        if (difference.Take != TMergeSide::There)
+            continue;
+        const bool found = passwords.FindKey(difference.Site);
+        if (!difference.There) {
+            if (found) {
+                passwords.Delete();
+                ++result.Deleted;
+            }
+            continue;
         }
-        throw;
+        const std::string code = categories.codeFor(difference.There->Category);
+        found ? passwords.Edit() : passwords.Insert();
+        writeFields(passwords, *difference.There, code);
+        passwords.Post();
+        ++(found ? result.Changed : result.Added);
     }
+    passwords.Close();
+    modules.DataMod.Commit();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 
 #include <exception>
@@ -138,14 +139,8 @@ void VaultSession::reopenAfterCopy() {
 
 template <typename Copy> auto VaultSession::whileClosed(Copy&& copy) {
     closeForCopy();
-    try {
-        auto result = copy();
-        reopenAfterCopy();
-        return result;
-    } catch (...) {
-        reopenAfterCopy();
-        throw;
-    }
+    const auto reopen = atScopeExit([this] { reopenAfterCopy(); });
+    return copy();
 }
 
 std::vector<std::string> VaultSession::backUpTo(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/CategoryRules.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
@@ -23,14 +24,9 @@ std::vector<StoredCategory> readStoredCategories(TRunTimeMod& runTime) {
     runTime.SetSQLText("Select Code, Label from Categories");
     std::vector<StoredCategory> categories;
     runTime.Open();
-    try {
-        for (; !runTime.Eof(); runTime.Next())
-            categories.push_back({runTime.Fields(0).AsString(), runTime.Fields(1).AsString()});
-    } catch (...) {
-        runTime.Close();
-        throw;
-    }
-    runTime.Close();
+    const auto close = atScopeExit([&runTime] { runTime.Close(); });
+    for (; !runTime.Eof(); runTime.Next())
+        categories.push_back({runTime.Fields(0).AsString(), runTime.Fields(1).AsString()});
     return categories;
 }
 
@@ -253,13 +249,10 @@ void TCategoryEditFrm::DeleteLnkClick() {
     runTime.Params().ParamByName("Code").SetAsString(table.Code());
     int sites = 0;
     runTime.Open();
-    try {
+    {
+        const auto close = atScopeExit([&runTime] { runTime.Close(); });
         sites = runTime.RecordCount();
-    } catch (...) {
-        runTime.Close();
-        throw;
     }
-    runTime.Close();
     if (sites > 0) {
         ui::services().showError("Category is being used. Cannot delete it.");
     } else if (ui::services().confirmDelete("Are you sure you want to delete " +

@@ -4,6 +4,7 @@
 #include "korvane/dialogs/FieldRoom.h"
 #include "korvane/dialogs/PassGen.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
@@ -185,17 +186,12 @@ void TEditFrm::LoadCategories() {
         categories_.Close();
     CategoryCb->clear();
     FCategoryCodes.clear();
-    try {
-        categories_.Open();
-        for (; !categories_.Eof(); categories_.Next()) {
-            CategoryCb->addItem(QString::fromStdString(categories_.LabelTxt()));
-            FCategoryCodes.push_back(categories_.Code());
-        }
-    } catch (...) {
-        categories_.Close();
-        throw;
+    const auto close = atScopeExit([this] { categories_.Close(); });
+    categories_.Open();
+    for (; !categories_.Eof(); categories_.Next()) {
+        CategoryCb->addItem(QString::fromStdString(categories_.LabelTxt()));
+        FCategoryCodes.push_back(categories_.Code());
     }
-    categories_.Close();
 }
 
 bool TEditFrm::SelectCategory(const std::string& code) {

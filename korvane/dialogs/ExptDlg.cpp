@@ -1,5 +1,6 @@
 #include "korvane/dialogs/ExptDlg.h"
 
+#include "platform/os/ScopeGuard.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/UiServices.h"
@@ -257,11 +258,9 @@ void TExportDlg::ExportLnkClick() {
     };
     WriteGauge->setValue(0);
     WriteGauge->repaint();
-    try {
+    {
+        const auto resetGauge = onFailure([this] { WriteGauge->setValue(0); });
         writer.Execute();
-    } catch (...) {
-        WriteGauge->setValue(0);
-        throw;
     }
     Pause(500);
     WriteGauge->setValue(100);

@@ -3,7 +3,9 @@
 #include "korvane/dialogs/MergeVault.h"
 
 #include "engine/api/ABSQuery.h"
+#include "korvane/data/CategoryCodes.h"
 #include "korvane/data/ConflictCopies.h"
+#include "korvane/data/VaultMerge.h"
 #include "tests/korvane/SitesFixture.h"
 
 #include <algorithm>
@@ -189,6 +191,31 @@ TEST_F(MergeVaultTest, AnotherMasterPasswordIsAskedAndAllOfTheOtherSideCanBeTake
     EXPECT_EQ(mailThere, "Password: new");
     EXPECT_EQ(fileRows(), (std::vector<Row>{{"Mail", "me", "new", "None"}}));
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
+}
+
+// A merge that fails part way writes nothing and passes on its own error: here the second
+// site needs a new category after the last code, once the first has gone in.
+TEST_F(MergeVaultTest, AFailurePartWayLeavesTheVaultAsItWas) {
+    auto window = openWith({{"Mail", "me", "m41l"}}, {{"99", "Full"}});
+    const std::vector<Row> before = fileRows();
+    std::vector<TMergeDifference> differences(2);
+    differences[0].Site = "Bank";
+    differences[0].There = TMergeSite("Bank", "b", "b4nk", "", "", "None");
+    differences[1].Site = "Mail";
+    differences[1].Here = TMergeSite("Mail", "me", "m41l", "", "", "None");
+    differences[1].There = TMergeSite("Mail", "me", "m41l", "", "", "Travel");
+    for (TMergeDifference& difference : differences)
+        difference.Take = TMergeSide::There;
+
+    try {
+        applyMerge(modules, differences, [] {});
+        ADD_FAILURE() << "the merge went through";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), NoCategoryCodeLeft);
+    }
+    EXPECT_FALSE(modules.DataMod.ABSDatabase.InTransaction());
+    EXPECT_FALSE(modules.PasswordMod.Active());
+    EXPECT_EQ(fileRows(), before);
 }
 
 // A short password lives inside the site object itself: what is left in its storage once the
