@@ -8,13 +8,14 @@ namespace korvane {
 namespace {
 
 struct CodePageCase {
+    const char* name;
     std::string utf8;
     std::string ansi;
 };
 
 // Names the case where a failure reports its parameter.
 void PrintTo(const CodePageCase& c, std::ostream* os) {
-    *os << c.utf8;
+    *os << c.name;
 }
 
 class CodePageRoundTrip : public testing::TestWithParam<CodePageCase> {};
@@ -25,21 +26,25 @@ TEST_P(CodePageRoundTrip, ConvertsBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows1252, CodePageRoundTrip,
-                         testing::Values(CodePageCase{"", ""},
-                                         CodePageCase{"plain ASCII", "plain ASCII"},
-                                         CodePageCase{"Müller", "M\xFCller"},
-                                         CodePageCase{"€ and …", "\x80 and \x85"},
-                                         CodePageCase{"Œuvre ß", "\x8C"
-                                                                 "uvre \xDF"}));
+                         testing::Values(CodePageCase{"Empty", "", ""},
+                                         CodePageCase{"PlainAscii", "plain ASCII", "plain ASCII"},
+                                         CodePageCase{"Umlaut", "Müller", "M\xFCller"},
+                                         CodePageCase{"EuroAndEllipsis", "€ and …",
+                                                      "\x80 and \x85"},
+                                         CodePageCase{"LigatureAndSharpS", "Œuvre ß",
+                                                      "\x8C"
+                                                      "uvre \xDF"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct UncodableCase {
+    const char* name;
     std::string utf8;
     std::string named; // how the first character the code page lacks is named
 };
 
 // Names the case where a failure reports its parameter.
 void PrintTo(const UncodableCase& c, std::ostream* os) {
-    *os << c.utf8;
+    *os << c.name;
 }
 
 class CodePageRefuses : public testing::TestWithParam<UncodableCase> {};
@@ -59,11 +64,13 @@ TEST_P(CodePageRefuses, NamesTheFirstCharacterItCannotHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutsideWindows1252, CodePageRefuses,
-    testing::Values(UncodableCase{"пароль", "'п' (U+043F)"},
-                    UncodableCase{"Caf\xC3\xA9 中文", "'中' (U+4E2D)"},
-                    UncodableCase{"emoji \xF0\x9F\x94\x91", "'\xF0\x9F\x94\x91' (U+1F511)"},
-                    UncodableCase{"\xE2\x82\xAC\xC4\x9B", "'\xC4\x9B' (U+011B)"},
-                    UncodableCase{"bad \xFF byte", "byte 0xFF (not valid UTF-8)"}));
+    testing::Values(UncodableCase{"Cyrillic", "пароль", "'п' (U+043F)"},
+                    UncodableCase{"ChineseAfterAccent", "Caf\xC3\xA9 中文", "'中' (U+4E2D)"},
+                    UncodableCase{"Emoji", "emoji \xF0\x9F\x94\x91",
+                                  "'\xF0\x9F\x94\x91' (U+1F511)"},
+                    UncodableCase{"CaronAfterEuro", "\xE2\x82\xAC\xC4\x9B", "'\xC4\x9B' (U+011B)"},
+                    UncodableCase{"InvalidUtf8", "bad \xFF byte", "byte 0xFF (not valid UTF-8)"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CodePage, CodableTextHasNoUncodableCharacter) {
     EXPECT_EQ(uncodableCharacter("Müller € Œuvre"), std::nullopt);

@@ -7,13 +7,14 @@ namespace korvane::engine::test {
 namespace {
 
 struct PasswordCase {
+    const char* name;
     const char* password;
     const char* refused; // the character named when the code page cannot hold it, else null
 };
 
 // Names the case where a failure reports its parameter.
 void PrintTo(const PasswordCase& c, std::ostream* os) {
-    *os << c.password;
+    *os << c.name;
 }
 
 // Passwords become code-page bytes before they key the cipher. One the code page cannot
@@ -72,13 +73,15 @@ TEST_P(PasswordText, NoOtherPasswordOpensAVaultOfReplacementBytes) {
     EXPECT_FALSE(database.Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Passwords, PasswordText,
-                         testing::Values(PasswordCase{"secret", nullptr},
-                                         PasswordCase{"Grüße à Noël", nullptr},
-                                         PasswordCase{"€100", nullptr}, PasswordCase{"", nullptr},
-                                         PasswordCase{"пароль", "'п' (U+043F)"},
-                                         PasswordCase{"ab密码", "'密' (U+5BC6)"},
-                                         PasswordCase{"жжжжжж", "'ж' (U+0436)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PasswordText,
+    testing::Values(PasswordCase{"Ascii", "secret", nullptr},
+                    PasswordCase{"Accented", "Grüße à Noël", nullptr},
+                    PasswordCase{"Euro", "€100", nullptr}, PasswordCase{"Empty", "", nullptr},
+                    PasswordCase{"Cyrillic", "пароль", "'п' (U+043F)"},
+                    PasswordCase{"ChineseAfterAscii", "ab密码", "'密' (U+5BC6)"},
+                    PasswordCase{"CyrillicOfTheSameLength", "жжжжжж", "'ж' (U+0436)"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A Passwords-like table with one row, "Moscow".
 class StoredText : public ApiFixture {

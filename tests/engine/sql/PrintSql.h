@@ -25,7 +25,7 @@ inline std::string caseLabel(const std::string& text) {
                      std::string_view(" ,.*=<>()'+-/:?!").find(c) != std::string_view::npos;
         label += plain ? c : '_';
     }
-    return label;
+    return label.empty() ? "(empty text)" : label;
 }
 
 } // namespace korvane::engine::sql::test
