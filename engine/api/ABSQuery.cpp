@@ -2,6 +2,7 @@
 
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/DatabaseCatalog.h"
+#include "engine/api/PackedTableRows.h"
 #include "engine/api/SqlRowValues.h"
 #include "engine/sql/Executor.h"
 #include "engine/sql/Lexer.h"
@@ -151,6 +152,7 @@ sql::SqlResult& TABSQuery::resultOf(sql::StatementOutcome& outcome) {
 // The rows stay as the statement gave them; each becomes dataset values when it is read.
 void TABSQuery::takeRows(sql::SqlResult& result) {
     rows_ = std::make_shared<const sql::ResultRows>(std::move(result.rows));
+    packed_ = dynamic_cast<const PackedTableRows*>(rows_->stored());
     visibleValid_ = false;
 }
 
@@ -160,7 +162,10 @@ std::shared_ptr<const sql::ResultRows> TABSQuery::noRows() {
 }
 
 void TABSQuery::storeRow(size_t i, db::RecordBuffer& buffer) {
-    storeRowValues(rows_->row(i, scratch_), buffer);
+    if (packed_)
+        packed_->loadValues(rows_->storedRow(i), buffer);
+    else
+        storeRowValues(rows_->row(i, scratch_), buffer);
 }
 
 TABSQuery::SharedRows TABSQuery::sharedRows() {
@@ -171,6 +176,7 @@ TABSQuery::SharedRows TABSQuery::sharedRows() {
 
 void TABSQuery::cursorClose() {
     rows_ = noRows();
+    packed_ = nullptr;
     sql::wipeValues(scratch_);
     visible_.clear();
     visibleValid_ = false;

@@ -12,6 +12,8 @@
 
 namespace korvane::engine {
 
+class PackedTableRows;
+
 // A query of a database: runs the SQL text on Open or ExecSQL and shows the result of the last
 // statement, materialised in memory and read-only. The text is parsed again, and the
 // parameters bound, every time it runs, unless the query is prepared: then it is parsed once
@@ -91,7 +93,9 @@ private:
 
     // The result's rows as the statement gave them (text in the code page).
     std::shared_ptr<const sql::ResultRows> rows_ = noRows();
-    // Where a stored row is loaded on its way to dataset values.
+    // The table's packed records when the rows are those: loaded straight as dataset values.
+    const PackedTableRows* packed_ = nullptr;
+    // Where another stored row is loaded on its way to dataset values.
     sql::SqlRow scratch_;
     // Indexes into rows_ of the rows the filter lets through.
     std::vector<size_t> visible_;

@@ -20,6 +20,10 @@ void PackedTableRows::load(size_t row, sql::SqlRow& into) const {
     loadSqlRow(layout_, records_, rows_[row], into);
 }
 
+void PackedTableRows::loadValues(size_t row, db::RecordBuffer& into) const {
+    loadRowValues(layout_, records_, rows_[row], into);
+}
+
 void PackedTableRows::loadValue(size_t row, size_t column, sql::Value& into) const {
     loadSqlValue(layout_, records_, rows_[row], static_cast<int>(column), into);
 }

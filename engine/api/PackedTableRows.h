@@ -3,6 +3,7 @@
 #include "engine/records/PackedRecords.h"
 #include "engine/records/RecordLayout.h"
 #include "engine/sql/SqlTable.h"
+#include "platform/db/FieldTypes.h"
 
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     void load(size_t row, sql::SqlRow& into) const override;
     void loadValue(size_t row, size_t column, sql::Value& into) const override;
     void prefetch(size_t row) const override { PackedRecords::prefetch(rows_[row]); }
+    // The row straight as dataset values, the same as load's row would give.
+    void loadValues(size_t row, db::RecordBuffer& into) const;
 
 private:
     const TABSRecordLayout layout_;

@@ -58,6 +58,22 @@ void loadPackedField(const TABSRecordLayout& layout, const PackedRecords& record
     }
 }
 
+// Calls loaded(fieldNo, bytes, size) for each non-null field of the record and null(fieldNo)
+// for each of the others, in field order up to count.
+template <typename Loaded, typename Null>
+void visitEveryField(const PackedRecords& records, const PackedRecords::Packed& packed,
+                     size_t count, Loaded&& loaded, Null&& null) {
+    size_t next = 0; // the fields before it are visited
+    records.visitFields(packed, [&](int f, const uint8_t* bytes, uint32_t size) {
+        for (const auto field = static_cast<size_t>(f); next < field; ++next)
+            null(next);
+        next = static_cast<size_t>(f) + 1;
+        loaded(f, bytes, size);
+    });
+    for (; next < count; ++next)
+        null(next);
+}
+
 } // namespace
 
 std::vector<sql::SqlColumn> sqlColumns(const TABSRecordLayout& layout) {
@@ -91,18 +107,33 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record) {
 
 void loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
                 const PackedRecords::Packed& packed, sql::SqlRow& into) {
-    const auto count = static_cast<size_t>(layout.fieldCount());
-    into.resize(count);
-    size_t next = 0; // the fields before it are written
-    records.visitFields(packed, [&](int f, const uint8_t* bytes, uint32_t size) {
-        const auto field = static_cast<size_t>(f);
-        for (; next < field; ++next)
-            into[next] = std::monostate{};
-        next = field + 1;
-        loadPackedField(layout, records, f, bytes, size, into[field]);
-    });
-    for (; next < count; ++next)
-        into[next] = std::monostate{};
+    into.resize(static_cast<size_t>(layout.fieldCount()));
+    visitEveryField(
+        records, packed, into.size(),
+        [&](int f, const uint8_t* bytes, uint32_t size) {
+            loadPackedField(layout, records, f, bytes, size, into[static_cast<size_t>(f)]);
+        },
+        [&](size_t f) { into[f] = std::monostate{}; });
+}
+
+void loadRowValues(const TABSRecordLayout& layout, const PackedRecords& records,
+                   const PackedRecords::Packed& packed, db::RecordBuffer& into) {
+    into.resize(static_cast<size_t>(layout.fieldCount()));
+    visitEveryField(
+        records, packed, into.size(),
+        [&](int f, const uint8_t* bytes, uint32_t size) {
+            db::FieldValue& value = into[static_cast<size_t>(f)];
+            const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+            if (!records.isText(f)) // a whole number, in the digits a row would give
+                value = loadFieldBytes(layout.field(f), bytes);
+            else if (!isAsciiText(text))
+                value = ansiToUtf8(text);
+            else if (value) // most of a result: no conversion, and the room kept
+                value->assign(text);
+            else
+                value.emplace(text);
+        },
+        [&](size_t f) { into[f].reset(); });
 }
 
 void loadSqlValue(const TABSRecordLayout& layout, const PackedRecords& records,

@@ -18,6 +18,10 @@ sql::SqlRow loadSqlRow(const TABSRecordLayout& layout, const uint8_t* record);
 // their room).
 void loadSqlRow(const TABSRecordLayout& layout, const PackedRecords& records,
                 const PackedRecords::Packed& packed, sql::SqlRow& into);
+// Such a record straight as dataset values (the same as its row's), written over into
+// (whose texts keep their room).
+void loadRowValues(const TABSRecordLayout& layout, const PackedRecords& records,
+                   const PackedRecords::Packed& packed, db::RecordBuffer& into);
 // One field of such a record, written over into.
 void loadSqlValue(const TABSRecordLayout& layout, const PackedRecords& records,
                   const PackedRecords::Packed& packed, int fieldNo, sql::Value& into);

@@ -41,6 +41,11 @@ public:
         return scratch;
     }
 
+    // The stored rows (null for made rows) and which of them row i is: for a reader that
+    // knows their kind and loads them its own way.
+    const StoredRows* stored() const { return stored_.get(); }
+    size_t storedRow(size_t i) const { return order_[i]; }
+
     // Asks for a row to be brought into the processor's cache: a reader going through the
     // rows asks for one a few places ahead while it handles this one.
     void prefetch(size_t i) const;

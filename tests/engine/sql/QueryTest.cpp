@@ -167,6 +167,26 @@ TEST_F(SiteDatabase, ResultTextComesBackAsWritten) {
               "-|0\nPlain|5\nCaf\u00e9 \u20ac|9\n");
 }
 
+// Rows handed out in an index's order are read into the same values one after the other: each
+// shows only what it holds (a shorter text, a null after a value), its code-page text as
+// UTF-8 and its numbers in full.
+TEST_F(SiteDatabase, RowsInAnIndexOrderShowOnlyWhatEachHolds) {
+    exec("create table T (Name varchar(30), Small smallint, Big largeint, Note varchar(40));"
+         "create index T_ndx on T (Name)");
+    // Stored in another order than the index's.
+    exec("insert into T values ('d', 0, 1, :N)", {{"N", "Caf\u00e9 \u20ac"}});
+    exec("insert into T values ('a', -32768, 9223372036854775807, 'a long note of many words')");
+    exec("insert into T (Name, Note) values ('e', 'x')");
+    exec("insert into T (Name) values ('c')");
+    exec("insert into T values ('b', 7, -9223372036854775807, 'short')");
+    EXPECT_EQ(select("select * from T order by Name"),
+              "a|-32768|9223372036854775807|a long note of many words\n"
+              "b|7|-9223372036854775807|short\n"
+              "c|-|-|-\n"
+              "d|0|1|Caf\u00e9 \u20ac\n"
+              "e|-|-|x\n");
+}
+
 // A filter on a query sees the rows as its fields show them (UTF-8 text, nulls) and hides
 // the others from reading, counting and moving.
 TEST_F(SiteDatabase, AFilteredQueryShowsTheRowsItsFilterAccepts) {
