@@ -6,6 +6,7 @@
 if(NOT CHECKER OR NOT WORK_DIR)
   message(FATAL_ERROR "CHECKER and WORK_DIR must be set")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/PlantedCases.cmake")
 
 # Each case: the planted file | the include line | the reason the check must give, or "holds"
 # when the include is allowed.
@@ -36,37 +37,5 @@ set(cases
     "engine/api/Planted.cpp|#include \"platform/db/DataSet.h\"|holds"
     "platform/ui/Planted.cpp|#include <QWidget>|holds")
 
-set(wrong "")
-set(index 0)
-foreach(entry IN LISTS cases)
-  math(EXPR index "${index} + 1")
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 planted)
-  list(GET parts 1 include)
-  list(GET parts 2 reason)
-  set(tree "${WORK_DIR}/planted-${index}")
-  file(REMOVE_RECURSE "${tree}")
-  file(WRITE "${tree}/${planted}" "// Planted.\n${include}\n")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${tree} -P "${CHECKER}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  string(STRIP "${include}" line)
-  if(reason STREQUAL "holds")
-    if(NOT result EQUAL 0 OR NOT output MATCHES "Layering holds")
-      list(APPEND wrong "${planted}: ${line} was refused:\n${output}")
-    endif()
-  else()
-    # The failure must name the planted line and the rule, not come from anything else.
-    string(FIND "${output}" "${planted}: ${line} (" named)
-    string(FIND "${output}" "${reason}" gave)
-    if(result EQUAL 0 OR named EQUAL -1 OR gave EQUAL -1)
-      list(APPEND wrong "${planted}: ${line} was not refused for \"${reason}\":\n${output}")
-    endif()
-  endif()
-  file(REMOVE_RECURSE "${tree}")
-endforeach()
-
-if(wrong)
-  list(JOIN wrong "\n" text)
-  message(FATAL_ERROR "The layering check misjudged planted includes:\n${text}")
-endif()
-message(STATUS "The layering check refused every planted violation (${index} cases)")
+judge_planted_cases(CHECKER "${CHECKER}" WORK_DIR "${WORK_DIR}" CHECK "layering check"
+                    HOLDS "Layering holds" CASES ${cases})
