@@ -48,7 +48,7 @@ void TDataSet::Close() {
     activeRow_ = &current_;
     bof_ = eof_ = true;
     // The rows kept for the next record may hold passwords.
-    for (Row* row : {&current_, &saved_, &key_})
+    for (Row* row : {&current_, &saved_, &key_, &spare_})
         row->wipe();
     struct Finish {
         TDataSet& dataSet;

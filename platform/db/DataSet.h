@@ -150,7 +150,8 @@ protected:
     // Opens the data; FieldDefs() holds its columns on return.
     virtual void cursorOpen() = 0;
     virtual void cursorClose() = 0;
-    // Moves the cursor as mode says and fills buffer with the record it lands on. Returns
+    // Moves the cursor as mode says and writes every value of buffer (which may hold a wiped
+    // record of another size) with the record it lands on. Returns
     // false and leaves the cursor where it was when there is no such record. Current
     // re-reads the record under the cursor, visible or not.
     virtual bool cursorFetch(FetchMode mode, RecordBuffer& buffer) = 0;
@@ -280,6 +281,9 @@ private:
     PostMode insertMode_ = PostMode::Insert;
     Row key_;
     Row* activeRow_ = &current_; // the record the fields read and write
+    // Where the next record is read: wiped, with the room of the texts it held. Every cursor
+    // writes each value of the buffer it fills.
+    Row spare_;
 
     std::string filter_;
     bool filtered_ = false;

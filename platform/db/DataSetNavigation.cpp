@@ -4,15 +4,20 @@ namespace korvane::db {
 
 // Reads the record the cursor reaches by mode into the current record. On false the
 // cursor and the current record stay as they were.
+// The record is read into the spare row, which then changes places with the current one:
+// a walk through the records writes each over the room of the one before the last and
+// makes no new values for it.
 bool TDataSet::loadCurrent(FetchMode mode) {
-    Row row = blankRow();
-    if (!cursorFetch(mode, row.data)) {
+    if (!cursorFetch(mode, spare_.data)) {
+        spare_.wipe();
         if (mode == FetchMode::First || mode == FetchMode::Last)
             currentLoaded_ = false;
         return false;
     }
-    calculateFields(row);
-    current_ = std::move(row);
+    calculateFields(spare_);
+    current_.data.swap(spare_.data);
+    current_.calc.swap(spare_.calc);
+    spare_.wipe();
     currentLoaded_ = true;
     return true;
 }
