@@ -35,6 +35,16 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
 
+    // Qt's view repaints the columns right of a resized one on a zero timer, so after the
+    // painting that a resize of the grid brings, which has shown them already: the whole grid
+    // was painted twice when it took its size. They are marked at once instead, for the
+    // painting that is due.
+    disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+               SLOT(columnResized(int, int, int)));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
     connect(&model_, &DataGridModel::currentRowChanged, this, &TDBGrid::showCurrentRow);
     connect(&model_, &QAbstractItemModel::modelReset, this, &TDBGrid::applyColumnWidths);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, guarded([this](int column) {

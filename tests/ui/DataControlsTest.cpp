@@ -4,6 +4,7 @@
 #include "platform/ui/DBNavigator.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,6 +29,20 @@ protected:
 
     db::TMemDataSet sites;
     db::TDataSource source;
+};
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints) : paints_(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int& paints_;
 };
 
 TEST_F(DataControlsTest, GridShowsTenThousandRowsWithoutMovingTheDataSet) {
@@ -113,6 +128,36 @@ TEST_F(DataControlsTest, MultiSelectKeepsTheBookmarksOfTheSelectedRows) {
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const std::vector<db::TBookmark> expected = {sites.bookmarkAt(2), sites.bookmarkAt(4)};
     EXPECT_EQ(grid.SelectedBookmarks(), expected);
+}
+
+// Qt's view left a resized column to a zero timer, which painted the whole grid a second time
+// after the painting that had shown the column already.
+TEST_F(DataControlsTest, AResizedGridIsPaintedOnceAndScrollsOverItsColumns) {
+    fill(50);
+    sites.Open();
+    TDBGrid grid;
+    grid.SetColumns({{"Site", "Site", 10}});
+    grid.SetDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    const auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    int paints = 0;
+    PaintCounter counter(paints);
+    grid.viewport()->installEventFilter(&counter);
+    grid.resize(420, 200);
+    settle();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(grid.columnWidth(0), grid.viewport()->width());
+
+    // Columns wider than the grid give it a horizontal range to scroll.
+    grid.SetColumns({{"Site", "Site", 10}, {"UserName", "User", 10}});
+    grid.setColumnWidth(1, 2000);
+    settle();
+    EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DataControlsTest, EditShowsAndWritesItsField) {
