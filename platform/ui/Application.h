@@ -27,6 +27,15 @@ void showException(const std::exception& error);
 // error box here, so that no exception has to travel through Qt's frames.
 void runHandler(const std::function<void()>& handler);
 
+// Calls handler with args, or without them when it takes none.
+template <class Handler, class... Args>
+void callWithArgumentsItTakes(const Handler& handler, const Args&... args) {
+    if constexpr (std::is_invocable_v<const Handler&, const Args&...>)
+        handler(args...);
+    else
+        handler();
+}
+
 // handler wrapped for a Qt connection so that what it throws ends in the default error box
 // before it reaches Qt: connect(button, &QPushButton::clicked, guarded([this] { ... })).
 // Qt is built without exception support, so an exception that crosses its frames skips
@@ -34,12 +43,7 @@ void runHandler(const std::function<void()>& handler);
 // A handler without parameters may take a signal that has some.
 template <class Handler> auto guarded(Handler handler) {
     return [handler = std::move(handler)](const auto&... args) {
-        runHandler([&] {
-            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
-                handler(args...);
-            else
-                handler();
-        });
+        runHandler([&] { callWithArgumentsItTakes(handler, args...); });
     };
 }
 
