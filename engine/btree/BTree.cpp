@@ -58,7 +58,7 @@ IndexNode BTree::node(int32_t pageNo) const {
 }
 
 // An inner node read to go down a level: it must have a child to go to.
-IndexNode BTree::innerNode(IndexNode n) const {
+const IndexNode& BTree::innerNode(const IndexNode& n) const {
     if (n.count() == 0)
         raiseCorruption(n.pageNo(), "inner index node without entries");
     return n;
@@ -87,7 +87,7 @@ IndexNode BTree::newNode(bool leaf) {
 
 // Inner levels: the last child whose separator sorts strictly before the probe (else the
 // first). Leaf: the lower bound, moving right while the next leaf starts before the probe.
-BTree::Path BTree::descend(const EntryOrder& order) const {
+BTree::Path BTree::descend(const EntryOrder& order, uint32_t* leafCount) const {
     Path path;
     // Room for the levels of any tree of a realistic size, taken at once.
     path.reserve(8);
@@ -119,6 +119,8 @@ BTree::Path BTree::descend(const EntryOrder& order) const {
         n = node(path.back().pageNo);
         path.back().pos = leafLowerBound(n, order);
     }
+    if (leafCount)
+        *leafCount = n.count();
     return path;
 }
 
@@ -359,11 +361,12 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
 }
 
 BTreePosition BTree::lowerBound(const EntryOrder& order, Descent* descent) const {
-    Path path = descend(order);
+    uint32_t leafCount = 0;
+    Path path = descend(order, &leafCount);
     BTreePosition p = path.back();
     if (descent)
         *descent = {std::move(path), changes_};
-    if (p.pos < node(p.pageNo).count())
+    if (p.pos < leafCount)
         return p;
     return p.pos == 0 ? next({p.pageNo, 0}) : next({p.pageNo, p.pos - 1});
 }
@@ -416,6 +419,23 @@ BTreePosition BTree::next(BTreePosition p) const {
             return {n.pageNo(), 0};
     }
     return {};
+}
+
+void BTree::forEachEntryFrom(
+    BTreePosition p, const std::function<bool(const uint8_t*, const uint8_t*)>& visit) const {
+    if (!p.valid())
+        return;
+    IndexNode n = node(p.pageNo);
+    if (!n.isLeaf() || p.pos >= n.count())
+        indexError(nativeError::IndexPosition, "Index error: invalid position");
+    for (uint32_t i = p.pos;; i = 0) {
+        for (; i < n.count(); ++i)
+            if (!visit(n.key(i), n.ref(i)))
+                return;
+        if (n.rightSibling() < 0)
+            return;
+        n = rightOf(n);
+    }
 }
 
 BTreePosition BTree::prior(BTreePosition p) const {

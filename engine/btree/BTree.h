@@ -71,6 +71,11 @@ public:
     BTreePosition first() const;
     BTreePosition last() const;
     BTreePosition next(BTreePosition p) const;
+    // Visits the entries from p on (key and leaf reference, read in place) while visit
+    // returns true; each leaf is fetched once.
+    void forEachEntryFrom(
+        BTreePosition p,
+        const std::function<bool(const uint8_t* key, const uint8_t* ref)>& visit) const;
     BTreePosition prior(BTreePosition p) const;
     std::vector<uint8_t> keyAt(BTreePosition p) const;
     std::vector<uint8_t> refAt(BTreePosition p) const;
@@ -102,7 +107,8 @@ public:
     void checkStructure(const std::string& name, std::vector<std::string>& problems) const;
 
 private:
-    Path descend(const EntryOrder& order) const;
+    // leafCount, when given, receives the entry count of the leaf the path ends in.
+    Path descend(const EntryOrder& order, uint32_t* leafCount = nullptr) const;
     uint32_t leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const;
     bool stepRight(Path& path, size_t level) const;
     void insertAt(Path& path, size_t level, std::vector<uint8_t> entry);
@@ -113,7 +119,7 @@ private:
     void propagateFirstKey(const Path& path, size_t level, const uint8_t* key);
     std::vector<uint8_t> subtreeFirstKey(int32_t pageNo) const;
     IndexNode newNode(bool leaf);
-    IndexNode innerNode(IndexNode n) const;
+    const IndexNode& innerNode(const IndexNode& n) const;
     IndexNode rightOf(const IndexNode& from) const;
     IndexNode leftOf(const IndexNode& from) const;
     void indexError(uint32_t code, const std::string& text) const;

@@ -22,6 +22,20 @@ private:
     int32_t pageNo_;
 };
 
+// The first page, from the leaf's start or its end, whose count is below slotsPerPage; -1
+// if none. Read in place: when the last pages are full this runs over whole leaves.
+int32_t pageWithFreeSlot(const IndexNode& leaf, uint32_t slotsPerPage, bool fromEnd) {
+    const uint32_t count = leaf.count();
+    const size_t size = leaf.entrySize();
+    const uint8_t* first = leaf.entry(0);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* entry = first + (fromEnd ? count - 1 - k : k) * size;
+        if (readLE<uint16_t>(entry + kKeySize) < slotsPerPage)
+            return readLE<int32_t>(entry);
+    }
+    return -1;
+}
+
 } // namespace
 
 TABSBTreeRecordPageIndex::TABSBTreeRecordPageIndex(PageStore& store, int32_t tableId,
@@ -41,9 +55,12 @@ void TABSBTreeRecordPageIndex::addPage(int32_t pageNo, uint16_t count) {
 
 BTreePosition TABSBTreeRecordPageIndex::find(int32_t pageNo) const {
     BTreePosition p = tree_.lowerBound(PageNoOrder(pageNo));
-    if (p.valid() && readLE<int32_t>(tree_.keyAt(p).data()) == pageNo)
-        return p;
-    return {};
+    bool found = false;
+    tree_.forEachEntryFrom(p, [&](const uint8_t* key, const uint8_t*) {
+        found = readLE<int32_t>(key) == pageNo;
+        return false;
+    });
+    return found ? p : BTreePosition{};
 }
 
 void TABSBTreeRecordPageIndex::setCount(int32_t pageNo, uint16_t count) {
@@ -109,15 +126,9 @@ TABSBTreeRecordPageIndex::prior(int32_t pageNo) const {
 }
 
 int32_t TABSBTreeRecordPageIndex::findPageWithFreeSlot(uint32_t slotsPerPage) const {
-    IndexNode lastLeaf = tree_.node(tree_.lastLeaf());
-    for (uint32_t i = lastLeaf.count(); i-- > 0;)
-        if (readLE<uint16_t>(lastLeaf.ref(i)) < slotsPerPage)
-            return readLE<int32_t>(lastLeaf.key(i));
-    IndexNode firstLeaf = tree_.node(tree_.firstLeaf());
-    for (uint32_t i = 0; i < firstLeaf.count(); ++i)
-        if (readLE<uint16_t>(firstLeaf.ref(i)) < slotsPerPage)
-            return readLE<int32_t>(firstLeaf.key(i));
-    return -1;
+    int32_t pageNo = pageWithFreeSlot(tree_.node(tree_.lastLeaf()), slotsPerPage, true);
+    return pageNo >= 0 ? pageNo
+                       : pageWithFreeSlot(tree_.node(tree_.firstLeaf()), slotsPerPage, false);
 }
 
 uint64_t TABSBTreeRecordPageIndex::recordsBefore(int32_t pageNo) const {

@@ -6,7 +6,6 @@
 #include "platform/os/LittleEndian.h"
 
 #include <cstring>
-#include <string_view>
 
 namespace korvane::engine {
 
@@ -90,11 +89,7 @@ int TABSIndexKeyLayout::compareValues(const TABSKeyPart& part, const uint8_t* a,
     case B::bftChar:
     case B::bftVarchar:
     case B::bftGuid: {
-        auto text = [size](const uint8_t* p) {
-            const char* c = reinterpret_cast<const char*>(p);
-            return std::string_view(c, strnlen(c, size));
-        };
-        int r = compareAnsiText(text(a), text(b), part.caseInsensitive);
+        int r = compareAnsiText(ansiText(a, size), ansiText(b, size), part.caseInsensitive);
         return r < 0 ? -1 : r > 0 ? 1 : 0;
     }
     case B::bftWideChar:

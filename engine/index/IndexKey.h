@@ -4,6 +4,8 @@
 #include "engine/storage/IndexDef.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace korvane::engine {
@@ -45,6 +47,11 @@ public:
     // part's ascending order.
     static int compareValues(const TABSKeyPart& part, const uint8_t* a, const uint8_t* b,
                              uint32_t size);
+    // A text value of `size` bytes as the comparisons read it: up to its first zero byte.
+    static std::string_view ansiText(const uint8_t* value, uint32_t size) {
+        const char* c = reinterpret_cast<const char*>(value);
+        return std::string_view(c, strnlen(c, size));
+    }
     // Whether the prefix stored for a long part holds the whole value.
     static bool prefixIsComplete(const TABSKeyPart& part, const uint8_t* prefix);
 

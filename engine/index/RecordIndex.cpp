@@ -4,6 +4,7 @@
 #include "engine/errors/NativeErrors.h"
 #include "engine/records/RecordManager.h"
 #include "engine/storage/FieldTypes.h"
+#include "platform/os/Collation.h"
 #include "platform/os/Secret.h"
 
 #include <algorithm>
@@ -20,12 +21,19 @@ public:
     Probe(const TABSBTreeIndex& index, const uint8_t* record, int partCount,
           std::optional<TABSPageItemID> address, int tieBreak)
         : index_(index), record_(record), key_(index.keys_.shortKey(record)), partCount_(partCount),
-          address_(address), tieBreak_(tieBreak) {}
+          address_(address), tieBreak_(tieBreak) {
+        prepareTexts();
+    }
     // A stored entry as the probe: its record is read only when a tie on a prefix needs it.
     Probe(const TABSBTreeIndex& index, const uint8_t* storedKey, TABSPageItemID address)
         : index_(index), record_(nullptr), key_(storedKey, storedKey + index.keys_.shortKeySize()),
           partCount_(static_cast<int>(index.keys_.parts().size())), address_(address),
-          tieBreak_(0) {}
+          tieBreak_(0) {
+        prepareTexts();
+    }
+    // The texts' probes look into key_.
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
 
     const std::vector<uint8_t>& key() const { return key_; }
     void setTieBreak(int tieBreak) { tieBreak_ = tieBreak; }
@@ -44,7 +52,9 @@ public:
             if (a[0] || b[0]) {
                 r = a[0] && b[0] ? 0 : a[0] ? -1 : 1;
             } else {
-                r = TABSIndexKeyLayout::compareValues(part, a + 1, b + 1, part.prefixSize());
+                const std::optional<AnsiTextProbe>& text = texts_[i];
+                r = text ? text->compare(TABSIndexKeyLayout::ansiText(b + 1, part.prefixSize()))
+                         : TABSIndexKeyLayout::compareValues(part, a + 1, b + 1, part.prefixSize());
                 if (r == 0 && part.isLong() &&
                     !(TABSIndexKeyLayout::prefixIsComplete(part, a + 1) &&
                       TABSIndexKeyLayout::prefixIsComplete(part, b + 1))) {
@@ -72,6 +82,20 @@ public:
     }
 
 private:
+    // Every comparison of a search sets the probe's prefixes against another entry's: a
+    // text prefix is made ready for that once.
+    void prepareTexts() {
+        const auto& parts = index_.keys_.parts();
+        texts_.resize(static_cast<size_t>(partCount_));
+        for (int i = 0; i < partCount_; ++i) {
+            const TABSKeyPart& part = parts[i];
+            const uint8_t* value = key_.data() + part.shortOffset;
+            if (isAnsiTextType(part.type) && value[0] == 0)
+                texts_[i].emplace(TABSIndexKeyLayout::ansiText(value + 1, part.prefixSize()),
+                                  part.caseInsensitive);
+        }
+    }
+
     static void read(const TABSBTreeIndex& index, TABSPageItemID id, std::vector<uint8_t>& into) {
         into.assign(index.keys_.layout().recordSize(), 0);
         if (!index.reader_(id, into.data())) {
@@ -104,6 +128,7 @@ private:
     const uint8_t* record_;
     std::vector<uint8_t> key_;
     int partCount_;
+    std::vector<std::optional<AnsiTextProbe>> texts_;
     std::optional<TABSPageItemID> address_;
     int tieBreak_;
     mutable std::vector<uint8_t> fetched_;
@@ -189,18 +214,19 @@ bool TABSBTreeIndex::canUpdateRecord(const uint8_t* record, TABSPageItemID recor
 // address, which would settle ties, cannot move the place.
 bool TABSBTreeIndex::canStore(const uint8_t* record, TABSPageItemID recordID,
                               BTree::Descent* at) const {
-    int parts = static_cast<int>(keys_.parts().size());
-    Probe equal(*this, record, parts, std::nullopt, 0);
-    for (BTreePosition p = tree_.lowerBound(Probe(*this, record, parts, std::nullopt, -1), at);
-         p.valid(); p = tree_.next(p)) {
-        auto key = tree_.keyAt(p);
-        auto ref = tree_.refAt(p);
-        if (equal.compare(key.data(), ref.data()) != 0)
-            break;
-        if (TABSPageItemID::load(ref.data()) != recordID)
+    // One probe for the descent and the entries after it, so that a record read to settle a
+    // tie is read once.
+    Probe probe(*this, record, static_cast<int>(keys_.parts().size()), std::nullopt, -1);
+    BTreePosition first = tree_.lowerBound(probe, at);
+    probe.setTieBreak(0);
+    bool unique = true;
+    tree_.forEachEntryFrom(first, [&](const uint8_t* key, const uint8_t* ref) {
+        if (probe.compare(key, ref) != 0)
             return false;
-    }
-    return true;
+        unique = TABSPageItemID::load(ref) == recordID;
+        return unique;
+    });
+    return unique;
 }
 
 void TABSBTreeIndex::addExistingRecords(const TABSRecordManager& records) {

@@ -78,27 +78,52 @@ private:
     int32_t size_;
 };
 
+// The collator's verdict as -1, 0 or 1. Plain ASCII is the same text in UTF-8, which the
+// collator reads as it stands; anything else goes through UTF-16.
+int collate(bool caseInsensitive, std::string_view a, bool aAscii, const char16_t* aUtf16,
+            std::string_view b) {
+    const icu::Collator& c =
+        caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r;
+    if (aAscii && isAsciiText(b)) {
+        r = c.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    } else {
+        Utf16Text ub(b);
+        if (aUtf16) {
+            r = c.compare(aUtf16, static_cast<int32_t>(a.size()), ub.data(), ub.size(), status);
+        } else {
+            Utf16Text ua(a);
+            r = c.compare(ua.data(), ua.size(), ub.data(), ub.size(), status);
+        }
+    }
+    if (U_FAILURE(status))
+        throw Exception(std::string("Text comparison failed: ") + u_errorName(status));
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
 } // namespace
 
 int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive) {
     // The same bytes are the same text at every strength.
     if (a == b)
         return 0;
-    const icu::Collator& c =
-        caseInsensitive ? *collators().caseInsensitive : *collators().caseSensitive;
-    UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r;
-    if (isAsciiText(a) && isAsciiText(b)) {
-        // Plain ASCII is the same text in UTF-8, which the collator reads as it stands.
-        r = c.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    } else {
-        Utf16Text ua(a), ub(b);
-        r = c.compare(ua.data(), ua.size(), ub.data(), ub.size(), status);
+    return collate(caseInsensitive, a, isAsciiText(a), nullptr, b);
+}
+
+AnsiTextProbe::AnsiTextProbe(std::string_view text, bool caseInsensitive)
+    : text_(text), caseInsensitive_(caseInsensitive), ascii_(isAsciiText(text)) {
+    if (!ascii_) {
+        utf16_.resize(text.size());
+        ansiToUtf16(text, utf16_.data());
     }
-    if (U_FAILURE(status))
-        throw Exception(std::string("Text comparison failed: ") + u_errorName(status));
-    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+int AnsiTextProbe::compare(std::string_view other) const {
+    if (text_ == other)
+        return 0;
+    return collate(caseInsensitive_, text_, ascii_, ascii_ ? nullptr : utf16_.data(), other);
 }
 
 void setCollationLocale(const std::string& localeName) {

@@ -11,6 +11,22 @@ namespace korvane {
 // filters.
 int compareAnsiText(std::string_view a, std::string_view b, bool caseInsensitive);
 
+// One text compared with many others, as a search key is with an index's entries: what
+// every comparison would find out again about it (its length, whether it is plain ASCII,
+// its UTF-16 form) is found out once. compare(other) gives compareAnsiText(text, other).
+// The text must outlive the probe; so must the collation locale in force when it was made.
+class AnsiTextProbe {
+public:
+    AnsiTextProbe(std::string_view text, bool caseInsensitive);
+    int compare(std::string_view other) const;
+
+private:
+    std::string_view text_;
+    bool caseInsensitive_;
+    bool ascii_;
+    std::u16string utf16_;
+};
+
 // The locale the collation follows; the user's default locale unless set. Tests pin it so
 // that orders are repeatable. Not thread-safe against concurrent comparisons.
 void setCollationLocale(const std::string& localeName);

@@ -54,6 +54,47 @@ TEST_F(Collation, TextsBeyondAFieldsSizeCompareWhole) {
     EXPECT_EQ(compareAnsiText(stem + "B", stem + "b", true), 0);
 }
 
+TEST_F(Collation, AProbeComparesAsTheTextItWasMadeOf) {
+    // Case; accents (octal 344 is a with diaeresis, 304 its capital, 351 e acute, 311 its
+    // capital); a control character and a soft hyphen (255), which the collation ignores;
+    // punctuation; prefixes; texts past the UTF-16 stack buffer; the empty text.
+    const std::string longText(300, 'k');
+    const std::vector<std::string> texts{"",
+                                         "a",
+                                         "A",
+                                         "ab",
+                                         "aB",
+                                         "a-b",
+                                         "a b",
+                                         "\344",
+                                         "\304",
+                                         "\344b",
+                                         "a\001b",
+                                         "a\255b",
+                                         "caf\351",
+                                         "cafe",
+                                         "CAF\311",
+                                         "www.example-company.",
+                                         "www.example-company.com",
+                                         longText,
+                                         longText + "\344",
+                                         longText + "A"};
+    for (bool caseInsensitive : {false, true})
+        for (const std::string& a : texts) {
+            AnsiTextProbe probe(a, caseInsensitive);
+            for (const std::string& b : texts) {
+                int expected = compareAnsiText(a, b, caseInsensitive);
+                EXPECT_EQ(probe.compare(b), expected) << a << " / " << b << " " << caseInsensitive;
+                EXPECT_EQ(compareAnsiText(b, a, caseInsensitive), -expected) << a << " / " << b;
+            }
+        }
+    // The texts really tie or differ where it matters.
+    EXPECT_EQ(AnsiTextProbe("a\001b", false).compare("ab"), 0);
+    EXPECT_EQ(AnsiTextProbe("\344b", true).compare("\304B"), 0);
+    EXPECT_LT(AnsiTextProbe("cafe", false).compare("caf\351"), 0);
+    EXPECT_GT(AnsiTextProbe("caf\351", false).compare("cafe"), 0);
+}
+
 TEST(CollationWithoutALocale, UsesTheRootOrderNotTheBytes) {
     for (const char* name : {"C", "POSIX", "en_US_POSIX"}) {
         setCollationLocale(name);

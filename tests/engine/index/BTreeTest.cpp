@@ -134,6 +134,23 @@ TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
     for (BTreePosition p = tree.last(); p.valid(); p = tree.prior(p))
         ++back;
     EXPECT_EQ(back, 100u);
+    // An in-place walk from a leaf's middle crosses leaves as next() does and stops when told.
+    std::vector<int32_t> visited;
+    tree.forEachEntryFrom(tree.atRank(41), [&](const uint8_t* key, const uint8_t* ref) {
+        visited.push_back(readLE<int32_t>(key));
+        EXPECT_EQ(readLE<uint16_t>(ref), visited.back() / 10 % 3 + 1);
+        return visited.size() < 30;
+    });
+    std::vector<int32_t> expected;
+    for (int32_t k = 42; k < 72; ++k)
+        expected.push_back(k * 10);
+    EXPECT_EQ(visited, expected);
+    visited.clear();
+    tree.forEachEntryFrom(tree.atRank(97), [&](const uint8_t* key, const uint8_t*) {
+        visited.push_back(readLE<int32_t>(key));
+        return true;
+    });
+    EXPECT_EQ(visited, (std::vector<int32_t>{980, 990, 1000}));
     EXPECT_EQ(index.next(500)->pageNo, 510);
     EXPECT_EQ(index.prior(505)->pageNo, 500);
     EXPECT_EQ(index.next(1000), std::nullopt);
@@ -167,10 +184,12 @@ TEST(BTreeTest, FreeSlotSearchLooksAtTheLastLeafThenTheFirst) {
     EXPECT_EQ(index.findPageWithFreeSlot(4), -1);
     index.setCount(10, 3); // a middle leaf is not searched
     EXPECT_EQ(index.findPageWithFreeSlot(4), -1);
+    index.setCount(3, 1);
     index.setCount(2, 1);
-    EXPECT_EQ(index.findPageWithFreeSlot(4), 2);
+    EXPECT_EQ(index.findPageWithFreeSlot(4), 2); // the first leaf from its start
+    index.setCount(18, 0);
     index.setCount(19, 0);
-    EXPECT_EQ(index.findPageWithFreeSlot(4), 19);
+    EXPECT_EQ(index.findPageWithFreeSlot(4), 19); // the last leaf from its end
 }
 
 } // namespace
