@@ -371,7 +371,12 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
     const std::string name = "index " + def_.name;
     tree_.checkStructure(name, problems);
     int parts = static_cast<int>(keys_.parts().size());
-    std::set<TABSPageItemID> seen;
+    // The records met: a bit per slot of each record page, by page number (a page that holds
+    // a record is in the file, so the bits stay few); an address that holds none, which only a
+    // damaged entry gives, is kept apart.
+    std::vector<bool> metRecords;
+    std::set<TABSPageItemID> metElsewhere;
+    const size_t slots = records.slotsPerPage();
     // Same size, so that the copy of one into the other stays in place to be wiped.
     std::vector<uint8_t> record(keys_.layout().recordSize()), previous(record.size());
     const WipeAtExit wipeRecords([&] {
@@ -385,7 +390,18 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
         TABSPageItemID id = recordAt(p);
         std::string where = name + ": entry " + std::to_string(entries) + " (record " +
                             std::to_string(id.pageNo) + ":" + std::to_string(id.itemNo) + "): ";
-        if (!seen.insert(id).second)
+        const bool held = records.readRecord(id, record.data());
+        bool firstEntry = true;
+        if (held) {
+            const size_t bit = static_cast<size_t>(id.pageNo) * slots + id.itemNo;
+            if (bit >= metRecords.size())
+                metRecords.resize(bit + 1);
+            firstEntry = !metRecords[bit];
+            metRecords[bit] = true;
+        } else {
+            firstEntry = metElsewhere.insert(id).second;
+        }
+        if (!firstEntry)
             problems.push_back(where + "second entry for the record");
         auto key = tree_.keyAt(p);
         auto ref = tree_.refAt(p);
@@ -393,7 +409,7 @@ void TABSBTreeIndex::checkIntegrity(const TABSRecordManager& records,
             Probe(*this, previous.data(), parts, previousID, 0).compare(key.data(), ref.data()) >=
                 0)
             problems.push_back(where + "out of order");
-        if (!records.readRecord(id, record.data())) {
+        if (!held) {
             problems.push_back(where + "no such record");
             havePrevious = false;
             continue;

@@ -341,6 +341,15 @@ TEST_F(DamagedFileTest, IndexDamageIsReportedAndLeftForTheUserToRebuild) {
              std::memcpy(data(i) + 18, data(i) + 18 + entrySize, entrySize);
          },
          "second entry for the record", true},
+        // Neither address holds a record: each is reported as such, the second as a twin.
+        {"leaf: two entries name the same slot past the page's last",
+         [](uint8_t* i) {
+             const uint32_t keySize = readLE<uint16_t>(data(i) + 12);
+             uint8_t* first = data(i) + 18 + keySize;
+             writeLE<uint16_t>(first + 4, 0xFFFF);
+             std::memcpy(first + keySize + 6, first, 6);
+         },
+         ":65535): second entry for the record", false},
     };
     database.SetPassword(kPassword);
     for (const Case& c : cases) {
