@@ -134,14 +134,15 @@ void TABSTable::cursorClose() {
     detachDatabase();
 }
 
-db::RecordBuffer TABSTable::values(const TABSTableCursor& cursor) const {
-    return loadRecordValues(table_->Layout(), cursor.Record().data());
+void TABSTable::values(const TABSTableCursor& cursor, db::RecordBuffer& into) const {
+    loadRecordValues(table_->Layout(), cursor.Record().data(), into);
 }
 
 bool TABSTable::visible(const TABSTableCursor& cursor) {
     if (!Filtered())
         return true;
-    db::RecordBuffer record = values(cursor);
+    db::RecordBuffer record;
+    values(cursor, record);
     const bool shown = recordVisible(record);
     db::wipeValues(record);
     return shown;
@@ -155,7 +156,7 @@ bool TABSTable::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
     switch (mode) {
     case FetchMode::Current:
         if (cursor_->Current()) {
-            buffer = values(*cursor_);
+            values(*cursor_, buffer);
             return true;
         }
         *cursor_ = saved;
@@ -181,7 +182,7 @@ bool TABSTable::cursorFetch(FetchMode mode, db::RecordBuffer& buffer) {
         *cursor_ = saved;
         return false;
     }
-    buffer = values(*cursor_);
+    values(*cursor_, buffer);
     return true;
 }
 
@@ -308,7 +309,7 @@ bool TABSTable::cursorReadAt(int recNo, db::RecordBuffer& buffer) {
     TABSTableCursor walker = *cursor_;
     if (!seekVisible(walker, recNo))
         return false;
-    buffer = values(walker);
+    values(walker, buffer);
     return true;
 }
 

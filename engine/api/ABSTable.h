@@ -79,7 +79,8 @@ private:
     bool visible(const TABSTableCursor& cursor);
     // Moves a copy of the cursor to the visible record at recNo.
     bool seekVisible(TABSTableCursor& cursor, int recNo);
-    db::RecordBuffer values(const TABSTableCursor& cursor) const;
+    // The cursor's record written over into (whose texts keep their room).
+    void values(const TABSTableCursor& cursor, db::RecordBuffer& into) const;
     // Runs fn with the database connected, closing it again if this call connected it.
     template <typename Fn> auto withDatabase(Fn&& fn);
 

@@ -55,15 +55,32 @@ void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::Fiel
     unsupported(field);
 }
 
-db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record) {
+void loadAnsiText(std::string_view ansi, db::FieldValue& into) {
+    if (!isAsciiText(ansi))
+        into = ansiToUtf8(ansi);
+    else if (into) // most text: no conversion, and the room kept
+        into->assign(ansi);
+    else
+        into.emplace(ansi);
+}
+
+void loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record,
+                    db::FieldValue& into) {
     const TABSFieldDef& field = layout.field(fieldNo);
-    if (layout.isNull(record, fieldNo))
-        return std::nullopt;
-    if (isAnsiTextType(field.baseType)) {
+    if (layout.isNull(record, fieldNo)) {
+        into.reset();
+    } else if (isAnsiTextType(field.baseType)) {
         const auto* text = reinterpret_cast<const char*>(record + field.offset);
-        return ansiToUtf8(std::string_view(text, strnlen(text, field.recordSize)));
+        loadAnsiText(std::string_view(text, strnlen(text, field.recordSize)), into);
+    } else {
+        into = loadFieldBytes(field, record + field.offset);
     }
-    return loadFieldBytes(field, record + field.offset);
+}
+
+db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record) {
+    db::FieldValue value;
+    loadFieldValue(layout, fieldNo, record, value);
+    return value;
 }
 
 db::FieldValue loadFieldBytes(const TABSFieldDef& field, const uint8_t* bytes) {
@@ -89,11 +106,16 @@ void storeRecordValues(const TABSRecordLayout& layout, const db::RecordBuffer& v
                         record);
 }
 
+void loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record,
+                      db::RecordBuffer& into) {
+    into.resize(static_cast<size_t>(layout.fieldCount()));
+    for (int i = 0; i < layout.fieldCount(); ++i)
+        loadFieldValue(layout, i, record, into[static_cast<size_t>(i)]);
+}
+
 db::RecordBuffer loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record) {
     db::RecordBuffer values;
-    values.reserve(static_cast<size_t>(layout.fieldCount()));
-    for (int i = 0; i < layout.fieldCount(); ++i)
-        values.push_back(loadFieldValue(layout, i, record));
+    loadRecordValues(layout, record, values);
     return values;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/FieldTypes.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace korvane::engine {
 
@@ -17,10 +18,17 @@ namespace korvane::engine {
 void storeRecordValues(const TABSRecordLayout& layout, const db::RecordBuffer& values,
                        uint8_t* record);
 db::RecordBuffer loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record);
+// The same written over into, whose texts keep their room.
+void loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record,
+                      db::RecordBuffer& into);
 
 void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::FieldValue& value,
                      uint8_t* record);
 db::FieldValue loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record);
+void loadFieldValue(const TABSRecordLayout& layout, int fieldNo, const uint8_t* record,
+                    db::FieldValue& into);
+// A text in the code page as a dataset value, written over into.
+void loadAnsiText(std::string_view ansi, db::FieldValue& into);
 // The value of a non-null field that is not text, from its record bytes.
 db::FieldValue loadFieldBytes(const TABSFieldDef& field, const uint8_t* bytes);
 

@@ -123,15 +123,10 @@ void loadRowValues(const TABSRecordLayout& layout, const PackedRecords& records,
         records, packed, into.size(),
         [&](int f, const uint8_t* bytes, uint32_t size) {
             db::FieldValue& value = into[static_cast<size_t>(f)];
-            const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-            if (!records.isText(f)) // a whole number, in the digits a row would give
+            if (records.isText(f))
+                loadAnsiText(std::string_view(reinterpret_cast<const char*>(bytes), size), value);
+            else // a whole number, in the digits a row would give
                 value = loadFieldBytes(layout.field(f), bytes);
-            else if (!isAsciiText(text))
-                value = ansiToUtf8(text);
-            else if (value) // most of a result: no conversion, and the room kept
-                value->assign(text);
-            else
-                value.emplace(text);
         },
         [&](size_t f) { into[f].reset(); });
 }

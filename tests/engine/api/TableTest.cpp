@@ -71,6 +71,37 @@ TEST_F(TableTest, RowsComeInIndexOrderOrNaturalOrderAndSurviveReopening) {
     EXPECT_TRUE(CheckDatabase(database).empty());
 }
 
+// A walk reads each record over the values of one before it: each shows only what it holds
+// (a null after a value, a shorter text), with code-page text as UTF-8, either way.
+TEST_F(TableTest, EachRecordOfAWalkShowsOnlyItsOwnValues) {
+    sites->SetIndexFieldNames("Site");
+    sites->Open();
+    for (const char* site : {"delta", "bravo", "alpha", "charlie", "echo"})
+        add(*sites, site, "");
+    const std::pair<const char*, const char*> users[] = {
+        {"alpha", "a rather long user name"}, {"charlie", "Caf\u00e9 \u20ac"}, {"echo", "x"}};
+    for (const auto& [site, user] : users) {
+        ASSERT_TRUE(sites->FindKey({site}));
+        sites->Edit();
+        sites->FieldByName("UserName").SetAsString(user);
+        sites->Post();
+    }
+    auto row = [&] {
+        const db::TField& user = sites->FieldByName("UserName");
+        return sites->FieldByName("Site").AsString() + "|" +
+               (user.IsNull() ? std::string("-") : user.AsString());
+    };
+    std::vector<std::string> forward, backward;
+    for (sites->First(); !sites->Eof(); sites->Next())
+        forward.push_back(row());
+    for (sites->Last(); !sites->Bof(); sites->Prior())
+        backward.insert(backward.begin(), row());
+    const std::vector<std::string> expected{"alpha|a rather long user name", "bravo|-",
+                                            "charlie|Caf\u00e9 \u20ac", "delta|-", "echo|x"};
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+}
+
 TEST_F(TableTest, EditDeleteBookmarksAndRecNoFollowTheIndex) {
     sites->SetIndexFieldNames("Site");
     sites->Open();
