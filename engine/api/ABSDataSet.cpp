@@ -26,30 +26,31 @@ bool TABSDataSet::CanModify() const {
     return !readOnly_ && !(database_ && database_->ReadOnly());
 }
 
-TABSDatabase& TABSDataSet::findDatabase(bool& opened) {
+TABSSession& TABSDataSet::findSession() const {
     if (databaseName_.empty())
         db::raiseDatabaseError(db::errors::kDatabaseNameMissing);
     TABSSession* session = TABSSession::Find(sessionName_);
     if (!session)
         db::raiseDatabaseError(db::errors::kDatabaseOpenError);
-    std::lock_guard<std::recursive_mutex> guard(session->Lock());
-    TABSDatabase* database = session->FindDatabase(databaseName_);
+    return *session;
+}
+
+TABSDatabase& TABSDataSet::findDatabase(bool& opened) {
+    TABSSession& session = findSession();
+    std::lock_guard<std::recursive_mutex> guard(session.Lock());
+    TABSDatabase* database = session.FindDatabase(databaseName_);
     opened = !database || !database->Connected();
-    return database ? (database->Open(), *database) : session->OpenDatabase(databaseName_);
+    return database ? (database->Open(), *database) : session.OpenDatabase(databaseName_);
 }
 
 TABSDatabase& TABSDataSet::attachDatabase() {
-    if (databaseName_.empty())
-        db::raiseDatabaseError(db::errors::kDatabaseNameMissing);
-    TABSSession* session = TABSSession::Find(sessionName_);
-    if (!session)
-        db::raiseDatabaseError(db::errors::kDatabaseOpenError);
-    std::lock_guard<std::recursive_mutex> guard(session->Lock());
-    TABSDatabase* database = session->FindDatabase(databaseName_);
+    TABSSession& session = findSession();
+    std::lock_guard<std::recursive_mutex> guard(session.Lock());
+    TABSDatabase* database = session.FindDatabase(databaseName_);
     if (database)
         database->AcquireForDataSet();
     else
-        database = &session->OpenDatabase(databaseName_);
+        database = &session.OpenDatabase(databaseName_);
     database->AddDataSet(this);
     database_ = database;
     return *database;

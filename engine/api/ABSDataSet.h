@@ -7,6 +7,7 @@
 namespace korvane::engine {
 
 class TABSDatabase;
+class TABSSession;
 
 // What tables and queries share: the database they find through their session by
 // alias, opened for them when it is not connected.
@@ -36,6 +37,9 @@ protected:
     TABSDatabase& findDatabase(bool& opened);
 
 private:
+    // The session by SessionName, for a dataset that names its database; raises otherwise.
+    TABSSession& findSession() const;
+
     std::string databaseName_;
     std::string sessionName_ = "Default";
     bool readOnly_ = false;
