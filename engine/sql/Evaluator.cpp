@@ -184,6 +184,17 @@ Value Evaluator::operation(const Operation& operation, const Expression& node,
     }
 }
 
+Truth Evaluator::junction(const std::vector<Expression>& operands, const SqlRow& row,
+                          Truth decisive) const {
+    Truth left = truth(operands[0], row);
+    if (left == decisive)
+        return left;
+    Truth right = truth(operands[1], row);
+    if (right == decisive)
+        return right;
+    return left == right ? left : Truth::Unknown;
+}
+
 Truth Evaluator::truth(const Expression& expression, const SqlRow& row) const {
     const auto* operation = std::get_if<Operation>(&expression.node);
     if (!operation || isAggregate(operation->op)) {
@@ -196,24 +207,10 @@ Truth Evaluator::truth(const Expression& expression, const SqlRow& row) const {
     }
     const auto& operands = operation->operands;
     switch (operation->op) {
-    case doAND: {
-        Truth left = truth(operands[0], row);
-        if (left == Truth::False)
-            return left;
-        Truth right = truth(operands[1], row);
-        if (right == Truth::False)
-            return right;
-        return left == Truth::True ? right : Truth::Unknown;
-    }
-    case doOR: {
-        Truth left = truth(operands[0], row);
-        if (left == Truth::True)
-            return left;
-        Truth right = truth(operands[1], row);
-        if (right == Truth::True)
-            return right;
-        return left == Truth::False ? right : Truth::Unknown;
-    }
+    case doAND:
+        return junction(operands, row, Truth::False);
+    case doOR:
+        return junction(operands, row, Truth::True);
     case doNOT: {
         Truth operand = truth(operands[0], row);
         return operand == Truth::Unknown ? operand : toTruth(operand == Truth::False);

@@ -6,6 +6,7 @@
 #include "platform/os/Collation.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace korvane::engine::sql::test {
 namespace {
@@ -292,6 +293,39 @@ TEST_F(SiteCatalog, NullsCountAsLowestAgainstConstantsAndUnknownOtherwise) {
         EXPECT_EQ(render(*run(std::string("select * from Categories where ") + c.where).result),
                   c.rows)
             << c.where;
+    }
+}
+
+TEST_F(SiteCatalog, AndAndOrFollowThreeValuedLogic) {
+    category(nullptr, "01");
+    // On the one row: true, false, and unknown (a null compared with a column).
+    const std::map<char, std::string> operands = {
+        {'T', "Code = '01'"}, {'F', "Code = '02'"}, {'U', "Label = Code"}};
+    struct Case {
+        char left;
+        const char* op;
+        char right;
+        char expected;
+    };
+    const Case cases[] = {
+        {'T', "and", 'T', 'T'}, {'T', "and", 'F', 'F'}, {'T', "and", 'U', 'U'},
+        {'F', "and", 'T', 'F'}, {'F', "and", 'F', 'F'}, {'F', "and", 'U', 'F'},
+        {'U', "and", 'T', 'U'}, {'U', "and", 'F', 'F'}, {'U', "and", 'U', 'U'},
+        {'T', "or", 'T', 'T'},  {'T', "or", 'F', 'T'},  {'T', "or", 'U', 'T'},
+        {'F', "or", 'T', 'T'},  {'F', "or", 'F', 'F'},  {'F', "or", 'U', 'U'},
+        {'U', "or", 'T', 'T'},  {'U', "or", 'F', 'U'},  {'U', "or", 'U', 'U'},
+    };
+    for (const Case& c : cases) {
+        const std::string condition =
+            "(" + operands.at(c.left) + ") " + c.op + " (" + operands.at(c.right) + ")";
+        auto selects = [&](const std::string& where) {
+            return !render(*run("select Code from Categories where " + where).result).empty();
+        };
+        // Neither the condition nor its negation selects a row it is unknown for.
+        const char truth = selects(condition)                   ? 'T'
+                           : selects("not (" + condition + ")") ? 'F'
+                                                                : 'U';
+        EXPECT_EQ(truth, c.expected) << condition;
     }
 }
 
