@@ -136,16 +136,22 @@ private:
         command_.endColumn = column_;
     }
 
+    // The next character of a quoted or bracketed text, which may not end before its close.
+    char takeEnclosed() {
+        if (pos_ >= text_.size())
+            throwUnexpectedEnd(line_, column_);
+        char c = text_[pos_];
+        advance();
+        return c;
+    }
+
     // A string between single or double quotes; the quote written twice stands for one.
     std::string readQuoted() {
         char quote = text_[pos_];
         advance();
         std::string content;
         for (;;) {
-            if (pos_ >= text_.size())
-                throwUnexpectedEnd(line_, column_);
-            char c = text_[pos_];
-            advance();
+            char c = takeEnclosed();
             if (c == quote) {
                 if (peekAt(0) != quote)
                     return content;
@@ -161,16 +167,11 @@ private:
         advance();
         std::string content;
         for (;;) {
-            if (pos_ >= text_.size())
-                throwUnexpectedEnd(line_, column_);
-            char c = text_[pos_];
-            advance();
+            char c = takeEnclosed();
             if (c == close)
                 return content;
-            if (close == '`' && c == '\\' && pos_ < text_.size()) {
-                c = text_[pos_];
-                advance();
-            }
+            if (close == '`' && c == '\\' && pos_ < text_.size())
+                c = takeEnclosed();
             content += c;
         }
     }
