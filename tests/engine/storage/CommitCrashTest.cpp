@@ -4,6 +4,7 @@
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
 #include "platform/os/Exception.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <functional>
@@ -127,19 +128,9 @@ bool keeps(Survivors survivors, const std::string& path) {
 class CommitCrashTest : public ::testing::TestWithParam<std::string> {
 protected:
     std::unique_ptr<TABSDatabaseFile> open(MemoryFileSystem& fs) {
-        auto file = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(GetParam());
-        file->Open(request);
-        return file;
+        return openDatabase(fs, kPath, GetParam());
     }
-    void create(MemoryFileSystem& fs) {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(GetParam());
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
-    }
+    void create(MemoryFileSystem& fs) { createDatabase(fs, kPath, GetParam()); }
     // Runs the script; returns the step (1-based) that was cut off, or 0.
     size_t runScript(MemoryFileSystem& fs) {
         size_t step = 0;
@@ -215,10 +206,7 @@ TEST_P(CommitCrashTest, EveryCutLeavesTheStateBeforeOrAfterTheCommit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, CommitCrashTest, ::testing::Values("", "Secret"),
-                         [](const auto& testCase) {
-                             return testCase.param.empty() ? std::string("Plain")
-                                                           : std::string("Encrypted");
-                         });
+                         plainOrEncrypted);
 
 } // namespace
 } // namespace korvane::engine

@@ -6,6 +6,7 @@
 #include "engine/storage/StorageSession.h"
 #include "engine/storage/SystemDirectory.h"
 #include "platform/os/LittleEndian.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <cstring>
@@ -18,34 +19,12 @@ using korvane::test::MemoryFileSystem;
 
 constexpr char kPath[] = "/db/Data.abs";
 
-uint32_t nativeErrorOf(const std::function<void()>& action, std::string* message = nullptr) {
-    try {
-        action();
-    } catch (const EABSException& e) {
-        if (message)
-            *message = e.what();
-        return e.NativeError();
-    }
-    return 0;
-}
-
 class DatabaseFileTest : public ::testing::Test {
 protected:
-    void create(const std::string& password = "") {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(password);
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
-    }
+    void create(const std::string& password = "") { createDatabase(fs, kPath, password); }
     std::unique_ptr<TABSDatabaseFile> open(const std::string& password = "",
                                            bool readOnly = false) {
-        auto file = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(password);
-        request.readOnly = readOnly;
-        file->Open(request);
-        return file;
+        return openDatabase(fs, kPath, password, readOnly);
     }
     std::vector<uint8_t>& bytes() { return fs.contents(kPath); }
     const uint8_t* page(int32_t pageNo) { return bytes().data() + 380 + pageNo * 4096; }

@@ -4,11 +4,13 @@
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/PageHeader.h"
 #include "engine/storage/TableFiles.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace korvane::engine {
 namespace {
@@ -19,9 +21,7 @@ constexpr char kPath[] = "/db/Data.abs";
 class IntegrityCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+        createDatabase(fs, kPath);
         auto file = open();
         auto session = file->Connect();
         TABSFieldDefinition field;
@@ -35,13 +35,7 @@ protected:
         listPage = file->tableListPageNo();
         session->ApplyChanges();
     }
-    std::unique_ptr<TABSDatabaseFile> open() {
-        auto file = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        file->Open(request);
-        return file;
-    }
+    std::unique_ptr<TABSDatabaseFile> open() { return openDatabase(fs, kPath); }
     uint8_t* page(int32_t pageNo) { return fs.contents(kPath).data() + 380 + pageNo * 4096; }
     std::vector<std::string> check(const TableContentsCheck& tableCheck = {}) {
         auto file = open();
@@ -116,7 +110,8 @@ TEST_F(IntegrityCheckTest, DamageIsReported) {
                  session->ApplyChanges();
              }
              uint8_t* list = page(listPage);
-             uint8_t* name = std::search(list + 40, list + 4096, "PasswordX", "PasswordX" + 9);
+             const std::string_view second = "PasswordX";
+             uint8_t* name = std::search(list + 40, list + 4096, second.begin(), second.end());
              ASSERT_NE(name, list + 4096);
              name[8] = 's';
              writeLE<uint32_t>(list + 14, pageChecksum(list + 40, 4056));

@@ -5,6 +5,7 @@
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/RollbackJournal.h"
 #include "engine/storage/TableListFile.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
@@ -23,19 +24,9 @@ const std::string kJournal = RollbackJournal::pathFor(kPath);
 
 class JournalOwnershipTest : public ::testing::TestWithParam<std::string> {
 protected:
-    void create(MemoryFileSystem& fs) {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(GetParam());
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
-    }
+    void create(MemoryFileSystem& fs) { createDatabase(fs, kPath, GetParam()); }
     std::unique_ptr<TABSDatabaseFile> open(MemoryFileSystem& fs) {
-        auto file = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString(GetParam());
-        file->Open(request);
-        return file;
+        return openDatabase(fs, kPath, GetParam());
     }
     // Commits the catalogue entry of one more table.
     void addTable(MemoryFileSystem& fs, const std::string& name) {
@@ -309,10 +300,7 @@ TEST_P(JournalOwnershipTest, AJournalOfAnotherDatabaseIsSetAsideAndNeverApplied)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, JournalOwnershipTest, ::testing::Values("", "Secret"),
-                         [](const auto& testCase) {
-                             return testCase.param.empty() ? std::string("Plain")
-                                                           : std::string("Encrypted");
-                         });
+                         plainOrEncrypted);
 
 } // namespace
 } // namespace korvane::engine

@@ -4,6 +4,7 @@
 #include "engine/storage/PageCache.h"
 #include "engine/storage/PageHeader.h"
 #include "platform/os/Exception.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +16,14 @@ using korvane::test::MemoryFileSystem;
 using korvane::test::SimulatedCrash;
 constexpr char kPath[] = "/db/Data.abs";
 
-uint32_t nativeErrorOf(const std::function<void()>& action, std::string* message = nullptr) {
-    try {
-        action();
-    } catch (const EABSException& e) {
-        if (message)
-            *message = e.what();
-        return e.NativeError();
-    }
-    return 0;
-}
-
 class PageStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString("pw");
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+        createDatabase(fs, kPath, "pw");
         file = open();
     }
     std::unique_ptr<TABSDatabaseFile> open(bool readOnly = false, size_t cachePages = 0) {
-        auto opened = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        request.password = SecretString("pw");
-        request.readOnly = readOnly;
-        request.cachePages = cachePages;
-        opened->Open(request);
-        return opened;
+        return openDatabase(fs, kPath, "pw", readOnly, cachePages);
     }
     const uint8_t* diskPage(int32_t pageNo) {
         return fs.contents(kPath).data() + 380 + pageNo * 4096;

@@ -3,6 +3,7 @@
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@ namespace {
 
 using korvane::test::MemoryFileSystem;
 constexpr char kPath[] = "/db/Data.abs";
-
-uint32_t nativeErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EABSException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
 
 TABSFieldDefinition stringField(const std::string& name, int32_t size) {
     TABSFieldDefinition field;
@@ -145,17 +137,12 @@ TEST(TableDefinitionsTest, EveryKindRoundTripsAndDamageIsReported) {
 class TableFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CreateDatabaseRequest request;
-        request.fileName = kPath;
-        TABSDatabaseFile::CreateDatabase(request, 500, fs);
+        createDatabase(fs, kPath);
         reopen();
     }
     void reopen() {
         session.reset();
-        file = std::make_unique<TABSDatabaseFile>(fs);
-        OpenDatabaseRequest request;
-        request.fileName = kPath;
-        file->Open(request);
+        file = openDatabase(fs, kPath);
         session = file->Connect();
     }
     void expectSound() {
