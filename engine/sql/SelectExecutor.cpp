@@ -302,7 +302,7 @@ private:
                 continue;
             }
             joined =
-                step.keys.empty() ? crossJoin(joined, rows) : joinKeys(joined, rows, step.keys);
+                step.keys.empty() ? crossJoin(joined, rows) : joinKeys(joined, rows, t, step.keys);
             for (const Expression* term : step.joined) {
                 std::erase_if(joined,
                               [&](const SqlRow& row) { return !combined.isTrue(*term, row); });
@@ -311,14 +311,16 @@ private:
         return joined;
     }
 
+    // The rows joined so far with the rows of FROM table `table`, on keys; a type clash is
+    // reported with the two fields the failing key names.
     std::vector<SqlRow> joinKeys(std::vector<SqlRow> left, std::vector<SqlRow> right,
-                                 const std::vector<JoinKey>& keys) {
+                                 std::size_t table, const std::vector<JoinKey>& keys) {
         try {
             return mergeJoin(std::move(left), std::move(right), keys);
         } catch (const EABSException& error) {
             if (error.NativeError() != nativeError::IncompatibleTypes)
                 throw;
-            int rightOffset = scope_.tables()[tables_.size() - 1].offset;
+            const int rightOffset = scope_.tables()[table].offset;
             for (const JoinKey& key : keys) {
                 if (scope_.column(key.left).type != scope_.column(rightOffset + key.right).type)
                     throwCannotCompareFields(scope_.qualifiedName(key.left),

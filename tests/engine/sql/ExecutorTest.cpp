@@ -375,6 +375,10 @@ TEST_F(SiteCatalog, ErrorsCarryTheEngineTextAndCode) {
         {"select * from Passwords p, Numbers n where p.Category = n.N", 10328,
          "Cannot compare values for fields: p.Category, n.N. Error: Cannot compare Incompatible "
          "DataTypes: 'String' and 'Integer' - Native error: 30044"},
+        // The fields of the join that failed, not of the last table in the FROM list.
+        {"select * from Passwords p, Numbers n, Categories c where p.Category = n.N", 10328,
+         "Cannot compare values for fields: p.Category, n.N. Error: Cannot compare Incompatible "
+         "DataTypes: 'String' and 'Integer' - Native error: 30044"},
         {"insert into Passwords (Site) values (:Site)", 30356,
          "Parameter Value undefined (FieldName='Site', Type=String)"},
         {"update Categories set Code = '01'", 20223, "Table is locked"},
