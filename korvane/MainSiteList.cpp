@@ -162,7 +162,9 @@ void TMainFrm::AddCategoryTab(const std::string& Code, const std::string& Label)
     SitePageControl->addTab(tab, LiteralCaption(tab->Caption()));
     tab->AfterScroll = [this](db::TDataSet& dataSet) { QueryAfterScroll(dataSet); };
     SitePageControl->setCurrentWidget(tab);
-    SiteDBGrid->SetDataSource(&tab->DataSource());
+    // The grid is not pointed at each new tab's sites in turn: the tabs are added while the
+    // site lists are refreshed, which shows the current tab's sites in the grid once at its
+    // end (SitePageControlChange), and each switch before it laid the whole grid out again.
 }
 
 void TMainFrm::removeUnusedCategoryTabs() {

@@ -102,6 +102,30 @@ TEST_F(SiteListTest, CategoriesBecomeTabsSortedWithoutCaseWithTheirCounts) {
     }
 }
 
+// Every new tab is made current as it is added; the grid shows the tab current at the end, and
+// takes its rows as often however many tabs came: when the list closes and opens and when it
+// shows the current tab's sites, not once more per new tab.
+TEST_F(SiteListTest, NewTabsAreMadeCurrentInTurnAndTheGridTakesItsRowsOnceAtTheEnd) {
+    auto window = openWith({{"Mail", "", "", "", "01"}, {"Bank", "", "", "", "02"}});
+    std::vector<std::pair<std::string, std::string>> categories;
+    for (int code = 1; code <= 8; ++code)
+        categories.emplace_back("0" + std::to_string(code), "Category " + std::to_string(code));
+    addCategories(categories);
+    int resets = 0;
+    QObject::connect(&window->SiteDBGrid->model(), &QAbstractItemModel::modelReset,
+                     [&resets] { ++resets; });
+    QStringList madeCurrent;
+    QObject::connect(window->SitePageControl, &QTabWidget::currentChanged, [&](int index) {
+        madeCurrent << CaptionLabel(window->SitePageControl->tabText(index));
+    });
+    window->RefreshSiteLists();
+    EXPECT_EQ(madeCurrent.size(), 9) << madeCurrent.join(", ").toStdString();
+    EXPECT_EQ(madeCurrent.front(), "Category 1");
+    EXPECT_EQ(window->CurrentCategoryLabel(), "All Sites");
+    EXPECT_EQ(gridSites(*window), (QStringList{"Bank", "Mail"}));
+    EXPECT_LE(resets, 3);
+}
+
 TEST_F(SiteListTest, CategoryTabsListTheirSitesInSiteOrderAndAPostReReadsTheShownTab) {
     auto window = openWith({{"cat", "u1", "", "", "02"},
                             {"Atlas", "u2", "", "", "02"},
