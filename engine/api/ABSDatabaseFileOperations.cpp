@@ -19,6 +19,9 @@
 namespace korvane::engine {
 namespace {
 
+// A restored database is readable and writable by its owner only, whatever the backup's mode.
+constexpr unsigned kOwnerOnly = 0600;
+
 // Restores a flag when the scope ends.
 struct FlagRestorer {
     bool& flag;
@@ -219,7 +222,7 @@ bool TABSDatabase::RestoreFrom(const std::string& backupName) {
     if (heldElsewhere())
         return false;
     setAsideJournalOf(databaseFileName_);
-    replaceFileWithCopy(backupName, databaseFileName_, 0600, fs_);
+    replaceFileWithCopy(backupName, databaseFileName_, kOwnerOnly, fs_);
     return true;
 }
 

@@ -168,7 +168,7 @@ void TLegacyDataManager::loadIndexes(const ProgressHandler& progress) {
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
         orders_.push_back(buildOrder(indexes_[i]));
         if (progress) {
-            progress(static_cast<int>((i + 1) * 100 / indexes_.size()));
+            progress(static_cast<int>((i + 1) * kAllDonePercent / indexes_.size()));
         }
     }
     if (lost && writable_ && idx_ && idx_->writable()) {

@@ -19,8 +19,9 @@ namespace korvane::legacy {
 // back, unless a batch defers those writes to its end.
 class TLegacyDataManager {
 public:
-    // Called with 0 to 100 while indexes are built.
+    // Called with 0 to kAllDonePercent while indexes are built.
     using ProgressHandler = std::function<void(int percent)>;
+    static constexpr int kAllDonePercent = 100;
 
     // Opens the table's ".dat" and ".idx" files; the ".idx" file is created when missing and
     // the container is writable, and orders that cannot be trusted are built again.

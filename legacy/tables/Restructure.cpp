@@ -68,7 +68,8 @@ void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManage
     DataBatch batch(to);
     int reported = -1;
     for (std::int32_t slot = 0; slot < from.recordCount(); ++slot) {
-        const int percent = static_cast<int>(std::int64_t{slot} * 100 / from.recordCount());
+        const int percent = static_cast<int>(
+            std::int64_t{slot} * TLegacyDataManager::kAllDonePercent / from.recordCount());
         if (progress && percent != reported) {
             progress(percent);
             reported = percent;
@@ -95,7 +96,7 @@ void TLegacyTable::copyRecords(const TLegacyDataManager& from, TLegacyDataManage
     to.raiseSequence(from.header().sequenceValue);
     batch.finish();
     if (progress) {
-        progress(100);
+        progress(TLegacyDataManager::kAllDonePercent);
     }
 }
 

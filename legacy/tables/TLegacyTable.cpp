@@ -350,6 +350,7 @@ void TLegacyTable::CreateTable() {
     TLegacyDataManager::NewTable table = describeNewTable(defs);
     if (autoIndexes_) {
         std::vector<std::string> names;
+        names.reserve(table.fields.size());
         for (const StoredField& field : table.fields) {
             names.push_back(field.name);
         }
@@ -398,7 +399,7 @@ void TLegacyTable::AddIndex(const std::string& name, const std::string& fields,
     }
     data->addIndex(makeIndexDef(name, numbers, options));
     if (progress) {
-        progress(100);
+        progress(TLegacyDataManager::kAllDonePercent);
     }
 }
 

@@ -178,8 +178,9 @@ void AutomaticBackups::discardScrap(const std::string& name) {
 // Removes a folder of this class with what it holds (files only: it makes no others).
 void AutomaticBackups::removeCopyFolder(const std::string& name) {
     const std::string path = folder_ + name;
+    const std::string entries = path + "/";
     for (const std::string& entry : fs_.listFolder(path))
-        fs_.remove(path + "/" + entry);
+        fs_.remove(entries + entry);
     fs_.removeFolder(path);
 }
 

@@ -61,7 +61,7 @@ protected:
         const TImportLayout layout = recogniseLayout(text);
         return planText(text, layout, guessEncoding(text), readVaultState(modules));
     }
-    TImportResult import(const std::string& text, TImportChoices choices = {}) {
+    TImportResult import(const std::string& text, const TImportChoices& choices = {}) {
         const std::optional<TImportResult> result = runImport(modules, plan(text), choices, [this] {
             EXPECT_FALSE(modules.DataMod.ABSDatabase.InTransaction());
             ++backups;

@@ -89,7 +89,7 @@ std::vector<Step> mixedScript() {
         },
         [](Editor& e) {
             e.write("big.dat", int64_t(e.D) * 3 - 5, content(10, 7));
-            e.write("one.dat", 1, content(2 * e.D, 8));
+            e.write("one.dat", 1, content(int64_t(e.D) * 2, 8));
             e.write("small.idx", 5000, content(3, 9));
         },
         [](Editor& e) {
@@ -105,7 +105,7 @@ std::vector<Step> mixedScript() {
         },
         [](Editor& e) {
             e.setSize("big.dat", 0);
-            e.write("big.dat", 17, content(3 * e.D, 11));
+            e.write("big.dat", 17, content(int64_t(e.D) * 3, 11));
             e.setSize("renamed.dat", 10);
             e.setSize("renamed.dat", int64_t(e.D) + 20);
         },
