@@ -4,7 +4,6 @@
 #include "engine/api/ABSDatabase.h"
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
-#include "platform/db/Field.h"
 #include "tests/engine/api/SitesVault.h"
 #include "tests/support/MemoryFileSystem.h"
 
@@ -33,19 +32,7 @@ void setUp(TABSDatabase& database, const std::string& path) {
 // The bytes of a vault holding sites.
 std::string makeVault(const std::vector<std::string>& sites) {
     MemoryFileSystem fs;
-    {
-        TABSDatabase database(fs);
-        setUp(database, kVault);
-        database.CreateDatabase();
-        auto table = sitesTable();
-        table->CreateTable();
-        table->Open();
-        for (const std::string& site : sites) {
-            table->Insert();
-            table->FieldByName("Site").SetAsString(site);
-            table->Post();
-        }
-    }
+    createSitesVault(fs, kVault, kPassword, sites);
     return fs.text(kVault);
 }
 
@@ -55,12 +42,9 @@ std::vector<std::string> sitesOfSoundFile(MemoryFileSystem& fs, const std::strin
     setUp(database, path);
     database.Open();
     EXPECT_EQ(CheckDatabase(database), std::vector<std::string>{});
-    std::vector<std::string> sites;
     auto table = sitesTable();
     table->Open();
-    for (table->First(); !table->Eof(); table->Next())
-        sites.push_back(table->FieldByName("Site").AsString());
-    return sites;
+    return sitesIn(*table);
 }
 
 struct Operation {

@@ -1,5 +1,6 @@
 #include "ApiFixture.h"
 #include "engine/errors/NativeErrors.h"
+#include "tests/engine/api/SitesVault.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -98,10 +99,7 @@ protected:
         sites.SetTableName("Sites");
         sites.SetIndexName("Site_ndx");
         sites.Open();
-        std::vector<std::string> result;
-        for (sites.First(); !sites.Eof(); sites.Next())
-            result.push_back(sites.FieldByName("Site").AsString());
-        return result;
+        return sitesIn(sites);
     }
 
     void actOutside(Outside outside) {
@@ -163,9 +161,7 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
     EXPECT_TRUE(contentsOf(held()) == heldBefore) << "the file held was written";
     EXPECT_EQ(contentsOf(path() + "-journal"), journal) << "the journal was written";
     // The change is gone from memory as from the file.
-    std::vector<std::string> seen;
-    for (sites->First(); !sites->Eof(); sites->Next())
-        seen.push_back(sites->FieldByName("Site").AsString());
+    const std::vector<std::string> seen = sitesIn(*sites);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "mine"), 0);
 
     std::vector<std::string> others{"and there", "there"};

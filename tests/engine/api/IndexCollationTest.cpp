@@ -7,6 +7,7 @@
 #include "engine/errors/NativeErrors.h"
 #include "engine/storage/FileRegions.h"
 #include "platform/os/Collation.h"
+#include "tests/engine/api/SitesVault.h"
 
 #include <chrono>
 #include <filesystem>
@@ -30,11 +31,7 @@ protected:
         sites->CreateTable();
         sites->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
         sites->Open();
-        for (const std::string& site : kSites) {
-            sites->Insert();
-            sites->FieldByName("Site").SetAsString(site);
-            sites->Post();
-        }
+        addSites(*sites, kSites);
         sites->Close();
         database.Close();
     }

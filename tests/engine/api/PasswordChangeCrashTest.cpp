@@ -5,7 +5,6 @@
 #include "engine/api/ABSTable.h"
 #include "engine/api/DatabaseCheck.h"
 #include "engine/errors/NativeErrors.h"
-#include "platform/db/Field.h"
 #include "platform/os/Files.h"
 #include "tests/engine/api/SitesVault.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -38,20 +37,7 @@ void setUp(TABSDatabase& database, const std::string& password) {
 // A vault under the old password: a table with a primary index and a few rows.
 std::vector<uint8_t> makeVault() {
     MemoryFileSystem fs;
-    {
-        TABSDatabase database(fs);
-        setUp(database, kOld);
-        database.CreateDatabase();
-        auto sites = sitesTable();
-        sites->CreateTable();
-        sites->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
-        sites->Open();
-        for (const std::string& site : expectedSites()) {
-            sites->Insert();
-            sites->FieldByName("Site").SetAsString(site);
-            sites->Post();
-        }
-    }
+    createSitesVault(fs, kPath, kOld, expectedSites(), SiteIndex::Primary);
     return fs.contents(kPath);
 }
 
@@ -90,8 +76,7 @@ contents(MemoryFileSystem& fs, const std::string& password) {
         auto table = sitesTable();
         table->SetIndexFieldNames("Site");
         table->Open();
-        for (table->First(); !table->Eof(); table->Next())
-            sites.push_back(table->FieldByName("Site").AsString());
+        sites = sitesIn(*table);
     }
     return {sites, CheckDatabase(database)};
 }

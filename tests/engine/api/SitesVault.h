@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane::engine::test {
 
@@ -25,6 +26,41 @@ inline std::unique_ptr<TABSTable> sitesTable() {
     table->SetTableName("Sites");
     table->Fields().Add(std::make_unique<db::TStringField>("Site", 40));
     return table;
+}
+
+// Adds a row for each of sites to the open table, its other fields left null.
+inline void addSites(TABSTable& table, const std::vector<std::string>& sites) {
+    for (const std::string& site : sites) {
+        table.Insert();
+        table.FieldByName("Site").SetAsString(site);
+        table.Post();
+    }
+}
+
+// The sites of the open table, in its order.
+inline std::vector<std::string> sitesIn(TABSTable& table) {
+    std::vector<std::string> sites;
+    for (table.First(); !table.Eof(); table.Next())
+        sites.push_back(table.FieldByName("Site").AsString());
+    return sites;
+}
+
+enum class SiteIndex { None, Primary };
+
+// Creates the vault at path on fs, its table holding sites; with SiteIndex::Primary the
+// table has the primary index "Site_ndx" on them.
+inline void createSitesVault(FileSystem& fs, const std::string& path, const std::string& password,
+                             const std::vector<std::string>& sites,
+                             SiteIndex index = SiteIndex::None) {
+    TABSDatabase database(fs);
+    setUpVault(database, path, password);
+    database.CreateDatabase();
+    auto table = sitesTable();
+    table->CreateTable();
+    if (index == SiteIndex::Primary)
+        table->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
+    table->Open();
+    addSites(*table, sites);
 }
 
 } // namespace korvane::engine::test
