@@ -92,13 +92,9 @@ void TMainFrm::buildControls() {
 
     auto* passwordLbl = new QLabel("Korvane Password:", InteractivePnl);
     passwordLbl->setGeometry(10, 78, 160, 16);
-    PasswordEd = new QLineEdit(InteractivePnl);
-    PasswordEd->setObjectName("PasswordEd");
+    PasswordEd = ui::passwordEdit("PasswordEd", *passwordLbl, InteractivePnl);
     PasswordEd->setGeometry(10, 94, 160, 22);
-    PasswordEd->setEchoMode(QLineEdit::Password);
     PasswordEd->setEnabled(false);
-    ui::nameBy(*passwordLbl, *PasswordEd);
-    ui::markSecret(*PasswordEd);
 
     ForceConvertCb = new QCheckBox("Force conversion", InteractivePnl);
     ForceConvertCb->setObjectName("ForceConvertCb");

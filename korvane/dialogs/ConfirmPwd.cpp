@@ -18,23 +18,14 @@ TConfirmPasswordFrm::TConfirmPasswordFrm(QWidget* owner) : ui::TDialogFrame(owne
     auto* text = new QLabel("Type the master password of the new database again:", MainPnl);
     text->setWordWrap(true);
     body->addWidget(text);
-    ConfirmPasswordEd = new QLineEdit(MainPnl);
-    ConfirmPasswordEd->setObjectName("ConfirmPasswordEd");
-    ConfirmPasswordEd->setEchoMode(QLineEdit::Password);
-    ui::nameBy(*text, *ConfirmPasswordEd, "Master password again");
-    ui::markSecret(*ConfirmPasswordEd);
+    ConfirmPasswordEd =
+        ui::passwordEdit("ConfirmPasswordEd", *text, MainPnl, "Master password again");
     body->addWidget(ConfirmPasswordEd);
 
-    auto* links = new QHBoxLayout;
     CreateLnk = new TMyLinkLabel("CreateLnk", "Create Database", MainPnl);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
-    for (TMyLinkLabel* link : {CreateLnk, CancelLnk})
-        link->setCommonFonts();
-    links->addWidget(CreateLnk);
-    links->addStretch();
-    links->addWidget(CancelLnk);
     body->addSpacing(3);
-    body->addLayout(links);
+    body->addLayout(linkStrip({CreateLnk}, CancelLnk));
     connect(ConfirmPasswordEd, &QLineEdit::textChanged, this,
             [this](const QString& typed) { CreateLnk->setEnabled(!typed.isEmpty()); });
     CreateLnk->OnClick = [this](QObject*) { done(ui::mrOk); };

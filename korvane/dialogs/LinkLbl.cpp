@@ -188,4 +188,18 @@ void TMyLinkLabel::changeEvent(QEvent* event) {
     ui::TLinkControl::changeEvent(event);
 }
 
+QHBoxLayout* linkStrip(std::initializer_list<TMyLinkLabel*> left, TMyLinkLabel* right) {
+    auto* strip = new QHBoxLayout;
+    for (TMyLinkLabel* link : left) {
+        link->setCommonFonts();
+        strip->addWidget(link);
+    }
+    strip->addStretch();
+    if (right) {
+        right->setCommonFonts();
+        strip->addWidget(right);
+    }
+    return strip;
+}
+
 } // namespace korvane

@@ -4,6 +4,8 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/LinkControl.h"
 
+#include <QHBoxLayout>
+#include <initializer_list>
 #include <optional>
 
 namespace korvane {
@@ -89,5 +91,9 @@ private:
     };
     mutable std::optional<TextSizes> textSizes_;
 };
+
+// The row of links at the foot of a dialog, in the common fonts: left ones at its start, the
+// right one (none when null) at its far end.
+QHBoxLayout* linkStrip(std::initializer_list<TMyLinkLabel*> left, TMyLinkLabel* right);
 
 } // namespace korvane

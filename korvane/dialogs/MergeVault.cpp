@@ -3,7 +3,6 @@
 #include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,20 +12,6 @@ namespace {
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-QHBoxLayout* linkStrip(std::initializer_list<TMyLinkLabel*> left, TMyLinkLabel* right) {
-    auto* strip = new QHBoxLayout;
-    for (TMyLinkLabel* link : left) {
-        link->setCommonFonts();
-        strip->addWidget(link);
-    }
-    strip->addStretch();
-    if (right) {
-        right->setCommonFonts();
-        strip->addWidget(right);
-    }
-    return strip;
 }
 
 } // namespace
@@ -42,11 +27,8 @@ TOtherVaultPasswordFrm::TOtherVaultPasswordFrm(const QString& fileName, QWidget*
                                MainPnl);
     caption->setWordWrap(true);
     body->addWidget(caption);
-    PasswordEd = new QLineEdit(MainPnl);
-    PasswordEd->setObjectName("PasswordEd");
-    PasswordEd->setEchoMode(QLineEdit::Password);
-    ui::nameBy(*caption, *PasswordEd, "Master password of the other vault");
-    ui::markSecret(*PasswordEd);
+    PasswordEd =
+        ui::passwordEdit("PasswordEd", *caption, MainPnl, "Master password of the other vault");
     body->addWidget(PasswordEd);
     OpenLnk = new TMyLinkLabel("OpenLnk", "Open", MainPnl);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);

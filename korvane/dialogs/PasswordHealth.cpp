@@ -3,7 +3,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -47,15 +46,9 @@ TPasswordHealthFrm::TPasswordHealthFrm(QWidget* owner) : ui::TDialogFrame(owner)
     HealthTv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     body->addWidget(HealthTv, 1);
 
-    auto* strip = new QHBoxLayout;
     EditSiteLnk = new TMyLinkLabel("EditSiteLnk", "Edit Site", MainPnl);
     CloseLnk = new TMyLinkLabel("CloseLnk", "Close", MainPnl);
-    for (TMyLinkLabel* link : {EditSiteLnk, CloseLnk})
-        link->setCommonFonts();
-    strip->addWidget(EditSiteLnk);
-    strip->addStretch();
-    strip->addWidget(CloseLnk);
-    body->addLayout(strip);
+    body->addLayout(linkStrip({EditSiteLnk}, CloseLnk));
     QWidget::setTabOrder(HealthTv, EditSiteLnk);
     QWidget::setTabOrder(EditSiteLnk, CloseLnk);
 

@@ -23,11 +23,7 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
     auto passwordBox = [this, body](const char* name, const char* caption) {
         auto* label = new QLabel(caption, MainPnl);
         body->addWidget(label);
-        auto* edit = new QLineEdit(MainPnl);
-        edit->setObjectName(name);
-        edit->setEchoMode(QLineEdit::Password);
-        ui::nameBy(*label, *edit);
-        ui::markSecret(*edit);
+        QLineEdit* edit = ui::passwordEdit(name, *label, MainPnl);
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateChangeLnk(); });
         body->addWidget(edit);
         return edit;
@@ -39,15 +35,10 @@ TPasswordFrm::TPasswordFrm(QWidget* owner) : ui::TDialogFrame(owner) {
             &TStrengthMeter::ShowStrength);
     ConfirmPasswordEd = passwordBox("ConfirmPasswordEd", "Confirm Password");
 
-    auto* links = new QHBoxLayout;
     ChangeLnk = new TMyLinkLabel("ChangeLnk", "Change Password", MainPnl);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
+    QHBoxLayout* links = linkStrip({ChangeLnk}, CancelLnk);
     links->setSpacing(12);
-    for (TMyLinkLabel* link : {ChangeLnk, CancelLnk})
-        link->setCommonFonts();
-    links->addWidget(ChangeLnk);
-    links->addStretch();
-    links->addWidget(CancelLnk);
     body->addSpacing(3);
     body->addLayout(links);
     setKeyLinks(ChangeLnk, {CancelLnk});

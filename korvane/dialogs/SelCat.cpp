@@ -5,7 +5,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -27,15 +26,9 @@ TSelCatFrm::TSelCatFrm(TCategoryQMod& categoryQuery, const TNameValuePairs& cate
     CategoryDBGrid->SetDataSource(&CategorySrc);
     body->addWidget(CategoryDBGrid, 1);
 
-    auto* strip = new QHBoxLayout;
     NewCategoryLnk = new TMyLinkLabel("NewCategoryLnk", "NewCategory", MainPnl);
     CancelLnk = new TMyLinkLabel("CancelLnk", "Cancel", MainPnl);
-    for (TMyLinkLabel* label : {NewCategoryLnk, CancelLnk})
-        label->setCommonFonts();
-    strip->addWidget(NewCategoryLnk);
-    strip->addStretch();
-    strip->addWidget(CancelLnk);
-    body->addLayout(strip);
+    body->addLayout(linkStrip({NewCategoryLnk}, CancelLnk));
 
     setKeyLinks(NewCategoryLnk, {CancelLnk});
     NewCategoryLnk->OnClick = [this](QObject*) { NewCategoryLnkClick(); };

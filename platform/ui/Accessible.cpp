@@ -121,4 +121,14 @@ void nameBy(QLabel& caption, QWidget& control, const QString& name) {
     control.setAccessibleName(name.isEmpty() ? withoutAccessMarks(caption.text()) : name);
 }
 
+QLineEdit* passwordEdit(const QString& objectName, QLabel& caption, QWidget* parent,
+                        const QString& name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setEchoMode(QLineEdit::Password);
+    nameBy(caption, *box, name);
+    markSecret(*box);
+    return box;
+}
+
 } // namespace korvane::ui

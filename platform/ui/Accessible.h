@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace korvane::ui {
@@ -18,5 +19,10 @@ void markSecret(QWidget& control);
 // caption names control for assistive technology (its buddy; and its name, which is name
 // when given, else the caption's text without access marks).
 void nameBy(QLabel& caption, QWidget& control, const QString& name = {});
+
+// A new box on parent for typing a password, named by caption as above: what is typed is
+// masked on screen, and the box is marked secret.
+QLineEdit* passwordEdit(const QString& objectName, QLabel& caption, QWidget* parent,
+                        const QString& name = {});
 
 } // namespace korvane::ui
