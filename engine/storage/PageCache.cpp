@@ -1,6 +1,7 @@
 #include "engine/storage/PageCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <unistd.h>
 #include <utility>
 
@@ -15,39 +16,98 @@ size_t PageCache::defaultCapacity() {
     return std::clamp<size_t>(fromMemory, 1, 1000);
 }
 
+// The table is at most half full, so a search meets an empty place soon.
+PageCache::PageCache(size_t capacity)
+    : capacity_(capacity),
+      table_(std::bit_ceil(std::max<size_t>(2 * capacity, 8)), Place{0, kNone}),
+      mask_(table_.size() - 1) {}
+
+size_t PageCache::home(int32_t pageNo) const {
+    // Times an odd number (2^32 over the golden ratio): the low bits of neighbouring page
+    // numbers stay distinct, spread.
+    constexpr uint32_t kSpread = 2654435769u;
+    const uint32_t spread = static_cast<uint32_t>(pageNo) * kSpread;
+    return spread & mask_;
+}
+
+size_t PageCache::place(int32_t pageNo) const {
+    size_t at = home(pageNo);
+    while (table_[at].slot != kNone && table_[at].pageNo != pageNo)
+        at = (at + 1) & mask_;
+    return at;
+}
+
+// Empties a place of the table and moves back the entries after it that would no longer be
+// found past the gap.
+void PageCache::removeAt(size_t gap) {
+    for (size_t at = (gap + 1) & mask_; table_[at].slot != kNone; at = (at + 1) & mask_) {
+        // Stays unless its home lies cyclically in (gap, at].
+        if (((at - home(table_[at].pageNo)) & mask_) >= ((at - gap) & mask_)) {
+            table_[gap] = table_[at];
+            gap = at;
+        }
+    }
+    table_[gap].slot = kNone;
+}
+
+void PageCache::unlink(uint32_t slot) {
+    Entry& entry = entries_[slot];
+    (entry.newer == kNone ? newest_ : entries_[entry.newer].older) = entry.older;
+    (entry.older == kNone ? oldest_ : entries_[entry.older].newer) = entry.newer;
+}
+
+void PageCache::makeNewest(uint32_t slot) {
+    Entry& entry = entries_[slot];
+    entry.newer = kNone;
+    entry.older = newest_;
+    (newest_ == kNone ? oldest_ : entries_[newest_].newer) = slot;
+    newest_ = slot;
+}
+
 PagePtr PageCache::find(int32_t pageNo) {
-    auto it = pages_.find(pageNo);
-    if (it == pages_.end())
+    const uint32_t slot = table_[place(pageNo)].slot;
+    if (slot == kNone)
         return nullptr;
-    order_.splice(order_.begin(), order_, it->second);
-    return *it->second;
+    if (slot != newest_) {
+        unlink(slot);
+        makeNewest(slot);
+    }
+    return entries_[slot].page;
 }
 
 void PageCache::put(PagePtr page) {
+    if (capacity_ == 0) {
+        keepIfUnheld(std::move(page));
+        return;
+    }
+    const size_t at = place(page->pageNo());
+    if (const uint32_t slot = table_[at].slot; slot != kNone) {
+        entries_[slot].page = std::move(page);
+        unlink(slot);
+        makeNewest(slot);
+        return;
+    }
+    uint32_t slot;
+    if (size_ >= capacity_) {
+        // A full cache gives the least recently used page's slot to the new page.
+        slot = oldest_;
+        unlink(slot);
+        removeAt(place(entries_[slot].page->pageNo()));
+        keepIfUnheld(std::move(entries_[slot].page));
+        --size_;
+    } else if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(entries_.size());
+        entries_.emplace_back();
+    }
     const int32_t pageNo = page->pageNo();
-    if (auto it = pages_.find(pageNo); it != pages_.end()) {
-        *it->second = std::move(page);
-        order_.splice(order_.begin(), order_, it->second);
-        return;
-    }
-    if (!order_.empty() && pages_.size() >= capacity_) {
-        // A full cache hands the least recently used page's nodes to the new page: a scan
-        // through a large file then allocates nothing here.
-        auto node = pages_.extract(order_.back()->pageNo());
-        order_.splice(order_.begin(), order_, std::prev(order_.end()));
-        keepIfUnheld(std::exchange(order_.front(), std::move(page)));
-        node.key() = pageNo;
-        node.mapped() = order_.begin();
-        pages_.insert(std::move(node));
-        return;
-    }
-    order_.push_front(std::move(page));
-    pages_[pageNo] = order_.begin();
-    while (pages_.size() > capacity_) {
-        pages_.erase(order_.back()->pageNo());
-        keepIfUnheld(std::move(order_.back()));
-        order_.pop_back();
-    }
+    entries_[slot].page = std::move(page);
+    makeNewest(slot);
+    // The eviction may have moved entries back: the place is looked up again.
+    table_[place(pageNo)] = {pageNo, slot};
+    ++size_;
 }
 
 // Only a page no one else points to can be reused: nothing can reach it again.
@@ -57,16 +117,23 @@ void PageCache::keepIfUnheld(PagePtr dropped) {
 }
 
 void PageCache::erase(int32_t pageNo) {
-    auto it = pages_.find(pageNo);
-    if (it == pages_.end())
+    const size_t at = place(pageNo);
+    const uint32_t slot = table_[at].slot;
+    if (slot == kNone)
         return;
-    order_.erase(it->second);
-    pages_.erase(it);
+    removeAt(at);
+    unlink(slot);
+    entries_[slot].page.reset();
+    freeSlots_.push_back(slot);
+    --size_;
 }
 
 void PageCache::clear() {
-    order_.clear();
-    pages_.clear();
+    entries_.clear();
+    freeSlots_.clear();
+    std::fill(table_.begin(), table_.end(), Place{0, kNone});
+    newest_ = oldest_ = kNone;
+    size_ = 0;
 }
 
 } // namespace korvane::engine

@@ -7,7 +7,10 @@
 #include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/MemoryFileSystem.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <list>
+#include <random>
 
 namespace korvane::engine {
 namespace {
@@ -276,6 +279,47 @@ TEST(PageCacheTest, ReplacesAPageItHoldsAndStaysBoundedWhilePagesStreamThrough) 
     cache.put(std::make_shared<Page>(10, 512));
     EXPECT_NE(cache.find(8), nullptr);
     EXPECT_NE(cache.find(10), nullptr);
+}
+
+// Any mix of calls over page numbers that crowd the cache's table (many share a place, some
+// wrap past its end) finds exactly the pages a plain list of the most recently used holds.
+TEST(PageCacheTest, FindsWhatAListOfTheMostRecentlyUsedPagesHolds) {
+    constexpr size_t kCapacity = 5;
+    PageCache cache(kCapacity);
+    std::list<PagePtr> model; // most recently used first
+    auto inModel = [&](int32_t pageNo) {
+        return std::find_if(model.begin(), model.end(),
+                            [&](const PagePtr& p) { return p->pageNo() == pageNo; });
+    };
+    std::mt19937 random(20270103);
+    for (int step = 0; step < 20000; ++step) {
+        const auto pageNo = static_cast<int32_t>(random() % 80);
+        const auto it = inModel(pageNo);
+        const unsigned op = random() % 20;
+        if (op < 9) {
+            const PagePtr expected = it == model.end() ? nullptr : *it;
+            ASSERT_EQ(cache.find(pageNo), expected) << step;
+            if (expected)
+                model.splice(model.begin(), model, it);
+        } else if (op < 17) {
+            auto page = std::make_shared<Page>(pageNo, 512);
+            if (it != model.end())
+                model.erase(it);
+            else if (model.size() == kCapacity)
+                model.pop_back();
+            model.push_front(page);
+            cache.put(page);
+        } else {
+            if (it != model.end())
+                model.erase(it);
+            cache.erase(pageNo);
+        }
+        ASSERT_EQ(cache.size(), model.size()) << step;
+    }
+    for (int32_t pageNo = 0; pageNo < 80; ++pageNo) {
+        const auto it = inModel(pageNo);
+        EXPECT_EQ(cache.find(pageNo), it == model.end() ? nullptr : *it) << pageNo;
+    }
 }
 
 // A dropped page is offered for reuse once, and only when no one else still reads it.
