@@ -195,16 +195,19 @@ Truth Evaluator::junction(const std::vector<Expression>& operands, const SqlRow&
     return left == right ? left : Truth::Unknown;
 }
 
+Truth Evaluator::truthOfValue(const Expression& expression, const SqlRow& row) const {
+    Value result = value(expression, row);
+    if (isNull(result))
+        return Truth::Unknown;
+    if (const auto* flag = std::get_if<bool>(&result))
+        return toTruth(*flag);
+    throwSearchConditionNotApplicable();
+}
+
 Truth Evaluator::truth(const Expression& expression, const SqlRow& row) const {
     const auto* operation = std::get_if<Operation>(&expression.node);
-    if (!operation || isAggregate(operation->op)) {
-        Value result = value(expression, row);
-        if (isNull(result))
-            return Truth::Unknown;
-        if (const auto* flag = std::get_if<bool>(&result))
-            return toTruth(*flag);
-        throwSearchConditionNotApplicable();
-    }
+    if (!operation || isAggregate(operation->op))
+        return truthOfValue(expression, row);
     const auto& operands = operation->operands;
     switch (operation->op) {
     case doAND:
@@ -228,12 +231,7 @@ Truth Evaluator::truth(const Expression& expression, const SqlRow& row) const {
     default:
         if (isComparison(operation->op))
             return comparison(*operation, row);
-        Value result = value(expression, row);
-        if (isNull(result))
-            return Truth::Unknown;
-        if (const auto* flag = std::get_if<bool>(&result))
-            return toTruth(*flag);
-        throwSearchConditionNotApplicable();
+        return truthOfValue(expression, row);
     }
 }
 

@@ -45,6 +45,8 @@ public:
 private:
     Value operation(const Operation& operation, const Expression& node, const SqlRow& row) const;
     Truth comparison(const Operation& operation, const SqlRow& row) const;
+    // The expression's value as a condition: null is unknown, anything but a boolean an error.
+    Truth truthOfValue(const Expression& expression, const SqlRow& row) const;
     // AND (decisive False) or OR (decisive True) of two operands in three-valued logic: the
     // right one is not evaluated once the left one decides.
     Truth junction(const std::vector<Expression>& operands, const SqlRow& row,

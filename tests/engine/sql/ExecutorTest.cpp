@@ -370,6 +370,9 @@ TEST_F(SiteCatalog, ErrorsCarryTheEngineTextAndCode) {
          "Column 'q.Site' from ORDER BY clause not found"},
         {"select * from Passwords where Colour = 'red'", 30144,
          "Search condition is not applicable"},
+        // A condition whose value is no boolean: a column, and a sum.
+        {"select * from Passwords where Site", 30144, "Search condition is not applicable"},
+        {"select * from Numbers where N + 1", 30144, "Search condition is not applicable"},
         {"select * from Passwords where Category = 5", 30044,
          "Cannot compare Incompatible DataTypes: 'String' and 'Integer'"},
         {"select * from Passwords p, Numbers n where p.Category = n.N", 10328,
