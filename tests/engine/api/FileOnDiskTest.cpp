@@ -76,14 +76,7 @@ protected:
 
     void add(TABSDatabase& to, const std::string& name, const std::string& site) {
         to.Open();
-        TABSTable sites;
-        sites.SetDatabaseName(name);
-        sites.SetTableName("Sites");
-        sites.Open();
-        sites.Insert();
-        sites.FieldByName("Site").SetAsString(site);
-        sites.Post();
-        sites.Close();
+        addSite(name, site);
         to.Close();
     }
 

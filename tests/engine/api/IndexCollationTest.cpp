@@ -221,19 +221,9 @@ TEST_F(IndexOrderMemoTest, OnlyTheNewestMemosAreKept) {
 
 TEST_F(IndexOrderMemoTest, OnlyAConnectionThatSawNoOtherCommitRemembersItsOwn) {
     const auto remembered = [&] { return indexOrderRemembered(stamp(), state()); };
-    const auto insert = [&](const std::string& databaseName, const std::string& site) {
-        TABSTable sites;
-        sites.SetDatabaseName(databaseName);
-        sites.SetTableName("Sites");
-        sites.Open();
-        sites.Insert();
-        sites.FieldByName("Site").SetAsString(site);
-        sites.Post();
-        sites.Close();
-    };
     database.Open();
     EXPECT_TRUE(remembered()) << "checked at the open";
-    insert("ABSData", "Nytt");
+    addSite("ABSData", "Nytt");
     EXPECT_FALSE(remembered()) << "the file changed since";
     database.Close();
     EXPECT_TRUE(remembered()) << "after this connection's own commit";
@@ -245,8 +235,8 @@ TEST_F(IndexOrderMemoTest, OnlyAConnectionThatSawNoOtherCommitRemembersItsOwn) {
     other.SetPassword("pw");
     database.Open();
     other.Open();
-    insert("ABSData", "Vårt");
-    insert("Other", "Deras");
+    addSite("ABSData", "Vårt");
+    addSite("Other", "Deras");
     database.Close();
     EXPECT_FALSE(remembered());
     other.Close();

@@ -37,6 +37,16 @@ inline void addSites(TABSTable& table, const std::vector<std::string>& sites) {
     }
 }
 
+// Adds site to the table "Sites" of the database by name, opened for it and closed again.
+inline void addSite(const std::string& databaseName, const std::string& site) {
+    TABSTable sites;
+    sites.SetDatabaseName(databaseName);
+    sites.SetTableName("Sites");
+    sites.Open();
+    addSites(sites, {site});
+    sites.Close();
+}
+
 // The sites of the open table, in its order.
 inline std::vector<std::string> sitesIn(TABSTable& table) {
     std::vector<std::string> sites;
