@@ -24,12 +24,7 @@ protected:
         createDatabase(fs, kPath);
         auto file = open();
         auto session = file->Connect();
-        TABSFieldDefinition field;
-        field.name = "Site";
-        field.baseType = TABSBaseFieldType::bftVarchar;
-        field.advancedType = TABSAdvancedFieldType::aftString;
-        field.size = 255;
-        defs.fields = {field};
+        defs.fields = {stringField("Site", 255)};
         table = CreateTable(*file, *session, "Passwords", defs);
         recordPage = session->addPage(PageType::TableRecord, table.tableId)->pageNo();
         listPage = file->tableListPageNo();

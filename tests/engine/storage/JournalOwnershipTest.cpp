@@ -69,6 +69,15 @@ protected:
         }
         FAIL() << "no commit left a complete journal";
     }
+    // A new database with table "A" committed, the commit of "B" then cut off by a crash at
+    // its first call, every unsynced write lost.
+    void secondCommitCutAtOnce(MemoryFileSystem& fs) {
+        create(fs);
+        addTable(fs, "A");
+        fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
+        EXPECT_THROW(addTable(fs, "B"), SimulatedCrash);
+        fs.reboot([](const std::string&) { return false; });
+    }
     std::vector<std::string> tables(MemoryFileSystem& fs) {
         auto file = open(fs);
         StorageSession session(file->pageManager());
@@ -129,12 +138,8 @@ TEST_P(JournalOwnershipTest, ItsOwnDatabaseIsRolledBack) {
 
 TEST_P(JournalOwnershipTest, TheJournalOfACommitThatEndedIsNotRolledBack) {
     MemoryFileSystem fs;
-    create(fs);
-    addTable(fs, "A");
     // The next commit cut off at once, its zeros on the first one's journal lost with it.
-    fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
-    EXPECT_THROW(addTable(fs, "B"), SimulatedCrash);
-    fs.reboot([](const std::string&) { return false; });
+    secondCommitCutAtOnce(fs);
     ASSERT_TRUE(RollbackJournal::load(fs, kJournal));
     // Read-only, the file reads as the commit left it; writable, the journal is zeroed.
     fs.setReadOnly(kPath, true);
@@ -157,11 +162,7 @@ TEST_P(JournalOwnershipTest, ACommitMissingAPageOnDiskIsRolledBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFileSystem fs;
-        create(fs);
-        addTable(fs, "A");
-        fs.injectFault(MemoryFileSystem::Fault::Crash, 1);
-        EXPECT_THROW(addTable(fs, "B"), SimulatedCrash);
-        fs.reboot([](const std::string&) { return false; });
+        secondCommitCutAtOnce(fs);
         std::optional<RollbackJournal> journal = RollbackJournal::load(fs, kJournal);
         ASSERT_TRUE(journal);
         ASSERT_FALSE(journal->added.empty());

@@ -2,6 +2,7 @@
 #include "engine/storage/IntegrityCheck.h"
 #include "engine/storage/InternalFile.h"
 #include "engine/storage/TableFiles.h"
+#include "tests/engine/storage/TestDatabase.h"
 #include "tests/support/PassThroughFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -31,13 +32,10 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int nativeErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EABSException& e) {
-        return static_cast<int>(e.NativeError() % 256);
-    }
-    return 0;
+// The native error the action raises, as a child process's exit code can carry it (its low
+// byte); 0 for none.
+int errorExitCode(const std::function<void()>& action) {
+    return static_cast<int>(nativeErrorOf(action) % 256);
 }
 
 // The real file system, except that the process dies at the n-th write to the database.
@@ -96,12 +94,7 @@ protected:
     }
     TABSTableDefinitions oneField() {
         TABSTableDefinitions defs;
-        TABSFieldDefinition field;
-        field.name = "Site";
-        field.baseType = TABSBaseFieldType::bftVarchar;
-        field.advancedType = TABSAdvancedFieldType::aftString;
-        field.size = 255;
-        defs.fields = {field};
+        defs.fields = {stringField("Site", 255)};
         return defs;
     }
 
@@ -150,7 +143,7 @@ TEST_F(MultiProcessTest, SingleUserConnectMeetingABytePeerHeldFallsBackOrRefuses
         ASSERT_TRUE(holder.pageManager().LockByte(c.position));
         int result = inChild([&] {
             int code = 0;
-            int error = nativeErrorOf([&] {
+            int error = errorExitCode([&] {
                 TABSDatabaseFile file;
                 file.Open(request());
                 code = file.Connect()->readOnly() ? 1 : 0;
@@ -172,7 +165,7 @@ TEST_F(MultiProcessTest, SingleUserConnectMeetingABytePeerHeldFallsBackOrRefuses
 TEST_F(MultiProcessTest, ExclusiveOpenKeepsOthersOut) {
     TABSDatabaseFile file;
     file.Open(request(true));
-    EXPECT_EQ(inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); }),
+    EXPECT_EQ(inChild([&] { return errorExitCode([&] { TABSDatabaseFile().Open(request()); }); }),
               static_cast<int>(nativeError::CannotOpenFile % 256));
 }
 
@@ -198,7 +191,7 @@ TEST_F(MultiProcessTest, LocksHeldElsewhereGiveTheirErrorsAfterTheRetries) {
     for (const Case& c : cases) {
         ASSERT_TRUE(file.pageManager().LockByte(c.position));
         int result = inChild([&] {
-            return nativeErrorOf([&] {
+            return errorExitCode([&] {
                 TABSDatabaseFile other;
                 other.Open(request());
                 StorageSession session(other.pageManager());
@@ -218,7 +211,7 @@ TEST_F(MultiProcessTest, JournalOfALiveWriterIsLeftAlone) {
     // A journal still being written, as a committing writer has it.
     osFileSystem().create(path + "-journal", FileShare::Shared)->writeAt("KVROLL", 6, 0);
     auto openInChild = [&] {
-        return inChild([&] { return nativeErrorOf([&] { TABSDatabaseFile().Open(request()); }); });
+        return inChild([&] { return errorExitCode([&] { TABSDatabaseFile().Open(request()); }); });
     };
     EXPECT_EQ(openInChild(), static_cast<int>(nativeError::DatabaseLocked % 256));
     EXPECT_TRUE(osFileSystem().exists(path + "-journal"));
@@ -235,7 +228,7 @@ TEST_F(MultiProcessTest, ReaderWithReadAccessHoldsTheHeaderAgainstWriters) {
     reader.Open(readOnly);
     auto createInChild = [&] {
         return inChild([&] {
-            return nativeErrorOf([&] {
+            return errorExitCode([&] {
                 TABSDatabaseFile writer;
                 writer.Open(request());
                 auto session = writer.Connect();
@@ -257,7 +250,7 @@ TEST_F(MultiProcessTest, ChangesMadeAcrossAnotherProcessesCommitAreRefused) {
     list->writableData()[70] = 5;
     list->markDirty();
     ASSERT_EQ(inChild([&] {
-                  return nativeErrorOf([&] {
+                  return errorExitCode([&] {
                       TABSDatabaseFile other;
                       other.Open(request());
                       auto theirs = other.Connect(true);
@@ -265,7 +258,7 @@ TEST_F(MultiProcessTest, ChangesMadeAcrossAnotherProcessesCommitAreRefused) {
                   });
               }),
               0);
-    EXPECT_EQ(nativeErrorOf([&] { session->ApplyChanges(); }),
+    EXPECT_EQ(errorExitCode([&] { session->ApplyChanges(); }),
               static_cast<int>(nativeError::ChangedByOtherProcess % 256));
     session->CancelChanges();
     EXPECT_TRUE(session->Resynchronise());

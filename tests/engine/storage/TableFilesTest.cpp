@@ -14,15 +14,6 @@ namespace {
 using korvane::test::MemoryFileSystem;
 constexpr char kPath[] = "/db/Data.abs";
 
-TABSFieldDefinition stringField(const std::string& name, int32_t size) {
-    TABSFieldDefinition field;
-    field.name = name;
-    field.baseType = TABSBaseFieldType::bftVarchar;
-    field.advancedType = TABSAdvancedFieldType::aftString;
-    field.size = size;
-    return field;
-}
-
 TABSTableDefinitions categoriesTable() {
     TABSTableDefinitions defs;
     defs.fields = {stringField("Label", 25), stringField("Code", 2)};

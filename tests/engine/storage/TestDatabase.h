@@ -4,6 +4,7 @@
 // (usually the one in memory), plain or under a password.
 #include "engine/errors/ABSException.h"
 #include "engine/storage/DatabaseFile.h"
+#include "engine/storage/TableDefinitions.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -46,6 +47,16 @@ inline uint32_t nativeErrorOf(const std::function<void()>& action, std::string* 
         return e.NativeError();
     }
     return 0;
+}
+
+// A text field of size characters.
+inline TABSFieldDefinition stringField(const std::string& name, int32_t size) {
+    TABSFieldDefinition field;
+    field.name = name;
+    field.baseType = TABSBaseFieldType::bftVarchar;
+    field.advancedType = TABSAdvancedFieldType::aftString;
+    field.size = size;
+    return field;
 }
 
 // Names the two runs of a suite whose parameter is the password: none, and one.
