@@ -11,7 +11,7 @@ namespace {
 class CategoryEditTest : public test::CategoryFixture {
 protected:
     // Shows the editor through its command; edit plays the user.
-    void editCategories(TMainFrm& window, std::function<void(TCategoryEditFrm&)> edit) {
+    void editCategories(TMainFrm& window, const std::function<void(TCategoryEditFrm&)>& edit) {
         scripted.answerModal([edit](QDialog& form) { edit(static_cast<TCategoryEditFrm&>(form)); });
         window.EdCatAc->trigger();
         EXPECT_EQ(scripted.unanswered, QStringList{});

@@ -24,7 +24,7 @@ protected:
         modules.DataMod.Open();
     }
     // A table "name" with text fields of the given sizes, with rows.
-    void makeTable(const std::string& name, std::vector<std::pair<std::string, int>> fields,
+    void makeTable(const std::string& name, const std::vector<std::pair<std::string, int>>& fields,
                    const std::vector<std::vector<std::string>>& rows,
                    const std::vector<std::pair<std::string, std::string>>& uniqueIndexes) {
         engine::TABSTable table;

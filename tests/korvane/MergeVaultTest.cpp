@@ -62,7 +62,7 @@ protected:
         return rows;
     }
     // Picks the other file, then plays the user of the merge window.
-    void merge(TMainFrm& window, const std::function<void(TMergeVaultFrm&)> choose) {
+    void merge(TMainFrm& window, const std::function<void(TMergeVaultFrm&)>& choose) {
         scripted.answerFileDialog(QString::fromStdString(other()));
         scripted.answerModal([choose](QDialog& form) {
             auto& merge = dynamic_cast<TMergeVaultFrm&>(form);
@@ -91,6 +91,7 @@ TEST_F(MergeVaultTest, EachDifferenceEndsInTheFileAsChosen) {
     fs::copy_file(file("Data.abs"), other());
     // The other copy: Shop's password changed, Old deleted, Bank added in a category this
     // vault lacks (coded as this vault's Work is), Forum added in Work under another code.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma): the long statements are split in two
     runOn(other(), "pw",
           {"Update Passwords set Password = 'there' where Site = 'Shop'",
            "Delete from Passwords where Site = 'Old'",
@@ -101,6 +102,7 @@ TEST_F(MergeVaultTest, EachDifferenceEndsInTheFileAsChosen) {
            "'b4nk', '01')",
            "Insert into Passwords (Site, UserName, Password, Category) values ('Forum', 'f', "
            "'f0rum', '07')"});
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     // This copy: Mail's user changed, Notes added.
     runHere({"Update Passwords set UserName = 'here' where Site = 'Mail'",
              "Insert into Passwords (Site, UserName, Password, Category) values ('Notes', 'n', "

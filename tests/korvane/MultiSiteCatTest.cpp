@@ -13,7 +13,7 @@ namespace {
 class MultiSiteCatTest : public test::CategoryFixture {
 protected:
     // Shows the window through its command; use plays the user.
-    void categorize(TMainFrm& window, std::function<void(TMultiSiteCatFrm&)> use) {
+    void categorize(TMainFrm& window, const std::function<void(TMultiSiteCatFrm&)>& use) {
         scripted.answerModal([use](QDialog& form) { use(static_cast<TMultiSiteCatFrm&>(form)); });
         window.MulCatAc->trigger();
         EXPECT_EQ(scripted.unanswered, QStringList{});

@@ -52,7 +52,7 @@ protected:
         QStringList lines;
         std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
             for (int i = 0; i < item->childCount(); ++i) {
-                lines << QString(depth * 2, ' ') + item->child(i)->text(0);
+                lines << QString(qsizetype{depth} * 2, ' ') + item->child(i)->text(0);
                 walk(item->child(i), depth + 1);
             }
         };

@@ -72,7 +72,7 @@ protected:
         query.SetSQLText("Select UserName from Passwords where Site = :Site");
         query.Params().ParamByName("Site").SetAsString(site);
         query.Open();
-        const std::string name = query.Eof() ? "" : query.Fields(0).AsString();
+        std::string name = query.Eof() ? "" : query.Fields(0).AsString();
         query.Close();
         return name;
     }

@@ -144,7 +144,7 @@ ContainerLayout checkContainer(const std::string& path, const std::string& passw
         const uint8_t* p = r.checkedPage(n, 1, encMethod ? 1 : 0, size_t(perPage) * 512);
         if (!p)
             return layout;
-        std::vector<uint8_t> data(p + 32, p + 32 + perPage * 512);
+        std::vector<uint8_t> data(p + 32, p + 32 + ptrdiff_t{perPage} * 512);
         if (key)
             key->Decrypt(data.data(), data.size());
         entries.insert(entries.end(), data.begin(), data.end());

@@ -181,7 +181,7 @@ TEST_F(ContainerLayoutTest, EighthFileAddsALinkedDirectoryPage) {
 
 TEST_F(ContainerLayoutTest, GrowingPastTheFirstPfsRangePlacesTheSecondPfsPage) {
     // A compact PFS page covers 2048 extents of 2 pages: pages 1 to 4096.
-    Bytes data = pattern(4200 * 512, 5);
+    Bytes data = pattern(size_t{4200} * 512, 5);
     {
         TSingleFileSystem fs(path(), fmCreate, "", 0, CompactShape);
         putFile(fs, "big.dat", data);
@@ -199,7 +199,7 @@ TEST_F(ContainerLayoutTest, GrowingPastTheFirstPfsRangePlacesTheSecondPfsPage) {
 TEST_F(ContainerLayoutTest, LargeFilesTakeWholeExtentsSmallFilesShareMixedOnes) {
     TSingleFileSystem fs(path(), fmCreate, "");
     putFile(fs, "small1.dat", pattern(10, 1));
-    putFile(fs, "large.dat", pattern(20 * D, 2));
+    putFile(fs, "large.dat", pattern(size_t{20} * D, 2));
     putFile(fs, "small2.dat", pattern(10, 3));
     auto layout = checkContainer(path(), "");
     ASSERT_TRUE(layout.Problems.empty()) << layout.Problems.front();

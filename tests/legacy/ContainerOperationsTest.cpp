@@ -194,10 +194,10 @@ TEST_F(ContainerOperationsTest, FullContainerRefusesGrowthAndStaysConsistent) {
     TSingleFileSystem fs(path(), fmCreate, "", 0, NormalShape, 280 + 25 * 4096);
     int diskFull = 0;
     fs.OnDiskFull = [&] { ++diskFull; };
-    putFile(fs, "fits.dat", pattern(4064 * 5, 5));
+    putFile(fs, "fits.dat", pattern(size_t{4064} * 5, 5));
     int h = fs.FileCreate("huge.dat");
     ASSERT_GE(h, 0);
-    Bytes big = pattern(4064 * 30, 6);
+    Bytes big = pattern(size_t{4064} * 30, 6);
     EXPECT_EQ(fs.FileWrite(h, big.data(), int64_t(big.size())), 0);
     EXPECT_GE(diskFull, 1);
     EXPECT_EQ(fs.FileGetSize(h), 0);
@@ -205,7 +205,7 @@ TEST_F(ContainerOperationsTest, FullContainerRefusesGrowthAndStaysConsistent) {
     fs.FileClose(h);
     auto layout = checkContainer(path(), "");
     EXPECT_TRUE(layout.Problems.empty()) << layout.Problems.front();
-    EXPECT_EQ(getFile(fs, "fits.dat"), pattern(4064 * 5, 5));
+    EXPECT_EQ(getFile(fs, "fits.dat"), pattern(size_t{4064} * 5, 5));
 }
 
 TEST_F(ContainerOperationsTest, FilesWithTheirOwnPasswordNeedIt) {

@@ -202,6 +202,7 @@ TEST(Secret, WipeOverwritesTheBytesItHeldAndEmptiesTheString) {
     const std::string taken = std::move(moved);
     std::string shortened(64, 'k');
     shortened = "pw";
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from string is what is looked at
     for (std::string* left : {&moved, &shortened}) {
         const char* room = left->data();
         const size_t size = left->capacity();

@@ -47,6 +47,7 @@ TEST(SecretString, TakesOurStringAndWipesItsSource) {
         std::string source = text;
         SecretString taken(std::move(source));
         EXPECT_EQ(taken.view(), text);
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from side is wiped
         EXPECT_EQ(std::string(source.data(), source.capacity()),
                   std::string(source.capacity(), '\0'));
     }

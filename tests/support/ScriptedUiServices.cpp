@@ -38,7 +38,7 @@ ui::FileDialogResult ScriptedUiServices::fileDialog(const ui::FileDialogRequest&
         unanswered << "file dialog: " + request.title;
         return {};
     }
-    const ui::FileDialogResult answer = fileAnswers.front();
+    ui::FileDialogResult answer = fileAnswers.front();
     fileAnswers.pop_front();
     return answer;
 }
@@ -49,7 +49,7 @@ QString ScriptedUiServices::folderDialog(const QString& title, const QString&) {
         unanswered << "folder dialog: " + title;
         return {};
     }
-    const QString answer = folderAnswers.front();
+    QString answer = folderAnswers.front();
     folderAnswers.pop_front();
     return answer;
 }

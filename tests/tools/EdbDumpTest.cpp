@@ -63,7 +63,7 @@ protected:
         std::string out;
         std::string err;
     };
-    Run dump(std::vector<std::string> arguments, const std::string& password = "master") {
+    Run dump(const std::vector<std::string>& arguments, const std::string& password = "master") {
         std::ostringstream out;
         std::ostringstream err;
         int asked = 0;

@@ -26,7 +26,7 @@ TEST(PageChecksum, FollowsTheRegisterRuleNotTheCommonCrc) {
                                   std::string(1, '\0'),
                                   "a",
                                   "123456789",
-                                  std::string("\xff\x00\x80\x7f page data", 15),
+                                  std::string("\xff\x00\x80\x7f page data", 14),
                                   std::string(4056, '\x5a')};
     for (const std::string& s : inputs) {
         SCOPED_TRACE(s.size());

@@ -52,7 +52,8 @@ struct ModelIndex {
 };
 
 std::vector<ModelIndex> modelIndexes() {
-    auto make = [](std::string name, std::vector<ModelColumn> columns, bool primary, bool unique) {
+    auto make = [](std::string name, const std::vector<ModelColumn>& columns, bool primary,
+                   bool unique) {
         ModelIndex m{{}, columns};
         m.def.name = std::move(name);
         m.def.primary = primary;

@@ -25,8 +25,8 @@ TABSIndexDef siteIndex() {
 
 class RecordIndexTest : public ::testing::Test {
 protected:
-    TABSPageItemID add(std::optional<std::string> site,
-                       std::optional<std::string> note = std::nullopt) {
+    TABSPageItemID add(const std::optional<std::string>& site,
+                       const std::optional<std::string>& note = std::nullopt) {
         auto r = t.record(site, note);
         return t.table().addRecord(r.data());
     }
@@ -40,7 +40,7 @@ protected:
     }
 
     // The native error and text a post of the record raises; 0 if it succeeds.
-    std::pair<uint32_t, std::string> postError(std::optional<std::string> site,
+    std::pair<uint32_t, std::string> postError(const std::optional<std::string>& site,
                                                std::optional<TABSPageItemID> update = {}) {
         auto r = t.record(site);
         try {

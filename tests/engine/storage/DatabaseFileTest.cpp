@@ -27,7 +27,7 @@ protected:
         return openDatabase(fs, kPath, password, readOnly);
     }
     std::vector<uint8_t>& bytes() { return fs.contents(kPath); }
-    const uint8_t* page(int32_t pageNo) { return bytes().data() + 380 + pageNo * 4096; }
+    const uint8_t* page(int32_t pageNo) { return bytes().data() + 380 + ptrdiff_t{pageNo} * 4096; }
 
     MemoryFileSystem fs;
 };

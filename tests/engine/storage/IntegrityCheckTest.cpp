@@ -31,7 +31,9 @@ protected:
         session->ApplyChanges();
     }
     std::unique_ptr<TABSDatabaseFile> open() { return openDatabase(fs, kPath); }
-    uint8_t* page(int32_t pageNo) { return fs.contents(kPath).data() + 380 + pageNo * 4096; }
+    uint8_t* page(int32_t pageNo) {
+        return fs.contents(kPath).data() + 380 + ptrdiff_t{pageNo} * 4096;
+    }
     std::vector<std::string> check(const TableContentsCheck& tableCheck = {}) {
         auto file = open();
         return CheckIntegrity(*file, tableCheck);

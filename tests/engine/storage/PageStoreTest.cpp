@@ -29,7 +29,7 @@ protected:
         return openDatabase(fs, kPath, "pw", readOnly, cachePages);
     }
     const uint8_t* diskPage(int32_t pageNo) {
-        return fs.contents(kPath).data() + 380 + pageNo * 4096;
+        return fs.contents(kPath).data() + 380 + ptrdiff_t{pageNo} * 4096;
     }
 
     MemoryFileSystem fs;

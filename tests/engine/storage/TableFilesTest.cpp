@@ -241,7 +241,7 @@ TEST_F(TableFilesTest, InternalFileGrowsShrinksAndReportsAShortChain) {
     int32_t first =
         TABSInternalDBTransactedAccessFile::Create(*session, PageType::TableMetaData, 1);
     TABSInternalDBTransactedAccessFile internal(*session, first, PageType::TableMetaData);
-    std::vector<uint8_t> big(3 * 4056, 0x5A);
+    std::vector<uint8_t> big(size_t{3} * 4056, 0x5A);
     internal.Write(big);
     EXPECT_EQ(internal.PageNumbers().size(), 4u)
         << "10 header bytes push the content onto a fourth page";

@@ -50,7 +50,7 @@ TEST_F(RestructureTest, AddingAColumnKeepsEveryRowAndItsRowId) {
     EXPECT_EQ(readRows("Passwords", "Site"), expected);
     db.Close();
     const std::size_t H = 284 + 6 * 267;
-    ASSERT_EQ(bytes("Passwords.dat").size(), H + 2 * 885);
+    ASSERT_EQ(bytes("Passwords.dat").size(), H + std::size_t{2} * 885);
     EXPECT_EQ(intAt("Passwords.dat", 0), 3);       // the sequence goes on after the deleted row
     EXPECT_EQ(intAt("Passwords.dat", H + 853), 1); // c.com kept its row id
     EXPECT_EQ(intAt("Passwords.dat", H + 885 + 853), 3); // a.com, moved into b.com's slot

@@ -212,7 +212,7 @@ TEST_F(TableFilesTest, DamagedPagesFailHeadersAndRecordsAlike) {
         std::string outcome;
     };
     const Case cases[] = {
-        {"Passwords.dat", H + 882, H + 2 * 882,
+        {"Passwords.dat", H + 882, H + std::size_t{2} * 882,
          "TLegacyDataManager.ReadRecords - table \"Passwords\" is damaged: record 2 cannot be "
          "read."},
         {"Passwords.dat", 300, 400, kStreamReadError},

@@ -167,7 +167,7 @@ TEST_F(TableTest, EditsAndDeletesKeepTheOrderSortedAndTheFileDense) {
     table.Close();
 
     const std::size_t H = 284 + 5 * 267;
-    EXPECT_EQ(bytes("Passwords.dat").size(), H + 3 * 882);
+    EXPECT_EQ(bytes("Passwords.dat").size(), H + std::size_t{3} * 882);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&bytes("Passwords.dat")[H + 882])), "d");
     EXPECT_EQ(intAt("Passwords.dat", 280), 6);
     EXPECT_EQ(intAt("Passwords.idx", 0), 6);
