@@ -26,7 +26,7 @@ void EngineSites::setFields(const SiteRow& row) {
     sites.SetUserName(row.UserName);
     sites.SetNote(row.Note);
     sites.SetURL(row.URL);
-    sites.SetPassword(row.Password);
+    sites.SetPassword(SecretString(row.Password));
     sites.SetCategory(row.Category);
 }
 

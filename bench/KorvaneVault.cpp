@@ -12,7 +12,7 @@ void writeSitesInOneTransaction(TDataModules& modules, const std::vector<SiteRow
         table.SetUserName(row.UserName);
         table.SetNote(row.Note);
         table.SetURL(row.URL);
-        table.SetPassword(row.Password);
+        table.SetPassword(SecretString(row.Password));
         table.SetCategory(row.Category);
         table.Post();
     }

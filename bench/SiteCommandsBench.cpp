@@ -31,7 +31,7 @@ void makeVault(TDataModules& modules) {
 void setSite(TPasswordMod& passwords, const std::string& site, const std::string& note) {
     passwords.SetSite(site);
     passwords.SetUserName("someone@example.org");
-    passwords.SetPassword("Tr0ub4dor&3");
+    passwords.SetPassword(SecretString("Tr0ub4dor&3"));
     passwords.SetNote(note);
     passwords.SetURL("https://example.org/login");
     passwords.SetCategory("05");

@@ -137,6 +137,8 @@ public:
     QString CurrentCategoryLabel() const;
     // The named field of ActiveDataSet's current row as text.
     std::string ADSFieldStr(const std::string& Field) const;
+    // The password of ActiveDataSet's current row.
+    SecretString ADSPassword() const;
 
     // Site list.
     void RefreshSiteLists();
@@ -397,11 +399,11 @@ private:
     void logout();
     void login();
     // Vault safety (create encrypted, refuse unusable passwords).
-    bool connectDatabase(const std::string& password);
-    bool createDatabase(const std::string& password);
+    bool connectDatabase(std::string_view password);
+    bool createDatabase(std::string_view password);
     // Asks for the new master password again; false (the box emptied) unless both agree.
-    bool confirmNewPassword(const std::string& password);
-    bool offerEncryption(const std::string& password);
+    bool confirmNewPassword(std::string_view password);
+    bool offerEncryption(std::string_view password);
     void refuseLogin(const std::string& reason);
     void wireSiteList();
     void LoadCategories();

@@ -3,7 +3,6 @@
 #include "korvane/TimedExit.h"
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/ConfirmPwd.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
@@ -52,10 +51,10 @@ void TMainFrm::logout() {
 }
 
 void TMainFrm::login() {
-    std::string password = ui::secretUtf8(LoginEd->text());
-    const bool connected = connectDatabase(password);
-    wipeSecret(password);
-    if (!connected)
+    // Taken in a statement of its own: the box's text, still shared with a temporary, would
+    // not be wiped by a failed try's emptying of the box.
+    const SecretString password = ui::secretUtf8(LoginEd->text());
+    if (!connectDatabase(password.view()))
         return;
     // The engine keeps the password for ReConnect; the box has no more use for it.
     ui::wipeSecret(*LoginEd);
@@ -83,7 +82,7 @@ void TMainFrm::login() {
 
 // Creates the vault on first start or hands the password to the existing one, and connects;
 // false when the login stops here (its message has been shown).
-bool TMainFrm::connectDatabase(const std::string& password) {
+bool TMainFrm::connectDatabase(std::string_view password) {
     if (!modules_.DataMod.Exists()) {
         if (!createDatabase(password))
             return false;
@@ -109,7 +108,7 @@ bool TMainFrm::connectDatabase(const std::string& password) {
 // A plain Data.abs (made with an empty password, by an older build or by hand) opens under any
 // password and can be read by anyone who can read the file. The user is told, and on Yes the
 // vault is rewritten encrypted under the password just typed; on No it is used as it is.
-bool TMainFrm::offerEncryption(const std::string& password) {
+bool TMainFrm::offerEncryption(std::string_view password) {
     if (password.empty()) {
         modules_.DataMod.Close();
         ui::services().showError("The database file is not encrypted. Type a master password and "
@@ -131,7 +130,7 @@ bool TMainFrm::offerEncryption(const std::string& password) {
 // exists even for a moment. A password no vault can have is refused before any file exists:
 // an empty one would leave the vault unencrypted, and one with characters outside the code
 // page cannot be stored (the engine names the character).
-bool TMainFrm::createDatabase(const std::string& password) {
+bool TMainFrm::createDatabase(std::string_view password) {
     if (const std::string refusal = VaultSession::refusalOfNewPassword(password);
         !refusal.empty()) {
         ui::services().showError(QString::fromStdString(refusal));
@@ -149,13 +148,11 @@ bool TMainFrm::createDatabase(const std::string& password) {
 }
 
 // Nothing is created until the password has been typed a second time, the same.
-bool TMainFrm::confirmNewPassword(const std::string& password) {
+bool TMainFrm::confirmNewPassword(std::string_view password) {
     TConfirmPasswordFrm confirm(this);
     const bool confirmed = ui::services().showModal(confirm) == ui::mrOk;
-    std::string again = ui::secretUtf8(confirm.ConfirmPasswordEd->text());
+    const bool same = ui::secretUtf8(confirm.ConfirmPasswordEd->text()).view() == password;
     ui::wipeSecret(*confirm.ConfirmPasswordEd);
-    const bool same = again == password;
-    wipeSecret(again);
     if (confirmed && same)
         return true;
     if (confirmed)

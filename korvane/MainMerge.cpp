@@ -47,7 +47,7 @@ std::optional<TVaultSites> readOtherVault(const QString& fileName, SecretString 
         }
         TOtherVaultPasswordFrm ask(QFileInfo(fileName).fileName(), owner);
         const bool typed = ui::services().showModal(ask) == ui::mrOk;
-        password = SecretString(ui::secretUtf8(ask.PasswordEd->text()));
+        password = ui::secretUtf8(ask.PasswordEd->text());
         ui::wipeSecret(*ask.PasswordEd);
         if (!typed)
             return std::nullopt;

@@ -46,8 +46,8 @@ void TMainFrm::NewPasswordBtnClick() {
 
     LoginBtnClick();
     // Logging out wipes the kept password; the change opens the vault with the old one.
-    const QString failure = QString::fromStdString(session_.changePassword(
-        oldPassword.view(), SecretString(ui::secretUtf8(newPassword)).view()));
+    const QString failure = QString::fromStdString(
+        session_.changePassword(oldPassword.view(), ui::secretUtf8(newPassword).view()));
 
     LoginEd->setText(failure.isEmpty() ? newPassword
                                        : QString::fromUtf8(oldPassword.view().data(),

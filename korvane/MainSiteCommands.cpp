@@ -9,7 +9,6 @@
 #include "korvane/dialogs/PassGen.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "platform/os/ScopeGuard.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/SecretText.h"
@@ -86,19 +85,16 @@ bool TMainFrm::siteNameTaken(const QString& site, const std::string& original) {
 
 bool TMainFrm::postEditor() {
     TPasswordMod& passwords = modules_.PasswordMod;
-    std::string password = ui::secretUtf8(EditFrm->PasswordEd->text());
     try {
         passwords.SetSite(EditFrm->SiteEd->text().toStdString());
         passwords.SetUserName(EditFrm->UserNameEd->text().toStdString());
-        passwords.SetPassword(password);
+        passwords.SetPassword(ui::secretUtf8(EditFrm->PasswordEd->text()));
         passwords.SetNote(EditFrm->NoteEd->text().toStdString());
         passwords.SetURL(EditFrm->URLEd->text().toStdString());
         passwords.SetCategory(EditFrm->CategoryCode());
-        wipeSecret(password);
         passwords.Post();
     } catch (const std::exception& error) {
         // Nothing of this row is written; the table browses again.
-        wipeSecret(password);
         passwords.Cancel();
         // The cancel set the commands from the all-sites row; the grid may show another list.
         if (ActiveDataSet)
@@ -180,9 +176,7 @@ void TMainFrm::EditSiteExecute(QObject*) {
         EditFrm->setWindowTitle("Modify " + text(passwords.Site()));
         EditFrm->SiteEd->setText(text(passwords.Site()));
         EditFrm->UserNameEd->setText(text(passwords.UserName()));
-        std::string password = passwords.Password();
-        EditFrm->PasswordEd->setText(text(password));
-        wipeSecret(password);
+        EditFrm->PasswordEd->setText(ui::secretQString(passwords.Password()));
         EditFrm->NoteEd->setText(text(passwords.Note()));
         EditFrm->URLEd->setText(text(passwords.URL()));
         EditFrm->SetCategoryCode(passwords.Category());
@@ -256,9 +250,7 @@ void TMainFrm::CopyUserNameExecute(QObject*) {
 
 void TMainFrm::CopyPasswordExecute(QObject*) {
     ActionLabelLinks->ClosePopups();
-    std::string password = ADSFieldStr("Password");
-    QString copied = text(password);
-    wipeSecret(password);
+    QString copied = ui::secretQString(ADSPassword());
     ClipboardClearer->put(copied, true);
     ui::releaseSecret(copied);
 }
@@ -316,9 +308,7 @@ void TMainFrm::FillSiteInformation() {
     ViewSiteFrm->SetUserName(ADSFieldStr("UserName"));
     ViewSiteFrm->SetNote(ADSFieldStr("Note"));
     ViewSiteFrm->SetURL(ADSFieldStr("URL"));
-    std::string password = ADSFieldStr("Password");
-    ViewSiteFrm->SetPassword(password);
-    wipeSecret(password);
+    ViewSiteFrm->SetPassword(ADSPassword());
     ViewSiteFrm->SetCategory(CategoriesNvp().GetValue(ADSFieldStr("Category")));
 }
 

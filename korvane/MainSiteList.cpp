@@ -5,6 +5,7 @@
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/data/SecretField.h"
 #include "korvane/dialogs/Nav.h"
 #include "platform/os/Collation.h"
 #include "platform/os/ScopeGuard.h"
@@ -72,6 +73,10 @@ QString TMainFrm::CurrentCategoryLabel() const {
 
 std::string TMainFrm::ADSFieldStr(const std::string& Field) const {
     return ActiveDataSet ? DSFieldStr(*ActiveDataSet, Field) : std::string();
+}
+
+SecretString TMainFrm::ADSPassword() const {
+    return ActiveDataSet ? secretValue(ActiveDataSet->FieldByName("Password")) : SecretString();
 }
 
 void TMainFrm::RefreshSiteLists() {
@@ -231,7 +236,8 @@ void TMainFrm::QueryAfterScroll(db::TDataSet& DataSet) {
     if (hasSite)
         UpdateNavigatorLabels();
     ActionLabelLinks->SetActionEnabled("UserCpy", !DSFieldStr(DataSet, "UserName").empty());
-    ActionLabelLinks->SetActionEnabled("PassCpy", !DSFieldStr(DataSet, "Password").empty());
+    ActionLabelLinks->SetActionEnabled("PassCpy",
+                                       !secretValue(DataSet.FieldByName("Password")).empty());
     ActionLabelLinks->SetMultipleActionEnabled({"URLCpy", "GoToAc"},
                                                !DSFieldStr(DataSet, "URL").empty());
 }

@@ -9,7 +9,7 @@ namespace korvane {
 namespace {
 
 // Characters, not bytes: a UTF-8 continuation byte is part of the character before it.
-std::size_t characterCount(const std::string& text) {
+std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
@@ -27,7 +27,7 @@ PasswordHealthReport checkPasswordHealth(const std::vector<SitePassword>& sites)
     // The positions of the sites with a password, ordered by it so that equal ones meet.
     std::vector<std::size_t> byPassword;
     for (std::size_t i = 0; i < sites.size(); ++i) {
-        const std::string& password = sites[i].password;
+        const SecretString& password = sites[i].password;
         if (password.empty()) {
             report.empty.push_back(sites[i].site);
             continue;
@@ -35,11 +35,11 @@ PasswordHealthReport checkPasswordHealth(const std::vector<SitePassword>& sites)
         byPassword.push_back(i);
         if (estimateStrength(password).score <= 1)
             report.weak.push_back(sites[i].site);
-        if (characterCount(password) < PasswordHealthReport::kShortBelow)
+        if (characterCount(password.view()) < PasswordHealthReport::kShortBelow)
             report.shortPasswords.push_back(sites[i].site);
     }
     std::stable_sort(byPassword.begin(), byPassword.end(), [&](std::size_t a, std::size_t b) {
-        return sites[a].password < sites[b].password;
+        return sites[a].password.view() < sites[b].password.view();
     });
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t at = 0; at < byPassword.size();) {

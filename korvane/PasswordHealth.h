@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@ namespace korvane {
 // A site and its password (UTF-8), as the health check reads them.
 struct SitePassword {
     std::string site;
-    std::string password;
+    SecretString password;
 };
 
 // The sites whose passwords put them at risk, by what is wrong; never the passwords. A site

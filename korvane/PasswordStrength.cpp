@@ -15,7 +15,7 @@ const double kScoreLimits[] = {1e3 + 5, 1e6 + 5, 1e8 + 5, 1e10 + 5};
 
 } // namespace
 
-PasswordStrength estimateStrength(const std::string& password) {
+PasswordStrength estimateStrength(const SecretString& password) {
     PasswordStrength strength;
     strength.bits = ZxcvbnMatch(password.c_str(), nullptr, nullptr);
     const double guesses = std::exp2(strength.bits);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "platform/os/Secret.h"
 
 namespace korvane {
 
@@ -13,7 +13,7 @@ struct PasswordStrength {
 };
 
 // The estimate for a password (UTF-8). Runs in memory; keeps nothing.
-PasswordStrength estimateStrength(const std::string& password);
+PasswordStrength estimateStrength(const SecretString& password);
 
 // "very weak", "weak", "fair", "strong", "very strong".
 const char* strengthWord(int score);

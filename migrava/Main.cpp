@@ -4,7 +4,6 @@
 #include "platform/os/DataFolder.h"
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -239,7 +238,7 @@ void TMainFrm::ConvertBtnClick() {
     FDataBaseFileName = DataFileEd->text();
     FDataMod->SetDatabaseName(FDataBaseFileName.toStdString());
     FPassword = PasswordEd->text();
-    FDataMod->SetPassword(SecretString(ui::secretUtf8(FPassword)).view());
+    FDataMod->SetPassword(ui::secretUtf8(FPassword).view());
     if (FConvertType == ctOne) {
         CommandLineRun();
     } else {

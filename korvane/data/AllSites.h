@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/api/ABSQuery.h"
+#include "korvane/data/SecretField.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ public:
     std::string UserName() const { return ABSAllSitesQryUserName->AsString(); }
     std::string Note() const { return ABSAllSitesQryNote->AsString(); }
     std::string URL() const { return ABSAllSitesQryURL->AsString(); }
-    std::string Password() const { return ABSAllSitesQryPassword->AsString(); }
+    SecretString Password() const { return secretValue(*ABSAllSitesQryPassword); }
     std::string Category() const { return ABSAllSitesQryCategory->AsString(); }
 
     void Open() { ABSAllSitesQry.Open(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/api/ABSTable.h"
+#include "korvane/data/SecretField.h"
 
 #include <functional>
 #include <string>
@@ -32,8 +33,8 @@ public:
     void SetNote(const std::string& value) { ABSPasswordTblNote->SetAsString(value); }
     std::string URL() const { return ABSPasswordTblURL->AsString(); }
     void SetURL(const std::string& value) { ABSPasswordTblURL->SetAsString(value); }
-    std::string Password() const { return ABSPasswordTblPassword->AsString(); }
-    void SetPassword(const std::string& value) { ABSPasswordTblPassword->SetAsString(value); }
+    SecretString Password() const { return secretValue(*ABSPasswordTblPassword); }
+    void SetPassword(const SecretString& value) { setSecretValue(*ABSPasswordTblPassword, value); }
     std::string Category() const { return ABSPasswordTblCategory->AsString(); }
     void SetCategory(const std::string& value) { ABSPasswordTblCategory->SetAsString(value); }
 

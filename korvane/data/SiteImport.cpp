@@ -326,7 +326,7 @@ private:
             passwords.Insert();
         passwords.SetSite(values[site]);
         passwords.SetUserName(values[static_cast<size_t>(TSiteField::UserName)]);
-        passwords.SetPassword(values[password]);
+        passwords.SetPassword(SecretString(values[password]));
         passwords.SetURL(values[url]);
         passwords.SetNote(values[static_cast<size_t>(TSiteField::Note)]);
         passwords.SetCategory(values[category]);

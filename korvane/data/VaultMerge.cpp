@@ -97,7 +97,7 @@ private:
 void writeFields(TPasswordMod& passwords, const TMergeSite& site, const std::string& category) {
     passwords.SetSite(site.Site);
     passwords.SetUserName(site.UserName);
-    passwords.SetPassword(site.Password);
+    passwords.SetPassword(SecretString(site.Password));
     passwords.SetNote(site.Note);
     passwords.SetURL(site.URL);
     passwords.SetCategory(category);

@@ -56,7 +56,7 @@ std::string VaultSession::vaultFile() const {
     return modules_.DataMod.DatabaseFileName();
 }
 
-VaultSession::Login VaultSession::logIn(const std::string& password) {
+VaultSession::Login VaultSession::logIn(std::string_view password) {
     closedForCopy_ = false;
     TDataMod& data = modules_.DataMod;
     data.SetPassword(password);
@@ -85,11 +85,11 @@ void VaultSession::logOut() {
     modules_.DataMod.SetPassword(""); // kept for reconnecting only while logged in
 }
 
-std::string VaultSession::refusalOfNewPassword(const std::string& password) {
+std::string VaultSession::refusalOfNewPassword(std::string_view password) {
     return password.empty() ? "Enter a master password for the new database." : "";
 }
 
-std::string VaultSession::createVault(const std::string& password) {
+std::string VaultSession::createVault(std::string_view password) {
     modules_.DataMod.SetPassword(password);
     try {
         modules_.DataMod.CreateDatabase();
@@ -105,7 +105,7 @@ bool VaultSession::encrypted() const {
     return modules_.DataMod.Encrypted();
 }
 
-bool VaultSession::encryptUnder(const std::string& password) {
+bool VaultSession::encryptUnder(std::string_view password) {
     modules_.DataMod.Close();
     if (!modules_.DataMod.ChangePassword(password))
         return false;

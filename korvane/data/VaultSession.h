@@ -45,23 +45,23 @@ public:
         std::string message;
     };
     // Opens the existing vault under password; the engine keeps it for reconnecting.
-    Login logIn(const std::string& password);
+    Login logIn(std::string_view password);
     int loginTries() const { return loginTries_; }
     // Closes the vault and forgets the password.
     void logOut();
 
     // Why password cannot be a new vault's master password before it is confirmed (an empty
     // one would leave the vault unencrypted); empty when it can.
-    static std::string refusalOfNewPassword(const std::string& password);
+    static std::string refusalOfNewPassword(std::string_view password);
     // Creates the vault encrypted under password from its first byte. Empty when done, else
     // why not: a password with characters outside the code page cannot be stored (the
     // engine names the character), and nothing is created.
-    std::string createVault(const std::string& password);
+    std::string createVault(std::string_view password);
     // Whether the open vault is encrypted (one made with an empty password is plain).
     bool encrypted() const;
     // Rewrites the plain open vault encrypted under password and opens it again; false, the
     // vault closed and unchanged, when that failed.
-    bool encryptUnder(const std::string& password);
+    bool encryptUnder(std::string_view password);
 
     // --- Master password ---
     // Re-encrypts the closed vault, opened under oldPassword, under newPassword. Empty when

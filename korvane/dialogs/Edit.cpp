@@ -5,7 +5,6 @@
 #include "korvane/dialogs/PassGen.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/ScopeGuard.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
@@ -254,9 +253,7 @@ bool TEditFrm::SaveAllowed() {
     };
     for (const Field& field : fields()) {
         const QString text = field.box->text();
-        std::string utf8 = ui::secretUtf8(text);
-        const auto outside = uncodableCharacter(utf8);
-        wipeSecret(utf8);
+        const auto outside = uncodableCharacter(ui::secretUtf8(text).view());
         if (outside)
             return refuse(field.box, QString("The ") + field.name +
                                          " cannot contain the character " +

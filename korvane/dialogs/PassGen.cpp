@@ -1,7 +1,6 @@
 #include "korvane/dialogs/PassGen.h"
 
 #include "korvane/dialogs/PasswordRules.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
@@ -116,9 +115,7 @@ void TPassGenFrm::PasswordTxtChange() {
     const QString password = PasswordTxt->text();
     PassOKLnk->setEnabled(!password.trimmed().isEmpty());
     PasswordStrengthMtr->ShowStrength(password);
-    std::string text = ui::secretUtf8(password);
-    const long classBits = std::lround(ClassEntropyBits(text));
-    wipeSecret(text);
+    const long classBits = std::lround(ClassEntropyBits(ui::secretUtf8(password).view()));
     ClassEntropyLbl->setText(password.isEmpty() ? QString()
                                                 : "Its kinds of characters and length: " +
                                                       QString::number(classBits) + " bits");
@@ -145,8 +142,7 @@ void TPassGenFrm::GenerateLnkClick() {
     }
     // The password made before goes.
     ui::wipeSecret(*PasswordTxt);
-    PasswordTxt->setText(QString::fromStdString(generated.Password));
-    wipeSecret(generated.Password);
+    PasswordTxt->setText(ui::secretQString(generated.Password));
 }
 
 void TPassGenFrm::MaximumTxtExit() {

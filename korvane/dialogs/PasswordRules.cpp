@@ -1,7 +1,5 @@
 #include "korvane/dialogs/PasswordRules.h"
 
-#include "platform/os/Secret.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,8 +9,8 @@
 namespace korvane {
 namespace {
 
-bool holdsOneOf(const std::string& password, const char* set) {
-    return password.find_first_of(set) != std::string::npos;
+bool holdsOneOf(std::string_view password, const char* set) {
+    return password.find_first_of(set) != std::string_view::npos;
 }
 
 std::string settingsError(const PasswordSettings& settings, std::size_t required) {
@@ -51,19 +49,19 @@ GeneratedPassword GeneratePassword(const PasswordSettings& Settings, RandomSourc
     const int spread = Settings.Maximum - Settings.Minimum;
     const int length = Settings.Minimum + (spread > 0 ? static_cast<int>(Random.Below(spread)) : 0);
     // The length holds every required set, so each try succeeds with a fair chance.
-    std::string& password = result.Password;
+    SecretString& password = result.Password;
     for (;;) {
-        wipeSecret(password);
-        password.assign(length, '\0');
-        for (char& c : password)
-            c = characters[Random.Below(static_cast<std::uint32_t>(characters.size()))];
+        password.clear();
+        for (int i = 0; i < length; ++i)
+            password.append(
+                characters[Random.Below(static_cast<std::uint32_t>(characters.size()))]);
         if (std::all_of(required.begin(), required.end(),
-                        [&](const char* set) { return holdsOneOf(password, set); }))
+                        [&](const char* set) { return holdsOneOf(password.view(), set); }))
             return result;
     }
 }
 
-double ClassEntropyBits(const std::string& Password) {
+double ClassEntropyBits(std::string_view Password) {
     std::size_t choices = 0;
     for (const char* set : {LowerCaseSet, UpperCaseSet, DigitSet, PunctuationSet})
         if (holdsOneOf(Password, set))

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "korvane/dialogs/RandomSource.h"
+#include "platform/os/Secret.h"
 
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -27,7 +29,7 @@ struct PasswordSettings {
 
 // A password, or the message that says why none could be made.
 struct GeneratedPassword {
-    std::string Password;
+    SecretString Password;
     std::string Error;
 };
 
@@ -41,6 +43,6 @@ GeneratedPassword GeneratePassword(const PasswordSettings& Settings, RandomSourc
 // The entropy in bits of a password drawn as the generator draws: its length times the
 // bits of one character drawn from the sets above that it holds characters of. 0 when it
 // holds none.
-double ClassEntropyBits(const std::string& Password);
+double ClassEntropyBits(std::string_view Password);
 
 } // namespace korvane

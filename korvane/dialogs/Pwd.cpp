@@ -1,7 +1,6 @@
 #include "korvane/dialogs/Pwd.h"
 
 #include "platform/os/CodePage.h"
-#include "platform/os/Secret.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/SecretText.h"
@@ -71,9 +70,7 @@ void TPasswordFrm::UpdateChangeLnk() {
 // The vault keeps its password in the code page: a character it cannot hold would be
 // stored as another, so the vault would open with passwords the user never chose.
 void TPasswordFrm::ChangeLnkClick() {
-    std::string typed = ui::secretUtf8(NewPasswordEd->text());
-    const auto outside = uncodableCharacter(typed);
-    wipeSecret(typed);
+    const auto outside = uncodableCharacter(ui::secretUtf8(NewPasswordEd->text()).view());
     if (outside) {
         ui::services().showError("The master password cannot contain the character " +
                                  QString::fromStdString(*outside) +

@@ -1,6 +1,5 @@
 #include "korvane/dialogs/StrengthMeter.h"
 
-#include "platform/os/Secret.h"
 #include "platform/ui/SecretText.h"
 
 #include <QHBoxLayout>
@@ -27,9 +26,7 @@ TStrengthMeter::TStrengthMeter(const QString& name, QWidget* parent) : QWidget(p
 }
 
 void TStrengthMeter::ShowStrength(const QString& password) {
-    std::string text = ui::secretUtf8(password);
-    strength_ = estimateStrength(text);
-    wipeSecret(text);
+    strength_ = estimateStrength(ui::secretUtf8(password));
     const QString word = strengthWord(strength_.score);
     Bar->setValue(password.isEmpty() ? 0 : strength_.score + 1);
     Bar->setAccessibleDescription(word);

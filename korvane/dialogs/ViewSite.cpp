@@ -27,6 +27,14 @@ QFont boxFont() {
     return bold;
 }
 
+// An empty value shows as blanks, one line high; the box is left the one holder of the text.
+void showValue(QTextEdit& box, std::string_view value) {
+    QString shown =
+        value.empty() ? QString(10, ' ') : QString::fromUtf8(value.data(), qsizetype(value.size()));
+    box.setPlainText(shown);
+    ui::releaseSecret(shown);
+}
+
 void setBackground(QWidget& widget, const QColor& colour) {
     QPalette colours = widget.palette();
     colours.setColor(QPalette::Window, colour);
@@ -80,10 +88,11 @@ TViewSiteFrm::TViewSiteFrm(QWidget* owner)
     URLEd = addRow("URLPnl", "URL:  ", "URLEd", URLPnl);
     PasswordEd = addRow("PasswordPnl", "Password:  ", "PasswordEd", PasswordPnl);
     ui::markSecret(*PasswordEd);
-    for (const auto& [field, box] : {std::pair{&FCategory, CategoryEd}, std::pair{&FSite, SiteEd},
-                                     std::pair{&FUserName, UserNameEd}, std::pair{&FNote, NoteEd},
-                                     std::pair{&FURL, URLEd}, std::pair{&FPassword, PasswordEd}})
+    for (const auto& [field, box] :
+         {std::pair{&FCategory, CategoryEd}, std::pair{&FSite, SiteEd},
+          std::pair{&FUserName, UserNameEd}, std::pair{&FNote, NoteEd}, std::pair{&FURL, URLEd}})
         setValue(*field, *box, {});
+    SetPassword({});
     layOutRows();
 }
 
@@ -119,11 +128,15 @@ QTextEdit* TViewSiteFrm::addRow(const char* panelName, const char* caption, cons
 }
 
 void TViewSiteFrm::setValue(std::string& field, QTextEdit& box, const std::string& value) {
+    // Not a password, but nothing of the site the window showed is left behind either.
     wipeSecret(field);
     field = value;
-    QString shown = value.empty() ? QString(10, ' ') : QString::fromStdString(value);
-    box.setPlainText(shown);
-    ui::releaseSecret(shown);
+    showValue(box, field);
+}
+
+void TViewSiteFrm::SetPassword(SecretString value) {
+    FPassword = std::move(value);
+    showValue(*PasswordEd, FPassword.view());
 }
 
 bool TViewSiteFrm::StayOnTop() const {
@@ -172,9 +185,9 @@ void TViewSiteFrm::hideEvent(QHideEvent* event) {
                                      {&FUserName, UserNameEd},
                                      {&FNote, NoteEd},
                                      {&FURL, URLEd},
-                                     {&FPassword, PasswordEd},
                                      {&FCategory, CategoryEd}})
         setValue(*field, *box, {});
+    SetPassword({});
     if (VisibleChanged)
         VisibleChanged(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/Secret.h"
 #include "platform/ui/DragBar.h"
 
 #include <QDialog>
@@ -28,8 +29,8 @@ public:
     void SetNote(const std::string& value) { setValue(FNote, *NoteEd, value); }
     const std::string& URL() const { return FURL; }
     void SetURL(const std::string& value) { setValue(FURL, *URLEd, value); }
-    const std::string& Password() const { return FPassword; }
-    void SetPassword(const std::string& value) { setValue(FPassword, *PasswordEd, value); }
+    std::string_view Password() const { return FPassword.view(); }
+    void SetPassword(SecretString value);
     const std::string& Category() const { return FCategory; }
     void SetCategory(const std::string& value) { setValue(FCategory, *CategoryEd, value); }
 
@@ -68,7 +69,8 @@ private:
     void colourRows(const QColor& colour);
 
     std::vector<Row> rows_;
-    std::string FSite, FUserName, FNote, FURL, FPassword, FCategory;
+    std::string FSite, FUserName, FNote, FURL, FCategory;
+    SecretString FPassword;
 };
 
 } // namespace korvane

@@ -1,7 +1,5 @@
 #include "platform/ui/SecretText.h"
 
-#include "platform/os/Secret.h"
-
 #include <QLineEdit>
 
 namespace korvane::ui {
@@ -31,11 +29,16 @@ void copySecret(const QLineEdit& from, QLineEdit& to) {
     to.setText(QString(text.constData(), text.size()));
 }
 
-std::string secretUtf8(const QString& text) {
+SecretString secretUtf8(const QString& text) {
     QByteArray utf8 = text.toUtf8();
-    std::string converted(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    SecretString converted(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     wipeSecret(utf8);
     return converted;
+}
+
+QString secretQString(const SecretString& secret) {
+    return QString::fromUtf8(secret.view().data(), static_cast<qsizetype>(secret.size()));
 }
 
 } // namespace korvane::ui

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <QByteArray>
 #include <QString>
-#include <string>
 
 class QLineEdit;
 
@@ -24,6 +25,8 @@ void wipeSecret(QLineEdit& box);
 void copySecret(const QLineEdit& from, QLineEdit& to);
 
 // The text as UTF-8, without leaving the conversion's own copy behind.
-std::string secretUtf8(const QString& text);
+SecretString secretUtf8(const QString& text);
+// The UTF-8 secret as Qt text, for a box or the clipboard; nothing but the result holds it.
+QString secretQString(const SecretString& secret);
 
 } // namespace korvane::ui

@@ -269,7 +269,7 @@ TEST_F(AccessibilityTest, ASiteIsAddedByKeysAlone) {
     if (!modules.PasswordMod.Active())
         modules.PasswordMod.Open();
     ASSERT_TRUE(modules.PasswordMod.FindKey("Shop"));
-    EXPECT_EQ(modules.PasswordMod.Password(), "pw9");
+    EXPECT_EQ(modules.PasswordMod.Password().view(), "pw9");
     EXPECT_EQ(modules.PasswordMod.URL(), "shop.example");
 }
 

@@ -48,7 +48,7 @@ protected:
         for (const char* site : {"Bank", "Mail", "Shop"}) {
             modules.PasswordMod.Insert();
             modules.PasswordMod.SetSite(site);
-            modules.PasswordMod.SetPassword(std::string("secret of ") + site);
+            modules.PasswordMod.SetPassword(SecretString(std::string("secret of ") + site));
             modules.PasswordMod.Post();
         }
         modules.DataMod.Close();

@@ -92,7 +92,7 @@ TEST_F(ImportDlgTest, ABrowserExportIsMappedShownAndImportedAfterABackup) {
     modules.PasswordMod.SetIndexFieldNames("Site");
     ASSERT_TRUE(modules.PasswordMod.FindKey("Mail"));
     EXPECT_EQ(modules.PasswordMod.UserName(), "anna");
-    EXPECT_EQ(modules.PasswordMod.Password(), "p,ss\"word");
+    EXPECT_EQ(modules.PasswordMod.Password().view(), "p,ss\"word");
     EXPECT_EQ(modules.PasswordMod.Note(), "");
 }
 

@@ -39,7 +39,7 @@ protected:
             passwords.Insert();
             passwords.SetSite(site[0]);
             passwords.SetUserName(site[1]);
-            passwords.SetPassword(site[2]);
+            passwords.SetPassword(SecretString(site[2]));
             passwords.SetURL(site[3]);
             passwords.SetNote(site[4]);
             passwords.SetCategory(site[5]);

@@ -6,14 +6,20 @@
 #include "tests/korvane/SitesFixture.h"
 
 #include <filesystem>
+#include <span>
 
 namespace korvane {
 namespace {
 
 using Sites = std::vector<std::string>;
 
+struct VaultRow {
+    const char* site;
+    const char* password;
+};
+
 // Each site's password, and what is wrong with it.
-const std::vector<SitePassword> kVault = {
+const VaultRow kVault[] = {
     {"Bank", "correct horse battery staple"}, // reused with Mail
     {"Blank", ""},                            // empty
     {"Café", "pässwörd12é"},                  // short: 11 characters in 14 bytes
@@ -26,15 +32,23 @@ const std::vector<SitePassword> kVault = {
     {"Wiki", "dR7#kq2Lp"},    // short
 };
 
+std::vector<SitePassword> sitePasswords(std::span<const VaultRow> rows) {
+    std::vector<SitePassword> sites;
+    for (const VaultRow& row : rows)
+        sites.push_back({row.site, SecretString(row.password)});
+    return sites;
+}
+
 TEST(PasswordHealth, SortsTheSitesByWhatIsWrongWithTheirPasswords) {
-    const PasswordHealthReport report = checkPasswordHealth(kVault);
+    const PasswordHealthReport report = checkPasswordHealth(sitePasswords(kVault));
     EXPECT_EQ(report.reused, (std::vector<Sites>{{"Bank", "Mail"}, {"Forum", "News"}}));
     EXPECT_EQ(report.reusedSites(), 4u);
     EXPECT_EQ(report.weak, (Sites{"Forum", "Keys", "News"}));
     EXPECT_EQ(report.shortPasswords, (Sites{"Café", "Forum", "News", "Wiki"}));
     EXPECT_EQ(report.empty, (Sites{"Blank", "Old"}));
 
-    const PasswordHealthReport sound = checkPasswordHealth({{"Shop", "Kx9#mQ2$vL7!"}});
+    const VaultRow soundVault[] = {{"Shop", "Kx9#mQ2$vL7!"}};
+    const PasswordHealthReport sound = checkPasswordHealth(sitePasswords(soundVault));
     EXPECT_TRUE(sound.reused.empty() && sound.weak.empty() && sound.shortPasswords.empty() &&
                 sound.empty.empty());
 }
@@ -43,7 +57,7 @@ class PasswordHealthTest : public test::SitesFixture {
 protected:
     std::unique_ptr<TMainFrm> openVault() {
         std::vector<test::SiteRow> rows;
-        for (const SitePassword& site : kVault)
+        for (const VaultRow& site : kVault)
             rows.push_back({site.site, "me", site.password});
         return openWith(rows);
     }
@@ -125,7 +139,7 @@ TEST_F(PasswordHealthTest, TheWindowListsTheSitesOpensOneInTheEditorAndWritesNot
                            "  Wiki", "Empty", "  Blank", "  Old"}));
     // No row is a password.
     for (const QString& line : shownLists)
-        for (const SitePassword& site : kVault)
+        for (const VaultRow& site : kVault)
             EXPECT_NE(line.trimmed().toStdString(), site.password) << site.site;
     EXPECT_TRUE(folderContents() == before);
     EXPECT_FALSE(window->modalFormVisible());

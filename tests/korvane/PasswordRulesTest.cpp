@@ -25,8 +25,8 @@ private:
     std::size_t next_ = 0;
 };
 
-bool holds(const std::string& password, const char* set) {
-    return password.find_first_of(set) != std::string::npos;
+bool holds(std::string_view password, const char* set) {
+    return password.find_first_of(set) != std::string_view::npos;
 }
 
 struct Case {
@@ -50,7 +50,7 @@ TEST_P(GeneratorTable, ManyDrawsKeepTheLengthRuleTheSetsAndTheRequiredKinds) {
     for (int draw = 0; draw < 2000; ++draw) {
         const GeneratedPassword made = GeneratePassword(row.settings, systemRandom());
         ASSERT_EQ(made.Error, "");
-        const std::string& password = made.Password;
+        const std::string_view password = made.Password.view();
         seenLengths.insert(password.size());
         seenCharacters.insert(password.begin(), password.end());
         ASSERT_EQ(password.find_first_not_of(row.allowed), std::string::npos) << password;
@@ -112,7 +112,7 @@ TEST(PasswordRulesTest, SettingsThatCanGiveNoPasswordSayWhyAndDrawNothing) {
         RecordingRandom random;
         const GeneratedPassword made = GeneratePassword(row.settings, random);
         EXPECT_EQ(made.Error, row.error);
-        EXPECT_EQ(made.Password, "");
+        EXPECT_EQ(made.Password.view(), "");
         EXPECT_TRUE(random.ranges.empty()) << row.error;
     }
 }
@@ -123,7 +123,7 @@ TEST(PasswordRulesTest, EveryDrawComesFromTheGivenSourceAndAFailedCheckDrawsAgai
     const std::uint32_t lower = 25, upperA = 25; // 'A' follows the 25 lower-case letters
     RecordingRandom random({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, upperA});
     const GeneratedPassword made = GeneratePassword({8, 11, true, true, false, false}, random);
-    EXPECT_EQ(made.Password, "bbbbbbbbbA");
+    EXPECT_EQ(made.Password.view(), "bbbbbbbbbA");
     std::vector<std::uint32_t> expected{3};
     expected.insert(expected.end(), 20, lower + 26);
     EXPECT_EQ(random.ranges, expected);

@@ -62,7 +62,7 @@ TEST_F(PasswordStrengthTest, EveryPasswordBoxShowsTheEstimatorsScoreWordAndBits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password.toStdString());
-        const PasswordStrength strength = estimateStrength(c.password.toStdString());
+        const PasswordStrength strength = estimateStrength(SecretString(c.password.toStdString()));
         EXPECT_EQ(strength.score, c.score);
         for (const auto& b : boxes) {
             SCOPED_TRACE(b.dialog);

@@ -49,7 +49,7 @@ protected:
             passwords.Insert();
             passwords.SetSite(row.site);
             passwords.SetUserName(row.userName);
-            passwords.SetPassword(row.password);
+            passwords.SetPassword(SecretString(row.password));
             if (row.url)
                 passwords.SetURL(*row.url);
             passwords.SetNote(row.note);

@@ -31,7 +31,7 @@ protected:
         for (const std::string& site : sites) {
             modules.PasswordMod.Insert();
             modules.PasswordMod.SetSite(site);
-            modules.PasswordMod.SetPassword("secret of " + site);
+            modules.PasswordMod.SetPassword(SecretString("secret of " + site));
             modules.PasswordMod.Post();
         }
         modules.DataMod.Close();
