@@ -1,8 +1,8 @@
 #include "korvane/data/DataSetToText.h"
 
+#include "korvane/data/SecretField.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileReplace.h"
-#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -10,22 +10,15 @@ namespace korvane {
 
 namespace {
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// Appends more to a text that holds passwords; the room it leaves when it must grow into a
-// larger one is wiped.
-void appendWiping(std::string& text, const std::string& more) {
-    if (text.size() + more.size() > text.capacity()) {
-        std::string larger;
-        larger.reserve(2 * (text.size() + more.size()));
-        larger += text;
-        wipeSecret(text);
-        text.swap(larger);
+// Appends value with every from in it replaced by to.
+void appendReplacing(SecretString& text, std::string_view value, std::string_view from,
+                     std::string_view to) {
+    for (size_t at = value.find(from); at != std::string_view::npos; at = value.find(from)) {
+        text.append(value.substr(0, at));
+        text.append(to);
+        value.remove_prefix(at + from.size());
     }
-    text += more;
+    text.append(value);
 }
 
 // Restores the data set's views however the export ends.
@@ -42,35 +35,21 @@ private:
     db::TDataSet& dataSet_;
 };
 
-// Overwrites a text that held passwords before it is let go.
-class WipedText {
-public:
-    WipedText() = default;
-    ~WipedText() { wipeSecret(text); }
-    WipedText(const WipedText&) = delete;
-    WipedText& operator=(const WipedText&) = delete;
-    std::string text;
-};
-
 } // namespace
 
 TDataSetToText::TDataSetToText(db::TDataSet& Source, std::string DestFile, TTextType TextType)
     : DataSet(Source), DestFileName(std::move(DestFile)), DestTextType(std::move(TextType)) {}
 
-std::string TDataSetToText::quoted(const db::TField& field) const {
+void TDataSetToText::appendQuoted(SecretString& text, const db::TField& field) const {
     const std::string& delimiter = DestTextType.Delimiter;
-    if (field.IsNull())
-        return delimiter + delimiter;
-    WipedText value;
-    value.text = field.AsString();
+    // Any value may be a password. A null one is empty.
+    const SecretString value = secretValue(field);
+    text.append(delimiter);
     if (!DestTextType.Substitute.empty() && !delimiter.empty())
-        replaceAll(value.text, delimiter, DestTextType.Substitute);
-    std::string text;
-    text.reserve(value.text.size() + 2 * delimiter.size());
-    text += delimiter;
-    text += value.text;
-    text += delimiter;
-    return text;
+        appendReplacing(text, value.view(), delimiter, DestTextType.Substitute);
+    else
+        text.append(value.view());
+    text.append(delimiter);
 }
 
 void TDataSetToText::Execute() {
@@ -78,14 +57,14 @@ void TDataSetToText::Execute() {
     if (!DataSet.Active())
         DataSet.Open();
     const TTextType& layout = DestTextType;
-    WipedText lines;
+    SecretString lines;
     if (layout.FieldNames) {
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             if (i > 0)
-                lines.text += layout.Separator;
-            lines.text += layout.Delimiter + DataSet.Fields()[i].DisplayLabel() + layout.Delimiter;
+                lines.append(layout.Separator);
+            lines.append(layout.Delimiter + DataSet.Fields()[i].DisplayLabel() + layout.Delimiter);
         }
-        lines.text += "\r\n";
+        lines.append("\r\n");
     }
     const int records = std::max(1, DataSet.RecordCount());
     int written = 0;
@@ -93,19 +72,16 @@ void TDataSetToText::Execute() {
     while (!DataSet.Eof()) {
         for (int i = 0; i < DataSet.FieldCount(); ++i) {
             if (i > 0)
-                appendWiping(lines.text, layout.Separator);
-            WipedText value;
-            value.text = quoted(DataSet.Fields()[i]);
-            appendWiping(lines.text, value.text);
+                lines.append(layout.Separator);
+            appendQuoted(lines, DataSet.Fields()[i]);
         }
-        appendWiping(lines.text, "\r\n");
+        lines.append("\r\n");
         DataSet.Next();
         if (OnProgress)
             OnProgress(std::min(100, ++written * 100 / records));
     }
-    WipedText bytes;
-    bytes.text = utf8ToAnsi(lines.text);
-    replaceFileWith(DestFileName, bytes.text);
+    const SecretString bytes(utf8ToAnsi(lines.view()));
+    replaceFileWith(DestFileName, bytes.view());
 }
 
 } // namespace korvane

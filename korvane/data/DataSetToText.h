@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/os/Secret.h"
 
 #include <functional>
 #include <string>
@@ -33,7 +34,7 @@ public:
     void Execute();
 
 private:
-    std::string quoted(const db::TField& field) const;
+    void appendQuoted(SecretString& text, const db::TField& field) const;
 };
 
 } // namespace korvane

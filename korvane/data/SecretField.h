@@ -5,9 +5,10 @@
 
 namespace korvane {
 
-// A password column's value of the current row; empty for null or no row.
+// The value of the current row in a column that may hold a password; empty for null or no
+// row.
 SecretString secretValue(const db::TField& field);
-// Sets a password column; the copy the field's interface takes is wiped.
+// Sets such a column; the copy the field's interface takes is wiped.
 void setSecretValue(db::TField& field, const SecretString& value);
 
 } // namespace korvane
