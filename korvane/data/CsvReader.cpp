@@ -98,24 +98,9 @@ struct Sink {
     int line = 1;
 };
 
-// Grows the values of a record by copies, overwriting each original: a vector grown by
-// itself would leave the characters of short values (kept inside the string) behind.
-void makeRoom(std::vector<std::string>& fields) {
-    if (fields.size() < fields.capacity())
-        return;
-    std::vector<std::string> larger;
-    larger.reserve(std::max<size_t>(16, fields.capacity() * 2));
-    for (std::string& value : fields) {
-        larger.push_back(value);
-        wipeSecret(value);
-    }
-    fields.swap(larger);
-}
-
 void onField(void* value, size_t length, void* data) {
-    std::vector<std::string>& fields = static_cast<Sink*>(data)->pending.Fields;
-    makeRoom(fields);
-    fields.emplace_back(static_cast<const char*>(value), length);
+    static_cast<Sink*>(data)->pending.Fields.emplace_back(
+        std::string_view(static_cast<const char*>(value), length));
 }
 
 void onRecord(int, void* data) {
@@ -125,19 +110,7 @@ void onRecord(int, void* data) {
     sink.pending = {{}, sink.line};
 }
 
-void dropPending(Sink& sink) {
-    for (std::string& value : sink.pending.Fields)
-        wipeSecret(value);
-    sink.pending = {};
-}
-
 } // namespace
-
-TCsvTable::~TCsvTable() {
-    for (TCsvRecord& record : Records)
-        for (std::string& value : record.Fields)
-            wipeSecret(value);
-}
 
 TCsvTable readCsv(std::string_view text, const TCsvFormat& format) {
     if (text.find('\0') != std::string_view::npos)
@@ -155,7 +128,7 @@ TCsvTable readCsv(std::string_view text, const TCsvFormat& format) {
         if (!parser.feed(text.substr(at, next - at), &sink, onField, onRecord)) {
             sink.table.Faults.push_back(
                 {sink.pending.Line, sink.line, "a quote stands where no quote may be"});
-            dropPending(sink);
+            sink.pending = {};
             parser.restart();
         }
         at = next;
@@ -164,7 +137,7 @@ TCsvTable readCsv(std::string_view text, const TCsvFormat& format) {
     if (!parser.finish(&sink, onField, onRecord)) {
         sink.table.Faults.push_back(
             {sink.pending.Line, sink.line - 1, "a quoted value is never closed"});
-        dropPending(sink);
+        sink.pending = {};
     }
     return std::move(sink.table);
 }

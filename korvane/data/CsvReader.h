@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os/Exception.h"
+#include "platform/os/Secret.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +18,9 @@ struct TCsvFormat {
     std::optional<char> Quote = '"';
 };
 
-// One record of the file and the line it starts on (from 1).
+// One record of the file and the line it starts on (from 1). Any value may be a password.
 struct TCsvRecord {
-    std::vector<std::string> Fields;
+    std::vector<SecretString> Fields;
     int Line = 0;
 };
 
@@ -31,12 +32,6 @@ struct TCsvFault {
 };
 
 struct TCsvTable {
-    TCsvTable() = default;
-    TCsvTable(TCsvTable&&) = default;
-    TCsvTable& operator=(TCsvTable&&) = default;
-    // The values may be passwords: they are overwritten when the table goes.
-    ~TCsvTable();
-
     std::vector<TCsvRecord> Records;
     std::vector<TCsvFault> Faults;
 };

@@ -136,10 +136,12 @@ TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFo
 }
 
 std::vector<std::string> firstLineValues(std::string_view text, const TCsvFormat& format) {
-    TCsvTable table = readCsv(firstLineOf(withoutByteOrderMark(text)), format);
-    if (table.Records.empty())
-        return {};
-    return std::move(table.Records.front().Fields);
+    const TCsvTable table = readCsv(firstLineOf(withoutByteOrderMark(text)), format);
+    std::vector<std::string> values;
+    if (!table.Records.empty())
+        for (const SecretString& value : table.Records.front().Fields)
+            values.emplace_back(value.view());
+    return values;
 }
 
 TColumnMap korvaneColumns(size_t columnCount) {

@@ -108,7 +108,7 @@ private:
             if (!column || *column >= record.Fields.size())
                 continue;
             std::optional<std::string> uncodable;
-            planned.Values[f] = decodeValue(record.Fields[*column], encoding_, uncodable);
+            planned.Values[f] = decodeValue(record.Fields[*column].view(), encoding_, uncodable);
             any = any || !planned.Values[f].empty();
             if (uncodable && !planned.Refused) {
                 planned.Refused = true;

@@ -226,10 +226,6 @@ TImportDlg::TImportDlg(QWidget* Owner, TDataModules& modules, std::function<bool
     }
 }
 
-TImportDlg::~TImportDlg() {
-    wipeSecret(bytes_);
-}
-
 void TImportDlg::SelectLnkClick() {
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogKind::Open;
@@ -242,17 +238,17 @@ void TImportDlg::SelectLnkClick() {
 }
 
 void TImportDlg::OpenFile(const QString& fileName) {
-    wipeSecret(bytes_);
+    bytes_.clear();
     plan_.reset();
     rowChoices_.clear();
     FileNameEd->setText(fileName);
     FileNameEd->setToolTip(fileName);
     ImportGauge->setValue(0);
     try {
-        bytes_ = readWholeFile(fileName.toStdString());
-        layout_ = recogniseLayout(bytes_);
+        bytes_ = SecretString(readWholeFile(fileName.toStdString()));
+        layout_ = recogniseLayout(bytes_.view());
     } catch (const Exception& error) {
-        wipeSecret(bytes_);
+        bytes_.clear();
         LayoutLbl->setText(QString::fromStdString(error.Message()));
         showPlan();
         return;
@@ -269,7 +265,7 @@ void TImportDlg::OpenFile(const QString& fileName) {
         return item.second == layout_.Format.Quote;
     });
     QuoteCb->setCurrentIndex(static_cast<int>(quote - std::begin(quotes)));
-    EncodingCb->setCurrentIndex(guessEncoding(bytes_) == TTextEncoding::Utf8 ? 0 : 1);
+    EncodingCb->setCurrentIndex(guessEncoding(bytes_.view()) == TTextEncoding::Utf8 ? 0 : 1);
     FirstLineCB->setChecked(layout_.FirstLineNames);
     loading_ = false;
     showLayout();
@@ -304,7 +300,7 @@ void TImportDlg::FormatChange() {
     format.Quote = quotes[QuoteCb->currentIndex()].second;
     std::vector<std::string> names;
     try {
-        names = firstLineValues(bytes_, format);
+        names = firstLineValues(bytes_.view(), format);
     } catch (const Exception& error) {
         LayoutLbl->setText(QString::fromStdString(error.Message()));
         return;
@@ -327,7 +323,7 @@ void TImportDlg::showLayout() {
                                  ". Check the columns below.");
     std::vector<std::string> names;
     try {
-        names = firstLineValues(bytes_, layout_.Format);
+        names = firstLineValues(bytes_.view(), layout_.Format);
     } catch (const Exception&) {
     }
     fillColumnChoices(layout_.FirstLineNames ? names : std::vector<std::string>(names.size()));
@@ -353,7 +349,8 @@ void TImportDlg::MappingChange() {
     plan_.reset();
     if (!bytes_.empty() || !FileNameEd->text().isEmpty()) {
         try {
-            plan_ = planText(bytes_, chosenLayout(), chosenEncoding(), readVaultState(modules_));
+            plan_ =
+                planText(bytes_.view(), chosenLayout(), chosenEncoding(), readVaultState(modules_));
         } catch (const Exception& error) {
             LayoutLbl->setText(QString::fromStdString(error.Message()));
         }
@@ -460,7 +457,7 @@ void TImportDlg::ImportLnkClick() {
     }
     Imported = true;
     plan_.reset();
-    wipeSecret(bytes_);
+    bytes_.clear();
     showPlan();
     ui::services().showInformation(
         QString("Import finished: %1 added, %2 replaced, %3 skipped.\n\n"

@@ -2,6 +2,7 @@
 
 #include "korvane/data/SiteImport.h"
 #include "korvane/dialogs/LinkLbl.h"
+#include "platform/os/Secret.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QCheckBox>
@@ -28,7 +29,6 @@ public:
     // backUp makes the automatic backup the import waits for; false: do not import, and the
     // plan is made anew (the vault may have been loaded again).
     TImportDlg(QWidget* Owner, TDataModules& modules, std::function<bool()> backUp);
-    ~TImportDlg() override;
 
     // Sites were written during this showing.
     bool Imported = false;
@@ -75,7 +75,7 @@ private:
 
     TDataModules& modules_;
     std::function<bool()> backUp_;
-    std::string bytes_;
+    SecretString bytes_;
     TImportLayout layout_;
     std::optional<TImportPlan> plan_;
     std::map<int, TExistingChoice> rowChoices_; // by line

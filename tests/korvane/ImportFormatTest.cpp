@@ -36,7 +36,9 @@ TEST_P(CsvReaderTest, ReadsRecordsAndFaults) {
     std::vector<Fields> records;
     std::vector<int> lines;
     for (const TCsvRecord& record : table.Records) {
-        records.push_back(record.Fields);
+        Fields& values = records.emplace_back();
+        for (const SecretString& value : record.Fields)
+            values.emplace_back(value.view());
         lines.push_back(record.Line);
     }
     EXPECT_EQ(records, row.records);
