@@ -3,8 +3,8 @@
 #include "engine/api/ABSQuery.h"
 #include "korvane/data/CategoryCodes.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/data/SecretField.h"
 #include "platform/os/ScopeGuard.h"
-#include "platform/os/Secret.h"
 
 #include <algorithm>
 #include <map>
@@ -15,17 +15,18 @@ namespace {
 
 constexpr const char* kNoCategory = "00";
 
-std::vector<std::vector<std::string>> rowsOf(const std::string& databaseName,
-                                             const std::string& sql, size_t columns) {
+// Any value may be a password.
+std::vector<std::vector<SecretString>> rowsOf(const std::string& databaseName,
+                                              const std::string& sql, size_t columns) {
     engine::TABSQuery query;
     query.SetDatabaseName(databaseName);
     query.SetSQLText(sql);
     query.Open();
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<SecretString>> rows;
     for (; !query.Eof(); query.Next()) {
-        std::vector<std::string>& row = rows.emplace_back();
+        std::vector<SecretString>& row = rows.emplace_back();
         for (size_t i = 0; i < columns; ++i)
-            row.push_back(query.Fields()[static_cast<int>(i)].AsString());
+            row.push_back(secretValue(query.Fields()[static_cast<int>(i)]));
     }
     query.Close();
     return rows;
@@ -34,8 +35,8 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& databaseName,
 // The categories only: nothing else of the vault is read for them.
 std::vector<std::pair<std::string, std::string>> categoriesOf(const std::string& databaseName) {
     std::vector<std::pair<std::string, std::string>> categories;
-    for (auto& row : rowsOf(databaseName, "select Code, Label from Categories", 2))
-        categories.emplace_back(std::move(row[0]), std::move(row[1]));
+    for (const auto& row : rowsOf(databaseName, "select Code, Label from Categories", 2))
+        categories.emplace_back(row[0].view(), row[1].view());
     return categories;
 }
 
@@ -52,13 +53,15 @@ std::string labelOf(const TVaultSites& vault, const std::string& code) {
 
 std::vector<std::string> differingFields(const TMergeSite& a, const TMergeSite& b) {
     std::vector<std::string> fields;
-    const std::pair<const char*, std::string TMergeSite::*> all[] = {
-        {"UserName", &TMergeSite::UserName}, {"Password", &TMergeSite::Password},
-        {"Note", &TMergeSite::Note},         {"URL", &TMergeSite::URL},
-        {"Category", &TMergeSite::Category},
+    const std::pair<const char*, bool> all[] = {
+        {"UserName", a.UserName != b.UserName},
+        {"Password", a.Password != b.Password},
+        {"Note", a.Note != b.Note},
+        {"URL", a.URL != b.URL},
+        {"Category", a.Category != b.Category},
     };
-    for (const auto& [name, field] : all)
-        if (a.*field != b.*field)
+    for (const auto& [name, differs] : all)
+        if (differs)
             fields.push_back(name);
     return fields;
 }
@@ -97,7 +100,7 @@ private:
 void writeFields(TPasswordMod& passwords, const TMergeSite& site, const std::string& category) {
     passwords.SetSite(site.Site);
     passwords.SetUserName(site.UserName);
-    passwords.SetPassword(SecretString(site.Password));
+    passwords.SetPassword(site.Password);
     passwords.SetNote(site.Note);
     passwords.SetURL(site.URL);
     passwords.SetCategory(category);
@@ -105,69 +108,34 @@ void writeFields(TPasswordMod& passwords, const TMergeSite& site, const std::str
 
 } // namespace
 
-TMergeSite::TMergeSite(std::string site, std::string userName, std::string password,
+TMergeSite::TMergeSite(std::string site, std::string userName, std::string_view password,
                        std::string note, std::string url, std::string category)
     : Site(std::move(site)), UserName(std::move(userName)), Password(password),
-      Note(std::move(note)), URL(std::move(url)), Category(std::move(category)) {
-    wipeSecret(password);
-}
+      Note(std::move(note)), URL(std::move(url)), Category(std::move(category)) {}
 
-TMergeSite::TMergeSite(TMergeSite&& other) noexcept
-    : Site(std::move(other.Site)), UserName(std::move(other.UserName)), Password(other.Password),
-      Note(std::move(other.Note)), URL(std::move(other.URL)), Category(std::move(other.Category)) {
-    wipeSecret(other.Password);
-}
-
-TMergeSite& TMergeSite::operator=(const TMergeSite& other) {
-    if (this != &other) {
-        wipeSecret(Password);
-        Site = other.Site;
-        UserName = other.UserName;
-        Password = other.Password;
-        Note = other.Note;
-        URL = other.URL;
-        Category = other.Category;
-    }
-    return *this;
-}
-
-TMergeSite& TMergeSite::operator=(TMergeSite&& other) noexcept {
-    if (this != &other) {
-        wipeSecret(Password);
-        Site = std::move(other.Site);
-        UserName = std::move(other.UserName);
-        Password = other.Password;
-        wipeSecret(other.Password);
-        Note = std::move(other.Note);
-        URL = std::move(other.URL);
-        Category = std::move(other.Category);
-    }
-    return *this;
-}
-
-TMergeSite::~TMergeSite() {
-    wipeSecret(Password);
+TMergeSite TMergeSite::clone() const {
+    return TMergeSite(Site, UserName, Password.view(), Note, URL, Category);
 }
 
 TVaultSites readVaultSites(const std::string& databaseName) {
     TVaultSites vault;
     vault.Categories = categoriesOf(databaseName);
-    std::vector<std::vector<std::string>> rows = rowsOf(
+    const std::vector<std::vector<SecretString>> rows = rowsOf(
         databaseName, "select Site, UserName, Password, Note, URL, Category from Passwords", 6);
-    for (auto& row : rows) {
-        vault.Sites.emplace_back(std::move(row[0]), std::move(row[1]), row[2], std::move(row[3]),
-                                 std::move(row[4]), labelOf(vault, row[5]));
-        wipeSecret(row[2]);
-    }
+    for (const auto& row : rows)
+        vault.Sites.emplace_back(std::string(row[0].view()), std::string(row[1].view()),
+                                 row[2].view(), std::string(row[3].view()),
+                                 std::string(row[4].view()),
+                                 labelOf(vault, std::string(row[5].view())));
     return vault;
 }
 
 std::vector<TMergeDifference> diffVaults(const TVaultSites& here, const TVaultSites& there) {
     std::map<std::string, TMergeDifference> bySite;
     for (const TMergeSite& site : here.Sites)
-        bySite[site.Site].Here = site;
+        bySite[site.Site].Here = site.clone();
     for (const TMergeSite& site : there.Sites)
-        bySite[site.Site].There = site;
+        bySite[site.Site].There = site.clone();
     std::vector<TMergeDifference> differences;
     for (auto& [name, difference] : bySite) {
         difference.Site = name;

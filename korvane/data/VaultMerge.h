@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Secret.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,18 +13,15 @@ namespace korvane {
 class TDataModules;
 
 // A site as two vaults are compared: its fields, its category by label (codes are each
-// vault's own).
-// The password is wiped wherever a copy ends: destroyed, assigned over or moved from.
+// vault's own). Moved, not copied: clone() makes a second one.
 struct TMergeSite {
-    std::string Site, UserName, Password, Note, URL, Category;
+    std::string Site, UserName;
+    SecretString Password;
+    std::string Note, URL, Category;
     TMergeSite() = default;
-    TMergeSite(std::string site, std::string userName, std::string password, std::string note,
+    TMergeSite(std::string site, std::string userName, std::string_view password, std::string note,
                std::string url, std::string category);
-    TMergeSite(const TMergeSite&) = default;
-    TMergeSite(TMergeSite&& other) noexcept;
-    TMergeSite& operator=(const TMergeSite& other);
-    TMergeSite& operator=(TMergeSite&& other) noexcept;
-    ~TMergeSite();
+    TMergeSite clone() const;
     bool operator==(const TMergeSite&) const = default;
 };
 

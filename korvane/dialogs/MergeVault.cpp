@@ -2,6 +2,7 @@
 
 #include "platform/ui/Accessible.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SecretText.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -116,7 +117,7 @@ QString TMergeVaultFrm::sideText(const TMergeDifference& difference, bool there,
     const std::optional<TMergeSite>& side = there ? difference.There : difference.Here;
     if (!side)
         return there ? "(not in the other vault)" : "(not in this vault)";
-    const QString password = shown ? text(side->Password) : "••••••••";
+    const QString password = shown ? ui::secretQString(side->Password) : "••••••••";
     const std::pair<const char*, QString> fields[] = {
         {"UserName", text(side->UserName)}, {"Password", password},
         {"Note", text(side->Note)},         {"URL", text(side->URL)},
