@@ -2,6 +2,7 @@
 
 #include "korvane/CatTab.h"
 #include "korvane/dialogs/Edit.h"
+#include "korvane/dialogs/Pwd.h"
 #include "platform/os/Collation.h"
 #include "tests/korvane/MainFrmFixture.h"
 
@@ -142,6 +143,16 @@ protected:
         return st.st_mode & 0777;
     }
     static void click(QWidget* link) { QTest::mouseClick(link, Qt::LeftButton); }
+    // When the window asks for a new master password, the user types it twice and clicks
+    // "Change Password".
+    void answerPasswordFrm(const QString& newPassword) {
+        scripted.answerModal([=](QDialog& form) {
+            auto& passwordFrm = dynamic_cast<TPasswordFrm&>(form);
+            passwordFrm.NewPasswordEd->setText(newPassword);
+            passwordFrm.ConfirmPasswordEd->setText(newPassword);
+            click(passwordFrm.ChangeLnk);
+        });
+    }
 };
 
 // Sets the umask for a test and restores the one before.

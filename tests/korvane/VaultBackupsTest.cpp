@@ -1,7 +1,6 @@
 // The main window's automatic backups: once a day at login, before a password change and a
 // restore, and what the user is asked when none can be made.
 #include "engine/api/DatabaseCheck.h"
-#include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/SitesFixture.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -46,14 +45,6 @@ protected:
     }
     std::string copyFile(const std::string& copy, const char* name) {
         return file("Backups") + "/" + copy + "/" + name;
-    }
-    void answerPasswordFrm(const QString& newPassword) {
-        scripted.answerModal([=](QDialog& form) {
-            auto& passwordFrm = dynamic_cast<TPasswordFrm&>(form);
-            passwordFrm.NewPasswordEd->setText(newPassword);
-            passwordFrm.ConfirmPasswordEd->setText(newPassword);
-            click(passwordFrm.ChangeLnk);
-        });
     }
     bool opensWith(const std::string& path, const std::string& password) {
         try {

@@ -5,7 +5,6 @@
 #include "engine/api/DatabaseCheck.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/dialogs/ImportDlg.h"
-#include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/SitesFixture.h"
 
 #include <QCoreApplication>
@@ -75,14 +74,6 @@ protected:
         std::string name = query.Eof() ? "" : query.Fields(0).AsString();
         query.Close();
         return name;
-    }
-    void answerPasswordFrm(const QString& newPassword) {
-        scripted.answerModal([=](QDialog& form) {
-            auto& passwordFrm = dynamic_cast<TPasswordFrm&>(form);
-            passwordFrm.NewPasswordEd->setText(newPassword);
-            passwordFrm.ConfirmPasswordEd->setText(newPassword);
-            click(passwordFrm.ChangeLnk);
-        });
     }
     // A browser's export of one new site and of the site only the other copy has.
     void answerImportFile() {
