@@ -7,6 +7,7 @@
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Placed.h"
 #include "platform/ui/SecretText.h"
 #include "platform/ui/UiServices.h"
 #include "platform/ui/WindowHints.h"
@@ -70,24 +71,20 @@ TMainFrm::TMainFrm(const QStringList& arguments, std::unique_ptr<TConversion> da
 TMainFrm::~TMainFrm() = default;
 
 void TMainFrm::buildControls() {
-    InteractivePnl = new QWidget(this);
-    InteractivePnl->setObjectName("InteractivePnl");
-    InteractivePnl->setGeometry(0, 0, kClientWidth, kClientHeight - kMessageHeight);
+    InteractivePnl = ui::placed(new QWidget(this), "InteractivePnl",
+                                {0, 0, kClientWidth, kClientHeight - kMessageHeight});
     InteractivePnl->hide();
 
     auto* dataFileLbl = new QLabel("Data file to convert:", InteractivePnl);
     dataFileLbl->setGeometry(10, 6, 309, 16);
-    DataFileEd = new QLineEdit(InteractivePnl);
-    DataFileEd->setObjectName("DataFileEd");
-    DataFileEd->setGeometry(10, 22, 309, 22);
+    DataFileEd = ui::placed(new QLineEdit(InteractivePnl), "DataFileEd", {10, 22, 309, 22});
     DataFileEd->setFocusPolicy(Qt::NoFocus);
     // A long path is read in full from the hint.
     connect(DataFileEd, &QLineEdit::textChanged, this,
             [this](const QString& text) { DataFileEd->setToolTip(text); });
 
-    SelectDBBtn = new QPushButton("Select Another Database", InteractivePnl);
-    SelectDBBtn->setObjectName("SelectDBBtn");
-    SelectDBBtn->setGeometry(10, 48, 160, 25);
+    SelectDBBtn = ui::placed(new QPushButton("Select Another Database", InteractivePnl),
+                             "SelectDBBtn", {10, 48, 160, 25});
 
     auto* passwordLbl = new QLabel("Korvane Password:", InteractivePnl);
     passwordLbl->setGeometry(10, 78, 160, 16);
@@ -95,18 +92,15 @@ void TMainFrm::buildControls() {
     PasswordEd->setGeometry(10, 94, 160, 22);
     PasswordEd->setEnabled(false);
 
-    ForceConvertCb = new QCheckBox("Force conversion", InteractivePnl);
-    ForceConvertCb->setObjectName("ForceConvertCb");
-    ForceConvertCb->setGeometry(180, 96, 140, 20);
+    ForceConvertCb = ui::placed(new QCheckBox("Force conversion", InteractivePnl), "ForceConvertCb",
+                                {180, 96, 140, 20});
 
-    ConvertBtn = new QPushButton("Convert Database", InteractivePnl);
-    ConvertBtn->setObjectName("ConvertBtn");
-    ConvertBtn->setGeometry(10, 122, 160, 25);
+    ConvertBtn = ui::placed(new QPushButton("Convert Database", InteractivePnl), "ConvertBtn",
+                            {10, 122, 160, 25});
     ConvertBtn->setEnabled(false);
 
-    CancelBtn = new QPushButton("Cancel", InteractivePnl);
-    CancelBtn->setObjectName("CancelBtn");
-    CancelBtn->setGeometry(180, 122, 75, 25);
+    CancelBtn =
+        ui::placed(new QPushButton("Cancel", InteractivePnl), "CancelBtn", {180, 122, 75, 25});
 
     MessagePnl = new QWidget(this);
     MessagePnl->setObjectName("MessagePnl");

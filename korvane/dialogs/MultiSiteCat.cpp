@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/Placed.h"
 #include "platform/ui/UiServices.h"
 
 #include <QHeaderView>
@@ -42,12 +43,6 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(colours);
 }
 
-template <class Widget> Widget* placed(Widget* widget, const char* name, QRect at) {
-    widget->setObjectName(name);
-    widget->setGeometry(at);
-    return widget;
-}
-
 } // namespace
 
 TMultiSiteCatFrm::TMultiSiteCatFrm(TDataModules& modules, const TNameValuePairs& categories,
@@ -72,23 +67,23 @@ TMultiSiteCatFrm::TMultiSiteCatFrm(TDataModules& modules, const TNameValuePairs&
     TopPnl->setPalette(strip);
     body->addWidget(TopPnl);
 
-    Label1 = placed(new QLabel("1. Select Category to put Sites in:", TopPnl), "Label1",
-                    {8, 4, 300, 14});
-    CategoriesLb = placed(new QListWidget(TopPnl), "CategoriesLb", {8, 20, 217, 114});
+    Label1 = ui::placed(new QLabel("1. Select Category to put Sites in:", TopPnl), "Label1",
+                        {8, 4, 300, 14});
+    CategoriesLb = ui::placed(new QListWidget(TopPnl), "CategoriesLb", {8, 20, 217, 114});
     CategoriesLb->setSelectionMode(QAbstractItemView::SingleSelection);
     ui::nameBy(*Label1, *CategoriesLb, "Category to put the sites in");
-    CancelLnk = placed(new TMyLinkLabel(TopPnl), "CancelLnk", {340, 20, 70, 14});
+    CancelLnk = ui::placed(new TMyLinkLabel(TopPnl), "CancelLnk", {340, 20, 70, 14});
     CancelLnk->setCaption("Cancel");
-    Label2 = placed(new QLabel("2. In the grid below, Hold down the Shift or the Ctrl key and "
-                               "click for each site you want to select.",
-                               TopPnl),
-                    "Label2", {8, 138, 410, 28});
+    Label2 = ui::placed(new QLabel("2. In the grid below, Hold down the Shift or the Ctrl key and "
+                                   "click for each site you want to select.",
+                                   TopPnl),
+                        "Label2", {8, 138, 410, 28});
     Label2->setWordWrap(true);
-    Label3 = placed(new QLabel("3. ", TopPnl), "Label3", {8, 166, 14, 14});
-    SaveChangesLnk = placed(new TMyLinkLabel(TopPnl), "SaveChangesLnk", {22, 166, 220, 14});
+    Label3 = ui::placed(new QLabel("3. ", TopPnl), "Label3", {8, 166, 14, 14});
+    SaveChangesLnk = ui::placed(new TMyLinkLabel(TopPnl), "SaveChangesLnk", {22, 166, 220, 14});
     SaveChangesLnk->setCaption("Add Selected Sites to Category");
-    Label4 = placed(new QLabel("Click column title to sort sites by that column.", TopPnl),
-                    "Label4", {8, 180, 300, 14});
+    Label4 = ui::placed(new QLabel("Click column title to sort sites by that column.", TopPnl),
+                        "Label4", {8, 180, 300, 14});
     for (TMyLinkLabel* label : {CancelLnk, SaveChangesLnk})
         label->setCommonFonts();
 

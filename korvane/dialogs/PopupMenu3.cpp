@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Placed.h"
 
 namespace korvane {
 
@@ -26,12 +27,8 @@ TPopupMenu3Frm::TPopupMenu3Frm(TActionLabelLinks& links)
         link->setMouseDownFont(yellowPressed);
 
     QFrame* options = addStrip(44);
-    Find1 = new QCheckBox("Find control", options);
-    Find1->setObjectName("Find1");
-    Find1->setGeometry(8, 3, 200, 18);
-    StayOnTop1 = new QCheckBox("Stay On Top", options);
-    StayOnTop1->setObjectName("StayOnTop1");
-    StayOnTop1->setGeometry(8, 22, 200, 18);
+    Find1 = ui::placed(new QCheckBox("Find control", options), "Find1", {8, 3, 200, 18});
+    StayOnTop1 = ui::placed(new QCheckBox("Stay On Top", options), "StayOnTop1", {8, 22, 200, 18});
     connect(Find1, &QCheckBox::toggled, this, ui::guarded([this] { Find1Click(); }));
     connect(StayOnTop1, &QCheckBox::toggled, this, ui::guarded([this] { StayOnTop1Click(); }));
 
