@@ -87,7 +87,7 @@ IndexNode BTree::newNode(bool leaf) {
 
 // Inner levels: the last child whose separator sorts strictly before the probe (else the
 // first). Leaf: the lower bound, moving right while the next leaf starts before the probe.
-BTree::Path BTree::descend(const EntryOrder& order, uint32_t* leafCount) const {
+BTree::Path BTree::descend(const EntryOrder& order, std::optional<IndexNode>* leaf) const {
     Path path;
     // Room for the levels of any tree of a realistic size, taken at once.
     path.reserve(8);
@@ -119,9 +119,18 @@ BTree::Path BTree::descend(const EntryOrder& order, uint32_t* leafCount) const {
         n = node(path.back().pageNo);
         path.back().pos = leafLowerBound(n, order);
     }
-    if (leafCount)
-        *leafCount = n.count();
+    if (leaf)
+        leaf->emplace(std::move(n));
     return path;
+}
+
+bool BTree::stepPastLeafEnd(Path& path, std::optional<IndexNode>& leaf) const {
+    if (path.back().pos < leaf->count())
+        return true;
+    if (leaf->count() == 0 || !stepRight(path, path.size() - 1))
+        return false;
+    leaf.emplace(node(path.back().pageNo));
+    return true;
 }
 
 uint32_t BTree::leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const {
@@ -263,16 +272,27 @@ void BTree::propagateFirstKey(const Path& path, size_t level, const uint8_t* key
 }
 
 bool BTree::remove(const EntryOrder& order) {
-    Path path = descend(order);
-    IndexNode leaf = node(path.back().pageNo);
-    // The descent may stop at the end of the leaf before the one the entry starts.
-    if (path.back().pos == leaf.count() && leaf.count() > 0 && stepRight(path, path.size() - 1))
-        leaf = node(path.back().pageNo);
+    std::optional<IndexNode> leaf;
+    Path path = descend(order, &leaf);
+    if (!stepPastLeafEnd(path, leaf))
+        return false;
     uint32_t pos = path.back().pos;
-    if (pos >= leaf.count() || order.compare(leaf.key(pos), leaf.ref(pos)) != 0)
+    if (pos >= leaf->count() || order.compare(leaf->key(pos), leaf->ref(pos)) != 0)
         return false;
     ++changes_;
     removeAt(path, path.size() - 1);
+    return true;
+}
+
+bool BTree::setRef(const EntryOrder& order, const uint8_t* ref) {
+    std::optional<IndexNode> leaf;
+    Path path = descend(order, &leaf);
+    if (!stepPastLeafEnd(path, leaf))
+        return false;
+    uint32_t pos = path.back().pos;
+    if (pos >= leaf->count() || order.compare(leaf->key(pos), leaf->ref(pos)) != 0)
+        return false;
+    leaf->setRef(pos, ref);
     return true;
 }
 
@@ -361,17 +381,17 @@ std::vector<uint8_t> BTree::subtreeFirstKey(int32_t pageNo) const {
 }
 
 BTreePosition BTree::lowerBound(const EntryOrder& order, Descent* descent) const {
-    uint32_t leafCount = 0;
-    Path path = descend(order, &leafCount);
+    std::optional<IndexNode> leaf;
+    Path path = descend(order, &leaf);
     BTreePosition p = path.back();
     if (descent)
         *descent = {std::move(path), changes_};
-    if (p.pos < leafCount)
+    if (p.pos < leaf->count())
         return p;
     return p.pos == 0 ? next({p.pageNo, 0}) : next({p.pageNo, p.pos - 1});
 }
 
-int32_t BTree::firstLeaf() const {
+IndexNode BTree::firstLeaf() const {
     IndexNode n = node(root_);
     for (int depth = 0; !n.isLeaf(); ++depth) {
         if (depth == kMaxDepth)
@@ -382,10 +402,10 @@ int32_t BTree::firstLeaf() const {
     // circle.
     if (n.leftSibling() != -1)
         raiseCorruption(n.pageNo(), "index sibling links");
-    return n.pageNo();
+    return n;
 }
 
-int32_t BTree::lastLeaf() const {
+IndexNode BTree::lastLeaf() const {
     IndexNode n = node(root_);
     for (int depth = 0; !n.isLeaf(); ++depth) {
         if (depth == kMaxDepth)
@@ -394,16 +414,16 @@ int32_t BTree::lastLeaf() const {
     }
     if (n.rightSibling() != -1)
         raiseCorruption(n.pageNo(), "index sibling links");
-    return n.pageNo();
+    return n;
 }
 
 BTreePosition BTree::first() const {
-    IndexNode n = node(firstLeaf());
+    IndexNode n = firstLeaf();
     return n.count() ? BTreePosition{n.pageNo(), 0} : BTreePosition{};
 }
 
 BTreePosition BTree::last() const {
-    IndexNode n = node(lastLeaf());
+    IndexNode n = lastLeaf();
     return n.count() ? BTreePosition{n.pageNo(), n.count() - 1} : BTreePosition{};
 }
 
@@ -421,23 +441,6 @@ BTreePosition BTree::next(BTreePosition p) const {
     return {};
 }
 
-void BTree::forEachEntryFrom(
-    BTreePosition p, const std::function<bool(const uint8_t*, const uint8_t*)>& visit) const {
-    if (!p.valid())
-        return;
-    IndexNode n = node(p.pageNo);
-    if (!n.isLeaf() || p.pos >= n.count())
-        indexError(nativeError::IndexPosition, "Index error: invalid position");
-    for (uint32_t i = p.pos;; i = 0) {
-        for (; i < n.count(); ++i)
-            if (!visit(n.key(i), n.ref(i)))
-                return;
-        if (n.rightSibling() < 0)
-            return;
-        n = rightOf(n);
-    }
-}
-
 BTreePosition BTree::prior(BTreePosition p) const {
     if (!p.valid())
         return {};
@@ -451,29 +454,25 @@ BTreePosition BTree::prior(BTreePosition p) const {
     return {};
 }
 
-std::vector<uint8_t> BTree::keyAt(BTreePosition p) const {
+IndexNode BTree::leafAt(BTreePosition p) const {
     IndexNode n = node(p.pageNo);
     if (!n.isLeaf() || p.pos >= n.count())
         indexError(nativeError::IndexPosition, "Index error: invalid position");
+    return n;
+}
+
+std::vector<uint8_t> BTree::keyAt(BTreePosition p) const {
+    IndexNode n = leafAt(p);
     return std::vector<uint8_t>(n.key(p.pos), n.key(p.pos) + keySize_);
 }
 
 std::vector<uint8_t> BTree::refAt(BTreePosition p) const {
-    IndexNode n = node(p.pageNo);
-    if (!n.isLeaf() || p.pos >= n.count())
-        indexError(nativeError::IndexPosition, "Index error: invalid position");
+    IndexNode n = leafAt(p);
     return std::vector<uint8_t>(n.ref(p.pos), n.ref(p.pos) + leafRefSize_);
 }
 
-void BTree::setRefAt(BTreePosition p, const uint8_t* ref) {
-    IndexNode n = node(p.pageNo);
-    if (!n.isLeaf() || p.pos >= n.count())
-        indexError(nativeError::IndexPosition, "Index error: invalid position");
-    n.setRef(p.pos, ref);
-}
-
 void BTree::forEachLeaf(const std::function<bool(const IndexNode&)>& visit) const {
-    IndexNode n = node(firstLeaf());
+    IndexNode n = firstLeaf();
     while (visit(n) && n.rightSibling() >= 0)
         n = rightOf(n);
 }

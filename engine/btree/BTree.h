@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     void insertAtDescent(Descent descent, const uint8_t* key, const uint8_t* ref);
     // Removes the entry equal to the probe; false if there is none.
     bool remove(const EntryOrder& order);
+    // Sets the leaf reference of the entry equal to the probe; false if there is none.
+    bool setRef(const EntryOrder& order, const uint8_t* ref);
     // First entry not before the probe (invalid when there is none); `descent`, when given,
     // receives the descent, which is where an entry ordered as the probe would be inserted.
     BTreePosition lowerBound(const EntryOrder& order, Descent* descent = nullptr) const;
@@ -71,22 +74,31 @@ public:
     BTreePosition first() const;
     BTreePosition last() const;
     BTreePosition next(BTreePosition p) const;
-    // Visits the entries from p on (key and leaf reference, read in place) while visit
-    // returns true; each leaf is fetched once.
-    void forEachEntryFrom(
-        BTreePosition p,
-        const std::function<bool(const uint8_t* key, const uint8_t* ref)>& visit) const;
+    // Visits the entries from p on (key and leaf reference, read in place) while
+    // visit(key, ref) returns true; each leaf is fetched once.
+    template <typename Visit> void forEachEntryFrom(BTreePosition p, Visit&& visit) const {
+        if (!p.valid())
+            return;
+        IndexNode n = leafAt(p);
+        for (uint32_t i = p.pos;; i = 0) {
+            for (; i < n.count(); ++i)
+                if (!visit(n.key(i), n.ref(i)))
+                    return;
+            if (n.rightSibling() < 0)
+                return;
+            n = rightOf(n);
+        }
+    }
     BTreePosition prior(BTreePosition p) const;
     std::vector<uint8_t> keyAt(BTreePosition p) const;
     std::vector<uint8_t> refAt(BTreePosition p) const;
-    void setRefAt(BTreePosition p, const uint8_t* ref);
 
     // Number of entries before p, and the entry with that many before it.
     uint64_t rankOf(BTreePosition p) const;
     BTreePosition atRank(uint64_t rank) const;
     // Leaves at the two ends, for callers that scan a few entries there.
-    int32_t firstLeaf() const;
-    int32_t lastLeaf() const;
+    IndexNode firstLeaf() const;
+    IndexNode lastLeaf() const;
     // Visits the leaves left to right while visit returns true; broken links are damage.
     void forEachLeaf(const std::function<bool(const IndexNode&)>& visit) const;
     // The node on that page, its header checked against the tree.
@@ -107,8 +119,11 @@ public:
     void checkStructure(const std::string& name, std::vector<std::string>& problems) const;
 
 private:
-    // leafCount, when given, receives the entry count of the leaf the path ends in.
-    Path descend(const EntryOrder& order, uint32_t* leafCount = nullptr) const;
+    // leaf, when given, receives the node the path ends in.
+    Path descend(const EntryOrder& order, std::optional<IndexNode>* leaf = nullptr) const;
+    // The leaf of a descent's path moved on to the next leaf when the path ends past its last
+    // entry (an entry equal to the probe may start the next one); false when there is none.
+    bool stepPastLeafEnd(Path& path, std::optional<IndexNode>& leaf) const;
     uint32_t leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const;
     bool stepRight(Path& path, size_t level) const;
     void insertAt(Path& path, size_t level, std::vector<uint8_t> entry);
@@ -120,6 +135,8 @@ private:
     std::vector<uint8_t> subtreeFirstKey(int32_t pageNo) const;
     IndexNode newNode(bool leaf);
     const IndexNode& innerNode(const IndexNode& n) const;
+    // The leaf holding the entry at p; an invalid position is an error.
+    IndexNode leafAt(BTreePosition p) const;
     IndexNode rightOf(const IndexNode& from) const;
     IndexNode leftOf(const IndexNode& from) const;
     void indexError(uint32_t code, const std::string& text) const;

@@ -64,12 +64,10 @@ BTreePosition TABSBTreeRecordPageIndex::find(int32_t pageNo) const {
 }
 
 void TABSBTreeRecordPageIndex::setCount(int32_t pageNo, uint16_t count) {
-    BTreePosition p = find(pageNo);
-    if (!p.valid())
-        raise<nativeError::IndexEntryNotFound>();
     uint8_t ref[kRefSize];
     writeLE<uint16_t>(ref, count);
-    tree_.setRefAt(p, ref);
+    if (!tree_.setRef(PageNoOrder(pageNo), ref))
+        raise<nativeError::IndexEntryNotFound>();
 }
 
 void TABSBTreeRecordPageIndex::removePage(int32_t pageNo) {
@@ -126,9 +124,8 @@ TABSBTreeRecordPageIndex::prior(int32_t pageNo) const {
 }
 
 int32_t TABSBTreeRecordPageIndex::findPageWithFreeSlot(uint32_t slotsPerPage) const {
-    int32_t pageNo = pageWithFreeSlot(tree_.node(tree_.lastLeaf()), slotsPerPage, true);
-    return pageNo >= 0 ? pageNo
-                       : pageWithFreeSlot(tree_.node(tree_.firstLeaf()), slotsPerPage, false);
+    int32_t pageNo = pageWithFreeSlot(tree_.lastLeaf(), slotsPerPage, true);
+    return pageNo >= 0 ? pageNo : pageWithFreeSlot(tree_.firstLeaf(), slotsPerPage, false);
 }
 
 uint64_t TABSBTreeRecordPageIndex::recordsBefore(int32_t pageNo) const {

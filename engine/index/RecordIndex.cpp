@@ -8,6 +8,7 @@
 #include "platform/os/Secret.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -52,7 +53,7 @@ public:
             if (a[0] || b[0]) {
                 r = a[0] && b[0] ? 0 : a[0] ? -1 : 1;
             } else {
-                const std::optional<AnsiTextProbe>& text = texts_[i];
+                const AnsiTextProbe* text = i < kPreparedParts && texts_[i] ? &*texts_[i] : nullptr;
                 r = text ? text->compare(TABSIndexKeyLayout::ansiText(b + 1, part.prefixSize()))
                          : TABSIndexKeyLayout::compareValues(part, a + 1, b + 1, part.prefixSize());
                 if (r == 0 && part.isLong() &&
@@ -86,8 +87,7 @@ private:
     // text prefix is made ready for that once.
     void prepareTexts() {
         const auto& parts = index_.keys_.parts();
-        texts_.resize(static_cast<size_t>(partCount_));
-        for (int i = 0; i < partCount_; ++i) {
+        for (int i = 0; i < std::min(partCount_, kPreparedParts); ++i) {
             const TABSKeyPart& part = parts[i];
             const uint8_t* value = key_.data() + part.shortOffset;
             if (isAnsiTextType(part.type) && value[0] == 0)
@@ -128,7 +128,9 @@ private:
     const uint8_t* record_;
     std::vector<uint8_t> key_;
     int partCount_;
-    std::vector<std::optional<AnsiTextProbe>> texts_;
+    // Kept in the probe itself, not allocated: the leading parts are the ones compared most.
+    static constexpr int kPreparedParts = 4;
+    std::array<std::optional<AnsiTextProbe>, kPreparedParts> texts_;
     std::optional<TABSPageItemID> address_;
     int tieBreak_;
     mutable std::vector<uint8_t> fetched_;

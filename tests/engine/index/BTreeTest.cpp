@@ -151,6 +151,13 @@ TEST(BTreeTest, SiblingWalksRanksAndCountsAgreeAcrossLeaves) {
         return true;
     });
     EXPECT_EQ(visited, (std::vector<int32_t>{980, 990, 1000}));
+    // Every entry's count can be set, the first entry of each leaf among them (a descent
+    // for it ends past the last entry of the leaf before).
+    for (int32_t k = 1; k <= 100; ++k)
+        index.setCount(k * 10, static_cast<uint16_t>(k));
+    for (int32_t k = 1; k <= 100; ++k)
+        EXPECT_EQ(index.countOf(k * 10), k);
+    EXPECT_THROW(index.setCount(15, 1), EABSException);
     EXPECT_EQ(index.next(500)->pageNo, 510);
     EXPECT_EQ(index.prior(505)->pageNo, 500);
     EXPECT_EQ(index.next(1000), std::nullopt);
