@@ -2,10 +2,10 @@
 
 #include "korvane/data/CategoryCodes.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/data/SecretField.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Collation.h"
 #include "platform/os/ScopeGuard.h"
-#include "platform/os/Secret.h"
 
 #include <algorithm>
 
@@ -27,16 +27,16 @@ std::string trimmed(std::string_view text) {
 }
 
 // Characters the value takes in the vault's code page (checked to hold it).
-size_t storedWidth(const std::string& value) {
-    return isAsciiText(value) ? value.size() : utf8ToAnsi(value).size();
+// The value may be a password: its conversions are SecretStrings.
+size_t storedWidth(std::string_view value) {
+    return isAsciiText(value) ? value.size() : SecretString(utf8ToAnsi(value)).size();
 }
 
-std::string cutTo(const std::string& value, size_t width) {
+std::string cutTo(std::string_view value, size_t width) {
     if (storedWidth(value) <= width)
-        return value;
-    std::string stored = utf8ToAnsi(value);
-    stored.resize(width);
-    return ansiToUtf8(stored);
+        return std::string(value);
+    const SecretString stored(utf8ToAnsi(value));
+    return ansiToUtf8(stored.view().substr(0, width));
 }
 
 bool sameLabel(const std::string& a, const std::string& b) {
@@ -61,13 +61,9 @@ std::vector<std::string> codesOf(const std::vector<std::pair<std::string, std::s
 
 class Planner {
 public:
-    // records: how many the file has at most. The sites are kept in room made for them all
-    // at once, since a growing vector would leave the characters of short passwords behind.
-    Planner(const TImportLayout& layout, TTextEncoding encoding, const TVaultState& vault,
-            size_t records)
+    Planner(const TImportLayout& layout, TTextEncoding encoding, const TVaultState& vault)
         : layout_(layout), encoding_(encoding), vault_(vault), codes_(codesOf(vault.Categories)) {
         plan_.Widths = vault.Widths;
-        plan_.Sites.reserve(records);
     }
 
     void add(const TCsvRecord& record) {
@@ -108,7 +104,8 @@ private:
             if (!column || *column >= record.Fields.size())
                 continue;
             std::optional<std::string> uncodable;
-            planned.Values[f] = decodeValue(record.Fields[*column].view(), encoding_, uncodable);
+            planned.Values[f] =
+                SecretString(decodeValue(record.Fields[*column].view(), encoding_, uncodable));
             any = any || !planned.Values[f].empty();
             if (uncodable && !planned.Refused) {
                 planned.Refused = true;
@@ -127,9 +124,9 @@ private:
     }
 
     void check(TImportSite& planned) {
-        std::string& name = planned.Values[site];
+        SecretString& name = planned.Values[site];
         if (name.empty())
-            name = hostOf(planned.Values[url]);
+            name = SecretString(hostOf(planned.Values[url].view()));
         if (name.empty()) {
             planned.Refused = true;
             problem(TImportProblemKind::Unnamed, planned.Line,
@@ -140,7 +137,7 @@ private:
             const size_t f = static_cast<size_t>(field);
             if (f == category)
                 continue;
-            const size_t width = storedWidth(planned.Values[f]);
+            const size_t width = storedWidth(planned.Values[f].view());
             if (width > plan_.Widths[f]) {
                 planned.TooWide = true;
                 problem(TImportProblemKind::TooWide, planned.Line,
@@ -150,7 +147,7 @@ private:
             }
         }
         resolveCategory(planned);
-        const std::string stored = cutTo(name, plan_.Widths[site]);
+        const std::string stored = cutTo(name.view(), plan_.Widths[site]);
         const bool inVault = vault_.Sites.count(stored) > 0;
         if (inVault || inFile_.count(stored)) {
             planned.Exists = true;
@@ -162,8 +159,10 @@ private:
     }
 
     void resolveCategory(TImportSite& planned) {
-        std::string& value = planned.Values[category];
-        value = trimmed(value);
+        std::string value = trimmed(planned.Values[category].view());
+        // What it becomes, a code or empty for a new category, goes back into the values.
+        const auto keep = atScopeExit(
+            [&planned, &value] { planned.Values[category] = SecretString(std::move(value)); });
         if (layout_.CategoryIsCode) {
             if (value.empty())
                 value = noCategory;
@@ -220,7 +219,7 @@ private:
         for (TImportSite& planned : plan_.Sites) {
             if (!planned.Exists)
                 continue;
-            const std::string base = cutTo(planned.Values[site], plan_.Widths[site]);
+            const std::string base = cutTo(planned.Values[site].view(), plan_.Widths[site]);
             for (int n = 2;; ++n) {
                 const std::string suffix = " (" + std::to_string(n) + ")";
                 const std::string name =
@@ -266,17 +265,12 @@ private:
     db::TDataSet::DataSetEvent held_;
 };
 
-// The values of one site on their way into the vault; they hold its password.
-struct WipedValues {
-    WipedValues() = default;
-    WipedValues(const WipedValues&) = delete;
-    WipedValues& operator=(const WipedValues&) = delete;
-    ~WipedValues() {
-        for (std::string& value : values)
-            wipeSecret(value);
-    }
-    std::array<std::string, siteFieldCount> values;
-};
+// The Passwords table's columns in the order of the site fields.
+std::array<db::TStringField*, siteFieldCount> columnsOf(const TPasswordMod& passwords) {
+    return {passwords.ABSPasswordTblSite,     passwords.ABSPasswordTblUserName,
+            passwords.ABSPasswordTblPassword, passwords.ABSPasswordTblURL,
+            passwords.ABSPasswordTblNote,     passwords.ABSPasswordTblCategory};
+}
 
 class Writer {
 public:
@@ -308,28 +302,25 @@ private:
             ++result_.Skipped;
             return;
         }
-        WipedValues wiped;
-        std::array<std::string, siteFieldCount>& values = wiped.values;
+        std::array<SecretString, siteFieldCount> values;
         for (size_t f = 0; f < siteFieldCount; ++f)
-            values[f] =
-                f == category ? planned.Values[f] : cutTo(planned.Values[f], plan_.Widths[f]);
+            values[f] = f == category
+                            ? planned.Values[f].clone()
+                            : SecretString(cutTo(planned.Values[f].view(), plan_.Widths[f]));
         if (planned.Exists && existing == TExistingChoice::KeepBoth)
-            values[site] = planned.SecondName;
+            values[site] = SecretString(planned.SecondName);
         if (!planned.NewCategoryLabel.empty())
-            values[category] = codeFor(planned.NewCategoryLabel);
+            values[category] = SecretString(codeFor(planned.NewCategoryLabel));
         TPasswordMod& passwords = modules_.PasswordMod;
         const bool replace = planned.Exists && existing == TExistingChoice::Replace &&
-                             passwords.FindKey(values[site]);
+                             passwords.FindKey(std::string(values[site].view()));
         if (replace)
             passwords.Edit();
         else
             passwords.Insert();
-        passwords.SetSite(values[site]);
-        passwords.SetUserName(values[static_cast<size_t>(TSiteField::UserName)]);
-        passwords.SetPassword(SecretString(values[password]));
-        passwords.SetURL(values[url]);
-        passwords.SetNote(values[static_cast<size_t>(TSiteField::Note)]);
-        passwords.SetCategory(values[category]);
+        const std::array<db::TStringField*, siteFieldCount> columns = columnsOf(passwords);
+        for (size_t f = 0; f < siteFieldCount; ++f)
+            setSecretValue(*columns[f], values[f]);
         passwords.Post();
         ++(replace ? result_.Replaced : result_.Added);
     }
@@ -384,12 +375,6 @@ std::set<std::string> readSites(TRunTimeMod& runTime) {
 
 } // namespace
 
-TImportPlan::~TImportPlan() {
-    for (TImportSite& planned : Sites)
-        for (std::string& value : planned.Values)
-            wipeSecret(value);
-}
-
 TExistingChoice TImportChoices::existingFor(int line) const {
     const auto own = ExistingOnLine.find(line);
     return own == ExistingOnLine.end() ? Existing : own->second;
@@ -404,20 +389,17 @@ TVaultState readVaultState(TDataModules& modules) {
     TVaultState vault;
     vault.Sites = readSites(modules.RunTimeMod);
     vault.Categories = readCategories(modules.RunTimeMod);
-    const TPasswordMod& passwords = modules.PasswordMod;
-    const db::TStringField* fields[] = {passwords.ABSPasswordTblSite,
-                                        passwords.ABSPasswordTblUserName,
-                                        passwords.ABSPasswordTblPassword,
-                                        passwords.ABSPasswordTblURL, passwords.ABSPasswordTblNote};
-    for (size_t f = 0; f < std::size(fields); ++f)
-        vault.Widths[f] = static_cast<size_t>(fields[f]->Size());
+    const std::array<db::TStringField*, siteFieldCount> columns = columnsOf(modules.PasswordMod);
+    for (size_t f = 0; f < siteFieldCount; ++f)
+        vault.Widths[f] = static_cast<size_t>(columns[f]->Size());
+    // The Category as its label.
     vault.Widths[category] = static_cast<size_t>(modules.CategoryTMod.ABSCategoryTblLabel->Size());
     return vault;
 }
 
 TImportPlan planImport(const TCsvTable& table, const TImportLayout& layout, TTextEncoding encoding,
                        const TVaultState& vault) {
-    Planner planner(layout, encoding, vault, table.Records.size());
+    Planner planner(layout, encoding, vault);
     for (const TCsvFault& fault : table.Faults)
         planner.addFault(fault);
     for (const TCsvRecord& record : table.Records)

@@ -45,7 +45,7 @@ struct TImportProblem {
 // A record of the file as a site, UTF-8, every value whole.
 struct TImportSite {
     int Line = 0;
-    std::array<std::string, siteFieldCount> Values;
+    std::array<SecretString, siteFieldCount> Values;
     // The Category: a code of the vault, or empty with the label of a new category.
     std::string NewCategoryLabel;
     bool Exists = false;
@@ -57,12 +57,6 @@ struct TImportSite {
 };
 
 struct TImportPlan {
-    TImportPlan() = default;
-    TImportPlan(TImportPlan&&) = default;
-    TImportPlan& operator=(TImportPlan&&) = default;
-    // The values hold passwords: they are overwritten when the plan goes.
-    ~TImportPlan();
-
     std::vector<TImportSite> Sites;
     std::vector<TImportProblem> Problems;
     std::array<size_t, siteFieldCount> Widths{};

@@ -47,8 +47,8 @@ QLabel* caption(const QString& text, QWidget& control, QWidget* parent) {
     return label;
 }
 
-QString shownValue(const std::string& value) {
-    QString text = QString::fromStdString(value);
+QString shownValue(std::string_view value) {
+    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
     if (text.size() > previewWidth)
         text = text.left(previewWidth - 1) + QChar(0x2026);
     return text.replace('\n', ' ').replace('\r', ' ');
@@ -368,13 +368,15 @@ void TImportDlg::showPlan() {
         for (int row = 0; row < rows; ++row) {
             const TImportSite& site = plan_->Sites[static_cast<size_t>(row)];
             for (size_t f = 0; f < siteFieldCount; ++f) {
-                QString text = shownValue(site.Values[f]);
-                if (allSiteFields[f] == TSiteField::Password && !text.isEmpty())
-                    text = QString(8, QChar(0x2022));
+                // A password is never turned into Qt text, not even to be hidden.
+                const bool hidden = allSiteFields[f] == TSiteField::Password;
+                QString text = !hidden                  ? shownValue(site.Values[f].view())
+                               : site.Values[f].empty() ? QString()
+                                                        : QString(8, QChar(0x2022));
                 if (allSiteFields[f] == TSiteField::Category) {
                     text = QString::fromStdString(site.NewCategoryLabel) + " (new)";
                     for (const auto& [code, label] : vault.Categories)
-                        if (code == site.Values[f])
+                        if (code == site.Values[f].view())
                             text = QString::fromStdString(code == "00" ? "" : label);
                 }
                 PreviewGrid->setItem(row, static_cast<int>(f), new QTableWidgetItem(text));
