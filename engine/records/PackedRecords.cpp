@@ -1,6 +1,6 @@
 #include "engine/records/PackedRecords.h"
 
-#include "platform/os/Secret.h"
+#include "platform/os/OutOfDumps.h"
 
 #include <algorithm>
 
@@ -19,18 +19,20 @@ PackedRecords::PackedRecords(const TABSRecordLayout& layout)
                            layout.field(f).recordSize});
 }
 
+// Each block is wiped as it goes back to the pool.
 PackedRecords::~PackedRecords() {
-    for (const Packed& packed : records_)
-        wipeBytes(const_cast<uint8_t*>(packed.start), packed.size);
+    for (const Block& block : blocks_)
+        releaseOutOfDumps(block.data, block.size);
 }
 
 uint8_t* PackedRecords::room(size_t size) {
     if (blocks_.empty() || blockSize_ - blockUsed_ < size) {
         blockSize_ = std::max(kBlockSize, size);
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize_));
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({static_cast<uint8_t*>(allocateOutOfDumps(blockSize_)), blockSize_});
         blockUsed_ = 0;
     }
-    return blocks_.back().get() + blockUsed_;
+    return blocks_.back().data + blockUsed_;
 }
 
 void PackedRecords::append(const uint8_t* record) {

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace korvane::engine {
@@ -27,7 +26,8 @@ public:
 
     explicit PackedRecords(const TABSRecordLayout& layout);
     // The records are deciphered: wiped when let go.
-    PackedRecords(PackedRecords&&) noexcept = default;
+    PackedRecords(const PackedRecords&) = delete;
+    PackedRecords& operator=(const PackedRecords&) = delete;
     ~PackedRecords();
 
     void reserve(size_t records) { records_.reserve(records); }
@@ -77,9 +77,14 @@ private:
     std::vector<Shape> shapes_;
     // The longest a record can pack to: the whole record and two bytes a field.
     const size_t most_;
-    // Blocks that are filled and never moved: growing copies nothing, and blocks of the
-    // heap's size are often memory the process has already touched.
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    // Blocks that are filled and never moved: growing copies nothing. They hold deciphered
+    // records, so they come from the memory kept out of core dumps, whose pool hands the
+    // blocks of one result to the next without the system zeroing them again.
+    struct Block {
+        uint8_t* data;
+        size_t size;
+    };
+    std::vector<Block> blocks_;
     size_t blockSize_ = 0;
     size_t blockUsed_ = 0;
     std::vector<Packed> records_;

@@ -1,5 +1,8 @@
 #include "engine/records/PackedRecords.h"
 
+#include "platform/os/OutOfDumps.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -72,6 +75,26 @@ TEST(PackedRecordsTest, RecordsGiveBackTheirFieldsInAnyOrder) {
         }
         EXPECT_EQ(fields, expected) << i;
     }
+}
+
+// Deciphered records are packed into memory of the pool kept out of core dumps: once let go,
+// their block is the next one that pool hands out, with none of their bytes left.
+TEST(PackedRecordsTest, TheirMemoryGoesBackWipedToThePoolKeptOutOfDumps) {
+    TABSRecordLayout layout({{"Password", 1, TABSAdvancedFieldType::aftString, 40}});
+    constexpr size_t kBlock = size_t{64} * 1024;
+    const uint8_t* start = nullptr;
+    {
+        PackedRecords packed(layout);
+        std::vector<uint8_t> record = layout.newRecord();
+        layout.setString(record.data(), 0, "correct horse battery staple");
+        for (int i = 0; i < 100; ++i)
+            packed.append(record.data());
+        start = packed.at(0).start;
+    }
+    auto* again = static_cast<uint8_t*>(allocateOutOfDumps(kBlock));
+    EXPECT_EQ(again, start);
+    EXPECT_EQ(std::count(again, again + kBlock, 0), static_cast<std::ptrdiff_t>(kBlock));
+    releaseOutOfDumps(again, kBlock);
 }
 
 } // namespace
