@@ -3,6 +3,7 @@
 #include "platform/os/AutomaticBackups.h"
 
 #include "korvane/data/DataModules.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -39,12 +40,7 @@ protected:
 
     // A real vault under password holding a few sites, at path.
     void makeVault(const std::string& path) {
-        modules.DataMod.SetDatabaseFileName(path);
-        modules.DataMod.CreateDatabase();
-        ASSERT_TRUE(modules.DataMod.ChangePassword(password));
-        modules.DataMod.SetPassword(password);
-        modules.DataMod.Open();
-        modules.SetUpSchema();
+        test::createVault(modules, path, password);
         for (const char* site : {"Bank", "Mail", "Shop"}) {
             modules.PasswordMod.Insert();
             modules.PasswordMod.SetSite(site);

@@ -2,6 +2,7 @@
 
 #include "platform/os/Collation.h"
 #include "platform/os/Exception.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/TempDir.h"
 
 #include <array>
@@ -60,15 +61,7 @@ protected:
             passwords.Post();
         }
         passwords.Close();
-        TCategoryTMod& categories = modules.CategoryTMod;
-        categories.Open();
-        for (const auto& [code, label] : extraCategories) {
-            categories.Insert();
-            categories.SetCode(code);
-            categories.SetLabelTxt(label);
-            categories.Post();
-        }
-        categories.Close();
+        test::addCategories(modules, extraCategories);
     }
     // Column of every row of an open dataset.
     static std::vector<std::string> column(db::TDataSet& dataSet, const std::string& field) {

@@ -5,6 +5,7 @@
 #include "platform/os/Collation.h"
 #include "platform/os/FileReplace.h"
 #include "tests/korvane/ImportSamples.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -22,40 +23,18 @@ class ImportTest : public testing::Test {
 protected:
     ImportTest() {
         setCollationLocale("en_US");
-        modules.DataMod.SetDatabaseFileName(folder.file("Data.abs"));
-        modules.DataMod.CreateDatabase();
-        EXPECT_TRUE(modules.DataMod.ChangePassword("pw"));
-        modules.DataMod.SetPassword("pw");
-        modules.DataMod.Open();
-        modules.SetUpSchema();
+        test::createVault(modules, folder.file("Data.abs"), "pw");
     }
     ~ImportTest() override { modules.DataMod.Close(); }
 
     void addSites(const std::vector<Stored>& sites) {
-        TPasswordMod& passwords = modules.PasswordMod;
-        if (!passwords.Active())
-            passwords.Open();
-        for (const Stored& site : sites) {
-            passwords.Insert();
-            passwords.SetSite(site[0]);
-            passwords.SetUserName(site[1]);
-            passwords.SetPassword(SecretString(site[2]));
-            passwords.SetURL(site[3]);
-            passwords.SetNote(site[4]);
-            passwords.SetCategory(site[5]);
-            passwords.Post();
-        }
+        std::vector<test::SiteRow> rows;
+        for (const Stored& site : sites)
+            rows.push_back({site[0], site[1], site[2], site[3], site[5], site[4]});
+        test::addSites(modules, rows);
     }
     void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
-        TCategoryTMod& table = modules.CategoryTMod;
-        table.Open();
-        for (const auto& [code, label] : categories) {
-            table.Insert();
-            table.SetCode(code);
-            table.SetLabelTxt(label);
-            table.Post();
-        }
-        table.Close();
+        test::addCategories(modules, categories);
     }
     TImportPlan plan(const std::string& text) {
         const TImportLayout layout = recogniseLayout(text);

@@ -5,6 +5,7 @@
 #include "korvane/dialogs/Pwd.h"
 #include "platform/os/Collation.h"
 #include "tests/korvane/MainFrmFixture.h"
+#include "tests/korvane/VaultContents.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -13,12 +14,6 @@
 #include <sys/stat.h>
 
 namespace korvane::test {
-
-struct SiteRow {
-    std::string site, userName = "", password = "";
-    std::optional<std::string> url = ""; // none: the field stays null
-    std::string category = "00", note = "";
-};
 
 // The main window logged in on a real Data.abs that holds the given sites and categories
 // (code, label) besides "None", and helpers to drive it and read files and lists back.
@@ -42,32 +37,9 @@ protected:
         window->RefreshSiteLists();
         return window;
     }
-    void addSites(const std::vector<SiteRow>& sites) {
-        TPasswordMod& passwords = modules.PasswordMod;
-        if (!passwords.Active())
-            passwords.Open();
-        for (const SiteRow& row : sites) {
-            passwords.Insert();
-            passwords.SetSite(row.site);
-            passwords.SetUserName(row.userName);
-            passwords.SetPassword(SecretString(row.password));
-            if (row.url)
-                passwords.SetURL(*row.url);
-            passwords.SetNote(row.note);
-            passwords.SetCategory(row.category);
-            passwords.Post();
-        }
-    }
+    void addSites(const std::vector<SiteRow>& sites) { test::addSites(modules, sites); }
     void addCategories(const std::vector<std::pair<std::string, std::string>>& categories) {
-        TCategoryTMod& table = modules.CategoryTMod;
-        table.Open();
-        for (const auto& [code, label] : categories) {
-            table.Insert();
-            table.SetCode(code);
-            table.SetLabelTxt(label);
-            table.Post();
-        }
-        table.Close();
+        test::addCategories(modules, categories);
     }
     // Ctrl+key as the user presses it in the active window, on the grid.
     static void pressCtrl(TMainFrm& window, Qt::Key key) {

@@ -4,6 +4,7 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/Exception.h"
 #include "platform/os/FileReplace.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -22,12 +23,7 @@ protected:
     std::string makeVault(const std::vector<std::string>& sites) {
         const std::string path = folder.file("made.abs");
         std::remove(path.c_str());
-        modules.DataMod.SetDatabaseFileName(path);
-        modules.DataMod.CreateDatabase();
-        EXPECT_TRUE(modules.DataMod.ChangePassword(password));
-        modules.DataMod.SetPassword(password);
-        modules.DataMod.Open();
-        modules.SetUpSchema();
+        test::createVault(modules, path, password);
         for (const std::string& site : sites) {
             modules.PasswordMod.Insert();
             modules.PasswordMod.SetSite(site);
