@@ -6,7 +6,7 @@
 #include "korvane/dialogs/PopupMenu3.h"
 #include "korvane/dialogs/ViewSite.h"
 #include "platform/os/DataFolder.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Version.h"
 #include "platform/ui/Accessible.h"
 #include "platform/ui/Application.h"
@@ -311,7 +311,7 @@ void TMainFrm::FormCreate() {
         ActionLabelLinks->SetActionCaption("LoginAc", "&Log In");
         IntroLbl->setText("Enter your master password and click on Log In.");
     } else {
-        if (fileExists((dataFolder_ + "Data.edb").toStdString()))
+        if (osFileSystem().exists((dataFolder_ + "Data.edb").toStdString()))
             handOverToConverter();
         ActionLabelLinks->SetActionCaption("LoginAc", "&Create Database");
         IntroLbl->setText(kFirstStartIntro);

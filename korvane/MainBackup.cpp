@@ -3,7 +3,7 @@
 #include "korvane/Main.h"
 #include "korvane/ModalFormScope.h"
 #include "korvane/data/DataModules.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 #include "platform/ui/UiServices.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ void prepareCopyDialog(ui::FileDialogRequest& dialog, TMainFrm& window, const QS
         BusyCursor busy;
         window.FindEd->clear();
         const QString folder = window.backupDir().isEmpty() ? fallbackFolder : window.backupDir();
-        dialog.initialFolder = directoryExists(folder.toStdString()) ? folder : QString();
+        dialog.initialFolder = osFileSystem().isFolder(folder.toStdString()) ? folder : QString();
     }
     dialog.fileName = vaultName;
     dialog.filters = {{"Passwords", "*." + QFileInfo(vaultName).suffix()}};

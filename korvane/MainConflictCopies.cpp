@@ -5,7 +5,6 @@
 #include "korvane/data/DataModules.h"
 #include "platform/os/Exception.h"
 #include "platform/os/FileSystem.h"
-#include "platform/os/Files.h"
 #include "platform/ui/UiServices.h"
 
 #include <QFileInfo>
@@ -24,7 +23,7 @@ void putAway(const std::string& copy, const std::string& folder, const QString& 
     for (int n = 1;; ++n) {
         const QString target = n == 1 ? name : QString("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
         try {
-            moveFileNoReplace(copy, folder + target.toStdString());
+            osFileSystem().renameNoReplace(copy, folder + target.toStdString());
             return;
         } catch (const EOSError& e) {
             if (e.ErrorCode() != EEXIST || n == 1000)

@@ -8,7 +8,7 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/data/VaultMerge.h"
 #include "korvane/dialogs/MergeVault.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/PrivateCopy.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/ModalResult.h"
@@ -75,8 +75,8 @@ void TMainFrm::MergeVaultExecute() {
 
 bool TMainFrm::MergeVaultFile(const QString& fileName) {
     const std::string vault = modules_.DataMod.DatabaseFileName();
-    const std::optional<FileStamp> chosen = fileStampOf(fileName.toStdString());
-    const std::optional<FileStamp> own = fileStampOf(vault);
+    const std::optional<FileStamp> chosen = osFileSystem().stampOf(fileName.toStdString());
+    const std::optional<FileStamp> own = osFileSystem().stampOf(vault);
     if (chosen && own && chosen->device == own->device && chosen->inode == own->inode) {
         ui::services().showError("That is the vault you have open: choose another copy of it.");
         return false;

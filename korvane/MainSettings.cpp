@@ -3,7 +3,7 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/dialogs/Nav.h"
 #include "platform/os/Exception.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/ProfileFile.h"
 #include "platform/ui/UiServices.h"
 
@@ -77,14 +77,15 @@ void TMainFrm::ExitExecute() {
         NavFrm->close();
 
     const std::string path = IniFileName.toStdString();
+    FileSystem& fs = osFileSystem();
     bool writable = true;
-    if (fileExists(path) && isReadOnly(path)) {
+    if (fs.exists(path) && fs.isReadOnly(path)) {
         try {
-            setReadOnly(path, false);
+            fs.setReadOnly(path, false);
         } catch (const Exception&) {
             // Still read-only: told below.
         }
-        if (isReadOnly(path)) {
+        if (fs.isReadOnly(path)) {
             ui::services().showInformation("Can't write to ini file because it's a readonly file.");
             writable = false;
         }

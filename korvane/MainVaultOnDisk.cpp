@@ -5,7 +5,7 @@
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
-#include "platform/os/Files.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/PrivateCopy.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiServices.h"
@@ -27,7 +27,7 @@ QString text(const std::string& value) {
 // opens and passes the integrity check. The check reads a private copy: the file itself may
 // still be written by the program that put it there.
 QString problemOfVault(const std::string& path, std::string_view password) {
-    if (!fileExists(path))
+    if (!osFileSystem().exists(path))
         return "Your vault file " + text(path) +
                " is no longer there: another program removed or renamed it.";
     const QString damaged =

@@ -7,7 +7,6 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
 #include "platform/os/FileReplace.h"
-#include "platform/os/Files.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-TDataMod::TDataMod() {
+TDataMod::TDataMod(FileSystem& fs) : ABSDatabase(fs), fs_(fs) {
     ABSDatabase.SetDatabaseName("ABSData");
     ABSDatabase.SetExclusive(false);
     ABSDatabase.SetMaxConnections(500);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/api/ABSDatabase.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Secret.h"
 
 #include <string>
@@ -13,10 +14,12 @@ namespace korvane {
 // The connection module: the one database of the program, "ABSData" on Data.abs.
 class TDataMod {
 public:
-    TDataMod();
+    // fs: where the vault and what is copied with it lie.
+    explicit TDataMod(FileSystem& fs = osFileSystem());
     ~TDataMod();
 
     engine::TABSDatabase ABSDatabase;
+    FileSystem& fileSystem() const { return fs_; }
 
     bool Connected() const { return ABSDatabase.Connected(); }
     void SetConnected(bool connected) { ABSDatabase.SetConnected(connected); }
@@ -57,6 +60,9 @@ public:
     // password; a wrong password or a file that is no database raises.
     static std::vector<std::string> CheckFile(const std::string& fileName,
                                               std::string_view password);
+
+private:
+    FileSystem& fs_;
 };
 
 } // namespace korvane

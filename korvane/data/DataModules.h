@@ -16,6 +16,9 @@ namespace korvane {
 // the whole run.
 class TDataModules {
 public:
+    // fs: where the vault lies (the machine's file system but in tests).
+    explicit TDataModules(FileSystem& fs = osFileSystem()) : DataMod(fs) {}
+
     TDataMod DataMod;
     TPasswordMod PasswordMod;
     TAllSitesMod AllSitesMod;

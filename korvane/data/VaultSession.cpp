@@ -38,10 +38,10 @@ AutomaticBackups backupsOf(const std::string& vault, const std::string& settings
 
 // Copies the settings file whole or not at all, keeping its read-only state; a failure
 // adds source to failed.
-void copySettings(const std::string& source, const std::string& target,
+void copySettings(const std::string& source, const std::string& target, FileSystem& fs,
                   std::vector<std::string>& failed) {
     try {
-        replaceFileWithCopy(source, target);
+        replaceFileWithCopy(source, target, fs);
     } catch (const std::exception&) {
         failed.push_back(source);
     }
@@ -152,14 +152,14 @@ std::vector<std::string> VaultSession::backUpTo(const std::string& folder) {
         } catch (const std::exception&) {
             failed.push_back(vault);
         }
-        copySettings(settingsFile_, folder + kSettingsName, failed);
+        copySettings(settingsFile_, folder + kSettingsName, modules_.DataMod.fileSystem(), failed);
         return failed;
     });
 }
 
 std::string VaultSession::refusalOfBackup(const std::string& folder) {
     const std::string path = folder + nameOf(vaultFile());
-    if (!fileExists(path))
+    if (!modules_.DataMod.fileSystem().exists(path))
         return "there is no \"" + nameOf(path) + "\" in " + folderOf(path);
     try {
         const std::vector<std::string> problems =
@@ -185,7 +185,8 @@ VaultSession::Restore VaultSession::restoreFrom(const std::string& folder) {
             restore.notCopied.push_back(backup);
         }
         if (!restore.vaultInUse)
-            copySettings(folder + kSettingsName, settingsFile_, restore.notCopied);
+            copySettings(folder + kSettingsName, settingsFile_, modules_.DataMod.fileSystem(),
+                         restore.notCopied);
         return restore;
     });
 }

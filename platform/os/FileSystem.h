@@ -77,13 +77,18 @@ public:
     virtual std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                              FileShare share) = 0;
     virtual bool exists(const std::string& path) = 0;
+    virtual bool isFolder(const std::string& path) = 0;
     // The read-only attribute of the file.
     virtual bool isReadOnly(const std::string& path) = 0;
+    virtual void setReadOnly(const std::string& path, bool readOnly) = 0;
     // Removes the file, if it is there, durably: once this returns, a crash does not bring
     // it back.
     virtual void remove(const std::string& path) = 0;
     // Renames the file or folder durably, replacing a file of the new name.
     virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Moves the file to a name nothing has, durably (both folders synced), between volumes
+    // too: EOSError with EEXIST when to names a file, or with the reason the move failed.
+    virtual void renameNoReplace(const std::string& from, const std::string& to) = 0;
     // Makes the names in folder durable (files and folders created there).
     virtual void syncFolder(const std::string& folder) = 0;
     // The names of the entries of folder (files and folders, without "." and ".."), in no

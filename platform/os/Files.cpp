@@ -76,51 +76,6 @@ bool moveFile(const std::string& source, const std::string& target) {
     return copyFileReplacing(source, target) && deleteFile(source);
 }
 
-namespace {
-
-[[noreturn]] void throwMoveError(const std::string& source, const std::string& target, int err) {
-    throw EOSError("Cannot move '" + source + "' to '" + target + "': " + systemErrorMessage(err),
-                   err);
-}
-
-// Between volumes: a new file (refused when target is there), synced, then the source gone.
-void copyNoReplaceAndRemove(const std::string& source, const std::string& target) {
-    std::error_code ec;
-    if (!fs::copy_file(source, target, fs::copy_options::none, ec))
-        throwMoveError(source, target, ec ? ec.value() : EEXIST);
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    const int rc = fd < 0 ? -1 : ::fsync(fd);
-    const int err = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (rc != 0 || ::unlink(source.c_str()) != 0) {
-        const int failure = rc != 0 ? err : errno;
-        ::unlink(target.c_str());
-        throwMoveError(source, target, failure);
-    }
-}
-
-} // namespace
-
-void moveFileNoReplace(const std::string& source, const std::string& target) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        const int err = errno;
-        if (err == EXDEV)
-            copyNoReplaceAndRemove(source, target);
-        // A file system without the flag: a second name, which link refuses to replace.
-        else if (err != EINVAL || ::link(source.c_str(), target.c_str()) != 0 ||
-                 ::unlink(source.c_str()) != 0)
-            throwMoveError(source, target, err == EINVAL ? errno : err);
-    }
-    syncFolder(folderOf(target));
-    syncFolder(folderOf(source));
-}
-
-bool removeDirectoryLink(const std::string& path) {
-    std::error_code ec;
-    return fs::is_symlink(path, ec) && fs::remove(path, ec) && !ec;
-}
-
 bool isReadOnly(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -164,11 +119,6 @@ void copyFileMode(const std::string& source, const std::string& target) {
     if (::chmod(target.c_str(), st.st_mode & 07777) != 0)
         throw EOSError("Cannot set attributes of '" + target + "': " + systemErrorMessage(errno),
                        errno);
-}
-
-bool isHidden(const std::string& path) {
-    std::string name = fs::path(path).filename().string();
-    return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
 uint64_t fileSize(const std::string& path) {

@@ -24,12 +24,6 @@ bool copyFileReplacing(const std::string& source, const std::string& target);
 bool deleteFile(const std::string& path);
 // Renames within a volume, moves between volumes; an existing target is replaced.
 bool moveFile(const std::string& source, const std::string& target);
-// Moves source to target without ever replacing a file target names: EOSError with EEXIST
-// when there is one, or with the reason the move failed. Both folders are synced, so the
-// move stays after a crash.
-void moveFileNoReplace(const std::string& source, const std::string& target);
-// Removes a symbolic link to a directory (not what it points to).
-bool removeDirectoryLink(const std::string& path);
 
 // The folder part of path, without its trailing separator ("." for a bare name).
 std::string folderOf(const std::string& path);
@@ -44,10 +38,6 @@ bool isReadOnly(const std::string& path);
 // Gives target the permission bits of source (a copy that replaces its original keeps them).
 void copyFileMode(const std::string& source, const std::string& target);
 void setReadOnly(const std::string& path, bool readOnly);
-
-// Hidden attribute. Linux has no such attribute; the convention that stands in for it is
-// a name beginning with a dot, so nothing is set or cleared here.
-bool isHidden(const std::string& path);
 
 uint64_t fileSize(const std::string& path);
 // Bytes free to an unprivileged user on the volume that holds path.

@@ -16,6 +16,28 @@ namespace {
     throw EOSError(what + " '" + path + "': " + systemErrorMessage(err), err);
 }
 
+[[noreturn]] void throwMoveError(const std::string& source, const std::string& target, int err) {
+    throw EOSError("Cannot move '" + source + "' to '" + target + "': " + systemErrorMessage(err),
+                   err);
+}
+
+// Between volumes: a new file (refused when target is there), synced, then the source gone.
+void copyNoReplaceAndRemove(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ec))
+        throwMoveError(source, target, ec ? ec.value() : EEXIST);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const int rc = fd < 0 ? -1 : ::fsync(fd);
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (rc != 0 || ::unlink(source.c_str()) != 0) {
+        const int failure = rc != 0 ? err : errno;
+        ::unlink(target.c_str());
+        throwMoveError(source, target, failure);
+    }
+}
+
 // A file opened only for reading takes shared locks (File::tryLockByte): holding the
 // header lock, such a reader still keeps writers out while it reads.
 class OsFileHandle : public FileHandle {
@@ -66,7 +88,11 @@ public:
         return std::make_unique<OsFileHandle>(File::open(path, access, share));
     }
     bool exists(const std::string& path) override { return fileExists(path); }
+    bool isFolder(const std::string& path) override { return directoryExists(path); }
     bool isReadOnly(const std::string& path) override { return korvane::isReadOnly(path); }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        korvane::setReadOnly(path, readOnly);
+    }
     void remove(const std::string& path) override {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             fail("Cannot delete file", path);
@@ -76,6 +102,19 @@ public:
         if (::rename(from.c_str(), to.c_str()) != 0)
             fail("Cannot rename file", from);
         syncFolder(folderOf(to));
+    }
+    void renameNoReplace(const std::string& from, const std::string& to) override {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            const int err = errno;
+            if (err == EXDEV)
+                copyNoReplaceAndRemove(from, to);
+            // A file system without the flag: a second name, which link refuses to replace.
+            else if (err != EINVAL || ::link(from.c_str(), to.c_str()) != 0 ||
+                     ::unlink(from.c_str()) != 0)
+                throwMoveError(from, to, err == EINVAL ? errno : err);
+        }
+        syncFolder(folderOf(to));
+        syncFolder(folderOf(from));
     }
     void syncFolder(const std::string& folder) override { korvane::syncFolder(folder); }
     std::vector<std::string> listFolder(const std::string& folder) override {

@@ -2,6 +2,7 @@
 
 #include "platform/os/Exception.h"
 #include "platform/os/File.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Secret.h"
 #include "tests/support/TempDir.h"
 
@@ -67,7 +68,7 @@ TEST(Files, MoveWithoutReplacing) {
         const std::string target = dir.file(c.target);
         int error = 0;
         try {
-            moveFileNoReplace(source, target);
+            osFileSystem().renameNoReplace(source, target);
         } catch (const EOSError& e) {
             error = e.ErrorCode();
             EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
@@ -79,17 +80,6 @@ TEST(Files, MoveWithoutReplacing) {
         }
         EXPECT_EQ(fileExists(source), c.error != 0 && c.sourceThere);
     }
-}
-
-TEST(Files, RemoveDirectoryLinkKeepsTarget) {
-    test::TempDir dir;
-    std::string target = dir.file("target"), link = dir.file("link");
-    std::filesystem::create_directory(target);
-    std::filesystem::create_directory_symlink(target, link);
-    EXPECT_FALSE(removeDirectoryLink(target));
-    EXPECT_TRUE(removeDirectoryLink(link));
-    EXPECT_TRUE(directoryExists(target));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
 TEST(Files, ReadOnlyAttribute) {
@@ -111,8 +101,6 @@ TEST(Files, Folders) {
     EXPECT_EQ(program.back(), '/');
     EXPECT_TRUE(fileExists(program + "os_tests"));
     EXPECT_GT(freeSpace(tempFolder()), 0u);
-    EXPECT_TRUE(isHidden("/x/.config"));
-    EXPECT_FALSE(isHidden("/x/config"));
 }
 
 TEST(File, PositionedReadWriteAndShortReadAtEnd) {

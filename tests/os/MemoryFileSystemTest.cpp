@@ -5,6 +5,7 @@
 #include "platform/os/Exception.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace korvane::test {
@@ -60,6 +61,34 @@ TEST(MemoryFileSystem, FoldersKeepWhatTheirParentsSyncKept) {
     EXPECT_EQ(fs.listFolder("top/fresh"), std::vector<std::string>{});
     EXPECT_EQ(fs.text("top/vault"), "v");
     EXPECT_EQ(fs.durableFiles().size(), 3u);
+}
+
+// As the machine's: a move that must not replace refuses a name in use and changes nothing;
+// a folder is one made here or one that files lie in, never a file.
+TEST(MemoryFileSystem, AMoveWithoutReplacingRefusesATakenNameAndFoldersAreNoFiles) {
+    MemoryFileSystem fs;
+    fs.putDurable("/d/source", std::string("moved"));
+    fs.putDurable("/d/taken", std::string("earlier"));
+    int error = 0;
+    try {
+        fs.renameNoReplace("/d/source", "/d/taken");
+    } catch (const EOSError& e) {
+        error = e.ErrorCode();
+    }
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(fs.text("/d/taken"), "earlier");
+    EXPECT_EQ(fs.text("/d/source"), "moved");
+    fs.renameNoReplace("/d/source", "/d/free");
+    EXPECT_EQ(fs.text("/d/free"), "moved");
+    EXPECT_FALSE(fs.exists("/d/source"));
+
+    fs.makeFolder("/made");
+    EXPECT_TRUE(fs.isFolder("/made"));
+    EXPECT_TRUE(fs.isFolder("/d"));
+    EXPECT_FALSE(fs.isFolder("/d/free"));
+    EXPECT_FALSE(fs.isFolder("/none"));
+    fs.removeFolder("/made");
+    EXPECT_FALSE(fs.isFolder("/made"));
 }
 
 } // namespace

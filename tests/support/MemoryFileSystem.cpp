@@ -188,6 +188,15 @@ std::unique_ptr<FileHandle> MemoryFileSystem::open(const std::string& path, File
     return std::make_unique<MemoryFile>(*this, it->second, access == FileAccess::ReadWrite);
 }
 
+bool MemoryFileSystem::isFolder(const std::string& path) {
+    if (!reachable(path, folders_))
+        return false;
+    if (folders_.contains(path))
+        return true;
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const auto& entry) { return isWithin(folderOf(entry.first), path); });
+}
+
 bool MemoryFileSystem::isReadOnly(const std::string& path) {
     auto it = files_.find(path);
     return it != files_.end() && it->second->readOnly;
@@ -243,6 +252,12 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     files_.erase(from);
     durableNames_.erase(from);
     durableNames_[to] = files_[to];
+}
+
+void MemoryFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+    if (files_.contains(to))
+        throw EOSError("Cannot move '" + from + "' to '" + to + "': File exists", EEXIST);
+    rename(from, to);
 }
 
 void MemoryFileSystem::syncFolder(const std::string& folder) {

@@ -49,7 +49,8 @@ public:
     std::string text(const std::string& path) {
         return {contents(path).begin(), contents(path).end()};
     }
-    void setReadOnly(const std::string& path, bool readOnly);
+    // Not a mutating call: tests set files up with it.
+    void setReadOnly(const std::string& path, bool readOnly) override;
 
     // The read-only attribute is the only mode a file here has: given by mode's owner
     // write bit.
@@ -58,9 +59,13 @@ public:
     std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                      FileShare share) override;
     bool exists(const std::string& path) override { return files_.count(path) > 0; }
+    // A folder made here, or one that files lie in.
+    bool isFolder(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
     void remove(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;
+    // A file's rename that refuses a name in use (the refusal changes nothing, so is no call).
+    void renameNoReplace(const std::string& from, const std::string& to) override;
     void syncFolder(const std::string& folder) override;
     std::vector<std::string> listFolder(const std::string& folder) override;
     void makeFolder(const std::string& path) override;

@@ -16,10 +16,17 @@ public:
         return osFileSystem().open(path, access, share);
     }
     bool exists(const std::string& path) override { return osFileSystem().exists(path); }
+    bool isFolder(const std::string& path) override { return osFileSystem().isFolder(path); }
     bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        osFileSystem().setReadOnly(path, readOnly);
+    }
     void remove(const std::string& path) override { osFileSystem().remove(path); }
     void rename(const std::string& from, const std::string& to) override {
         osFileSystem().rename(from, to);
+    }
+    void renameNoReplace(const std::string& from, const std::string& to) override {
+        osFileSystem().renameNoReplace(from, to);
     }
     void syncFolder(const std::string& folder) override { osFileSystem().syncFolder(folder); }
     std::vector<std::string> listFolder(const std::string& folder) override {
