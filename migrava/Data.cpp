@@ -7,6 +7,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/Exception.h"
 #include "platform/os/FileReplace.h"
+#include "platform/os/ScopeGuard.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/UiServices.h"
 
@@ -64,9 +65,9 @@ QString messageOf(const std::exception& error) {
 
 } // namespace
 
-TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current)
-    : ABSDatabase1(std::move(current)), legacyFiles_(std::make_shared<TLegacyFileStore>()),
-      LegacyDatabase1(legacyFiles_) {
+TDataMod::TDataMod(std::unique_ptr<TCurrentDatabase> current, FileSystem& fs)
+    : ABSDatabase1(std::move(current)), fs_(fs),
+      legacyFiles_(std::make_shared<TLegacyFileStore>(fs)), LegacyDatabase1(legacyFiles_) {
     LegacyDatabase1.SetDatabaseName(kDatabaseName);
     LegacyDatabase1.SetInMemory(false);
 
@@ -126,8 +127,17 @@ void TDataMod::Convert() {
     FState = dmsNormal;
     FLegacySitesFound = false;
     FLegacyFileFound = false;
+    // The working copy goes however the conversion ends, once the legacy file is closed; a
+    // copy that cannot be removed is readable by this user only.
+    const auto removeWorkingCopy = atScopeExit([this] {
+        try {
+            if (workingCopy_)
+                workingCopy_->remove();
+        } catch (const std::exception&) {
+        }
+        workingCopy_.reset();
+    });
     // The legacy component keeps the password for the copy's second open; not beyond.
-    // Nor the working copy.
     struct ForgetLegacyFile {
         TDataMod& mod;
         ~ForgetLegacyFile() {
@@ -138,7 +148,6 @@ void TDataMod::Convert() {
                 // Closing a file only read from; the outcome is already set.
             }
             mod.legacyFiles_->SetWritableFile("");
-            mod.workingCopy_.reset();
         }
     } forget{*this};
     try {
@@ -258,7 +267,7 @@ bool TDataMod::NeedsUpgrade() {
 
 void TDataMod::UpgradeInWorkingCopy() {
     // The user's file keeps its bytes; the copy is read from from now on.
-    workingCopy_ = std::make_unique<PrivateCopy>(FLegacyDatabaseName);
+    workingCopy_ = std::make_unique<PrivateCopy>(FLegacyDatabaseName, fs_);
     legacyFiles_->SetWritableFile(workingCopy_->path());
     LegacyDatabase1.SetDatabaseFileName(workingCopy_->path());
     LegacyDatabase1.Open();

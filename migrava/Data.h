@@ -23,7 +23,9 @@ namespace korvane::migrava {
 // the last one in a private working copy, which the rows are then copied from.
 class TDataMod : public TConversion {
 public:
-    explicit TDataMod(std::unique_ptr<TCurrentDatabase> current);
+    // fs: where the legacy file and its working copy lie (the new database lies where
+    // current has it).
+    explicit TDataMod(std::unique_ptr<TCurrentDatabase> current, FileSystem& fs = osFileSystem());
     ~TDataMod() override;
 
     // Write: the new and the legacy file's paths from one path, by its extension. Read: the
@@ -67,6 +69,7 @@ private:
     void CopyRow(legacy::TLegacyTable& from, TCurrentTable& to);
 
     std::unique_ptr<TCurrentDatabase> ABSDatabase1;
+    FileSystem& fs_;
     std::shared_ptr<TLegacyFileStore> legacyFiles_;
     // The upgraded copy of the legacy file during a Convert that needed one.
     std::unique_ptr<PrivateCopy> workingCopy_;

@@ -13,6 +13,9 @@ namespace korvane::migrava {
 // made for an upgrade of an older layout.
 class TLegacyFileStore : public legacy::ReadOnlyContainerStore {
 public:
+    explicit TLegacyFileStore(FileSystem& fs = osFileSystem())
+        : ReadOnlyContainerStore(fs), writable_(fs), fs_(fs) {}
+
     // The file that may be opened for writing from now on; empty for none.
     void SetWritableFile(const std::string& fileName) { writableFile_ = fileName; }
 
@@ -22,6 +25,7 @@ public:
 private:
     legacy::SingleFileContainerStore writable_;
     std::string writableFile_;
+    FileSystem& fs_;
 };
 
 } // namespace korvane::migrava

@@ -32,6 +32,8 @@ void writeInPieces(std::string_view bytes, FileHandle& file) {
     }
 }
 
+} // namespace
+
 void copyInPieces(FileHandle& from, FileHandle& to) {
     std::string buffer(kWriteChunk, '\0');
     for (uint64_t at = 0;;) {
@@ -42,8 +44,6 @@ void copyInPieces(FileHandle& from, FileHandle& to) {
         at += n;
     }
 }
-
-} // namespace
 
 std::string readWholeFile(const std::string& path, FileSystem& fs) {
     auto file = fs.open(path, FileAccess::Read, FileShare::Unlocked);

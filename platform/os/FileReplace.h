@@ -7,6 +7,10 @@
 
 namespace korvane {
 
+// All of from written to to from its start, a piece at a time, so that copying a large file
+// never holds it whole in memory (and a test can cut the copy between two pieces).
+void copyInPieces(FileHandle& from, FileHandle& to);
+
 // The whole file at path. It is read without taking a share lock, beside whoever holds it.
 std::string readWholeFile(const std::string& path, FileSystem& fs = osFileSystem());
 

@@ -76,6 +76,9 @@ public:
                                                unsigned mode = 0600) = 0;
     virtual std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                              FileShare share) = 0;
+    // Creates an owner-only file under a name nothing had, open for reading and writing and
+    // without a share lock: path ends in "XXXXXX", which becomes the name's own part.
+    virtual std::unique_ptr<FileHandle> createUnique(std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual bool isFolder(const std::string& path) = 0;
     // The read-only attribute of the file.

@@ -87,6 +87,13 @@ public:
                                      FileShare share) override {
         return std::make_unique<OsFileHandle>(File::open(path, access, share));
     }
+    std::unique_ptr<FileHandle> createUnique(std::string& path) override {
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC); // made 0600
+        if (fd < 0)
+            fail("Cannot create file", path);
+        ::close(fd);
+        return open(path, FileAccess::ReadWrite, FileShare::Unlocked);
+    }
     bool exists(const std::string& path) override { return fileExists(path); }
     bool isFolder(const std::string& path) override { return directoryExists(path); }
     bool isReadOnly(const std::string& path) override { return korvane::isReadOnly(path); }

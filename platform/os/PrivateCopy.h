@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystem.h"
+
 #include <string>
 
 namespace korvane {
@@ -10,15 +12,19 @@ namespace korvane {
 // made; a half-made copy is removed.
 class PrivateCopy {
 public:
-    explicit PrivateCopy(const std::string& original);
+    explicit PrivateCopy(const std::string& original, FileSystem& fs = osFileSystem());
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
 
     const std::string& path() const { return path_; }
+    // Removes the copy now, passing on what goes wrong; the object then removes nothing.
+    void remove();
 
 private:
+    FileSystem& fs_;
     std::string path_;
+    bool removed_ = false;
 };
 
 } // namespace korvane

@@ -182,56 +182,81 @@ TEST_F(DataModTest, VaultWithoutTheSitesToConvertDoesNotCountAsConverted) {
     EXPECT_TRUE(fileExists(asidePath));
 }
 
-// The new vault lies in a file system that fails or loses power at a chosen call. Whatever
-// the call, the file in place afterwards is the whole vault or none, and the next run ends
-// with the whole vault.
-TEST_F(DataModTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPlace) {
-    using korvane::test::MemoryFileSystem;
+// The legacy file, its working copy and the new vault lie in a file system that fails or
+// loses power at a chosen call. Whatever the call, the legacy file keeps its bytes, the file
+// in place afterwards is the whole vault or none, and the next run ends with the whole vault.
+class ConversionCutTest : public DataModTest {
+protected:
+    // sites in a legacy file with the fields given (and the category "None", when asked),
+    // converted to expected.
+    void cutAtEveryCall(const std::vector<legacy::TLegacyFieldDef>& siteFields, bool withCategories,
+                        const Rows& sites, const Rows& expected) {
+        using korvane::test::MemoryFileSystem;
+        makeLegacyTable("Passwords", siteFields, sites);
+        if (withCategories)
+            makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
+        const std::string legacyFile = contents(legacyPath);
+        auto convertOn = [&](MemoryFileSystem& fs) {
+            mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs), fs);
+            mod->SetDatabaseName(legacyPath);
+            mod->SetPassword("Master pw");
+            mod->Convert();
+        };
+        int calls = 0;
+        {
+            MemoryFileSystem fs;
+            fs.putDurable(legacyPath, legacyFile);
+            convertOn(fs);
+            ASSERT_EQ(mod->State(), dmsNormal);
+            EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, expected);
+            EXPECT_TRUE(fs.text(legacyPath) == legacyFile);
+            calls = fs.mutatingCalls();
+        }
+        ASSERT_GT(calls, 20);
+        for (auto fault : {MemoryFileSystem::Fault::Fail, MemoryFileSystem::Fault::Crash}) {
+            for (int k = 1; k <= calls; ++k) {
+                SCOPED_TRACE((fault == MemoryFileSystem::Fault::Fail ? "I/O error at call "
+                                                                     : "crash at call ") +
+                             std::to_string(k));
+                MemoryFileSystem fs;
+                fs.putDurable(legacyPath, legacyFile);
+                fs.injectFault(fault, k);
+                try {
+                    convertOn(fs);
+                    EXPECT_FALSE(fs.crashed()) << "the conversion carried on after a crash";
+                } catch (const korvane::test::SimulatedCrash&) {
+                    EXPECT_TRUE(fs.crashed());
+                }
+                // Not written at all, synced or not.
+                EXPECT_TRUE(fs.text(legacyPath) == legacyFile);
+                fs.reboot([](const std::string&) { return false; });
+                if (fs.exists(absPath)) {
+                    EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, expected);
+                }
+                ui.messages.clear();
+                convertOn(fs);
+                EXPECT_NE(mod->State(), dmsSysError) << ui.messages.front().text.toStdString();
+                EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, expected);
+                EXPECT_FALSE(fs.exists(partialPath));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+};
+
+TEST_F(ConversionCutTest, ConversionCutAtAnyFileOperationNeverLeavesAPartialVaultInPlace) {
     Rows sites;
     for (int i = 0; i < 4; ++i)
         sites.push_back({"site " + std::to_string(10 + i), "u", "", "", "p", "00"});
-    makeLegacyTable("Passwords", kLastSiteFields, sites);
-    makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
-    auto convertOn = [&](MemoryFileSystem& fs) {
-        mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs));
-        mod->SetDatabaseName(legacyPath);
-        mod->SetPassword("Master pw");
-        mod->Convert();
-    };
-    int calls = 0;
-    {
-        MemoryFileSystem fs;
-        convertOn(fs);
-        ASSERT_EQ(mod->State(), dmsNormal);
-        calls = fs.mutatingCalls();
-    }
-    ASSERT_GT(calls, 20);
-    for (auto fault : {MemoryFileSystem::Fault::Fail, MemoryFileSystem::Fault::Crash}) {
-        for (int k = 1; k <= calls; ++k) {
-            SCOPED_TRACE(
-                (fault == MemoryFileSystem::Fault::Fail ? "I/O error at call " : "crash at call ") +
-                std::to_string(k));
-            MemoryFileSystem fs;
-            fs.injectFault(fault, k);
-            try {
-                convertOn(fs);
-                EXPECT_FALSE(fs.crashed()) << "the conversion carried on after a crash";
-            } catch (const korvane::test::SimulatedCrash&) {
-                EXPECT_TRUE(fs.crashed());
-            }
-            fs.reboot([](const std::string&) { return false; });
-            if (fs.exists(absPath)) {
-                EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, sites);
-            }
-            ui.messages.clear();
-            convertOn(fs);
-            EXPECT_NE(mod->State(), dmsSysError) << ui.messages.front().text.toStdString();
-            EXPECT_EQ(readNew(absPath, "Master pw", fs).sites, sites);
-            EXPECT_FALSE(fs.exists(partialPath));
-            if (HasFailure())
-                return;
-        }
-    }
+    cutAtEveryCall(kLastSiteFields, true, sites, sites);
+}
+
+// A file in the older layout is brought up to date in a working copy first: the cut falls
+// in the legacy writer too.
+TEST_F(ConversionCutTest, UpgradeOfAnOlderLayoutCutAtAnyFileOperationLeavesTheLegacyFileAsItWas) {
+    cutAtEveryCall(kOlderSiteFields, false, {{"site", "u", "", "", "p"}},
+                   {{"site", "u", "", "", "p", "00"}});
 }
 
 // Converting over a vault, cut at any call: the vault's name always names a whole vault, the
@@ -242,7 +267,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
     const Rows newSites{{"new site", "u", "", "", "p", "00"}};
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
     auto convertOn = [&](MemoryFileSystem& fs) {
-        mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs));
+        mod = std::make_unique<TDataMod>(std::make_unique<TEngineDatabase>(fs), fs);
         mod->SetDatabaseName(legacyPath);
         mod->SetPassword("Master pw");
         mod->SetForceConversion(true);
@@ -254,6 +279,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
     {
         makeLegacyTable("Passwords", kLastSiteFields, oldSites);
         MemoryFileSystem fs;
+        fs.putDurable(legacyPath, contents(legacyPath));
         convertOn(fs);
         ASSERT_EQ(mod->State(), dmsNormal);
         oldVault = fs.contents(absPath);
@@ -261,7 +287,9 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
     deleteFile(legacyPath);
     makeLegacyTable("Categories", kCategoryFields, {{"None", "00"}});
     makeLegacyTable("Passwords", kLastSiteFields, newSites);
+    const std::string legacyFile = contents(legacyPath);
     auto withOldVault = [&](MemoryFileSystem& fs) {
+        fs.putDurable(legacyPath, legacyFile);
         auto file = fs.create(absPath, FileShare::Exclusive);
         file->writeAt(oldVault.data(), oldVault.size(), 0);
         file->sync();
@@ -289,6 +317,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
             } catch (const korvane::test::SimulatedCrash&) {
                 EXPECT_TRUE(fs.crashed());
             }
+            EXPECT_TRUE(fs.text(legacyPath) == legacyFile);
             fs.reboot([](const std::string&) { return false; });
             ASSERT_TRUE(fs.exists(absPath));
             const Rows inPlace = readNew(absPath, "Master pw", fs).sites;

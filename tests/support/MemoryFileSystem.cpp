@@ -178,6 +178,15 @@ std::unique_ptr<FileHandle> MemoryFileSystem::create(const std::string& path, Fi
     return std::make_unique<MemoryFile>(*this, node, true);
 }
 
+std::unique_ptr<FileHandle> MemoryFileSystem::createUnique(std::string& path) {
+    const std::string stem = path.substr(0, path.size() - 6);
+    do {
+        const std::string number = std::to_string(++uniqueNames_);
+        path = stem + std::string(6 - std::min<size_t>(6, number.size()), '0') + number;
+    } while (files_.contains(path));
+    return create(path, FileShare::Unlocked);
+}
+
 std::unique_ptr<FileHandle> MemoryFileSystem::open(const std::string& path, FileAccess access,
                                                    FileShare) {
     auto it = files_.find(path);

@@ -58,6 +58,8 @@ public:
                                        unsigned mode = 0600) override;
     std::unique_ptr<FileHandle> open(const std::string& path, FileAccess access,
                                      FileShare share) override;
+    // Names made one after another: ...000001, ...000002 and so on, skipping names in use.
+    std::unique_ptr<FileHandle> createUnique(std::string& path) override;
     bool exists(const std::string& path) override { return files_.count(path) > 0; }
     // A folder made here, or one that files lie in.
     bool isFolder(const std::string& path) override;
@@ -106,6 +108,7 @@ private:
     int calls_ = 0;
     int nameChanges_ = 0;
     int faultAt_ = 0;
+    int uniqueNames_ = 0;
     Fault fault_ = Fault::Fail;
     bool crashed_ = false;
 };

@@ -15,6 +15,9 @@ public:
                                      FileShare share) override {
         return osFileSystem().open(path, access, share);
     }
+    std::unique_ptr<FileHandle> createUnique(std::string& path) override {
+        return osFileSystem().createUnique(path);
+    }
     bool exists(const std::string& path) override { return osFileSystem().exists(path); }
     bool isFolder(const std::string& path) override { return osFileSystem().isFolder(path); }
     bool isReadOnly(const std::string& path) override { return osFileSystem().isReadOnly(path); }
