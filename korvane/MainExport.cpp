@@ -7,20 +7,6 @@
 
 namespace korvane {
 
-namespace {
-// Closes the export query however the command ends.
-class ExportQueryOpen {
-public:
-    explicit ExportQueryOpen(TExportMod& exportMod) : exportMod_(exportMod) { exportMod_.Open(); }
-    ~ExportQueryOpen() { exportMod_.Close(); }
-    ExportQueryOpen(const ExportQueryOpen&) = delete;
-    ExportQueryOpen& operator=(const ExportQueryOpen&) = delete;
-
-private:
-    TExportMod& exportMod_;
-};
-} // namespace
-
 void TMainFrm::ExportAcExecute() {
     ActionLabelLinks->ClosePopups();
     if (!CheckAvailability())

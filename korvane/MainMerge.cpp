@@ -2,14 +2,11 @@
 // conflict copy, another computer's copy, a backup) taken into this one, difference by
 // difference, in one transaction after an automatic backup. The other file is read through
 // a private copy and never changed.
-#include "engine/api/ABSDatabase.h"
-#include "engine/errors/NativeErrors.h"
 #include "korvane/Main.h"
 #include "korvane/data/DataModules.h"
+#include "korvane/data/MergeSource.h"
 #include "korvane/data/VaultMerge.h"
 #include "korvane/dialogs/MergeVault.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/PrivateCopy.h"
 #include "platform/os/Secret.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/SecretText.h"
@@ -23,36 +20,6 @@ namespace {
 
 // Stops a merge whose backup the user did not want to go without.
 struct MergeCancelled {};
-
-// The sites of the other vault, under the user's master password or the one the user types
-// for it; none when the user gives up.
-std::optional<TVaultSites> readOtherVault(const QString& fileName, SecretString password,
-                                          QWidget* owner) {
-    PrivateCopy copy(fileName.toStdString());
-    for (;;) {
-        engine::TABSDatabase other;
-        other.SetDatabaseName("MergeSource");
-        other.SetDatabaseFileName(copy.path());
-        other.SetReadOnly(true);
-        other.SetSilentMode(true);
-        other.SetPassword(std::move(password));
-        try {
-            other.Open();
-            TVaultSites sites = readVaultSites("MergeSource");
-            other.Close();
-            return sites;
-        } catch (const engine::EABSException& e) {
-            if (e.NativeError() != engine::nativeError::IncorrectPassword)
-                throw;
-        }
-        TOtherVaultPasswordFrm ask(QFileInfo(fileName).fileName(), owner);
-        const bool typed = ui::services().showModal(ask) == ui::mrOk;
-        password = ui::secretUtf8(ask.PasswordEd->text());
-        ui::wipeSecret(*ask.PasswordEd);
-        if (!typed)
-            return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -74,15 +41,21 @@ void TMainFrm::MergeVaultExecute() {
 }
 
 bool TMainFrm::MergeVaultFile(const QString& fileName) {
-    const std::string vault = modules_.DataMod.DatabaseFileName();
-    const std::optional<FileStamp> chosen = osFileSystem().stampOf(fileName.toStdString());
-    const std::optional<FileStamp> own = osFileSystem().stampOf(vault);
-    if (chosen && own && chosen->device == own->device && chosen->inode == own->inode) {
+    if (sameFile(fileName.toStdString(), modules_.DataMod.DatabaseFileName())) {
         ui::services().showError("That is the vault you have open: choose another copy of it.");
         return false;
     }
-    std::optional<TVaultSites> there =
-        readOtherVault(fileName, SecretString(modules_.DataMod.Password()), this);
+    const auto askPassword = [&]() -> std::optional<SecretString> {
+        TOtherVaultPasswordFrm ask(QFileInfo(fileName).fileName(), this);
+        const bool typed = ui::services().showModal(ask) == ui::mrOk;
+        SecretString password = ui::secretUtf8(ask.PasswordEd->text());
+        ui::wipeSecret(*ask.PasswordEd);
+        if (!typed)
+            return std::nullopt;
+        return password;
+    };
+    std::optional<TVaultSites> there = readOtherVault(
+        fileName.toStdString(), SecretString(modules_.DataMod.Password()), askPassword);
     if (!there)
         return false;
     std::vector<TMergeDifference> differences = diffVaults(readVaultSites("ABSData"), *there);
@@ -104,9 +77,8 @@ bool TMainFrm::MergeVaultFile(const QString& fileName) {
         return false;
     }
     // An automatic copy the merge reads from is kept while it runs.
-    const std::string backups = session_.automaticBackups().folder();
-    const QString spare =
-        fileName.startsWith(QString::fromStdString(backups)) ? QFileInfo(fileName).path() : "";
+    const QString spare = QString::fromStdString(
+        backupKeptForMerge(fileName.toStdString(), session_.automaticBackups().folder()));
     TMergeResult result;
     try {
         result = applyMerge(modules_, form.Differences, [&] {

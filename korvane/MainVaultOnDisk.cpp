@@ -1,12 +1,10 @@
 // The vault as it is on disk: another program (a sync engine, a copy put back by hand) may
 // replace or rewrite Data.abs while the window has it open. The engine never writes into
 // such a file; here the window notices it, opens the new file when it can, and says so.
-#include "engine/errors/NativeErrors.h"
 #include "korvane/Main.h"
 #include "korvane/SiteLocate.h"
 #include "korvane/data/DataModules.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/PrivateCopy.h"
+#include "korvane/data/VaultOnDisk.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiServices.h"
 
@@ -23,30 +21,6 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-// What keeps the file the name stands for now from opening under password; empty when it
-// opens and passes the integrity check. The check reads a private copy: the file itself may
-// still be written by the program that put it there.
-QString problemOfVault(const std::string& path, std::string_view password) {
-    if (!osFileSystem().exists(path))
-        return "Your vault file " + text(path) +
-               " is no longer there: another program removed or renamed it.";
-    const QString damaged =
-        "Your vault file was changed by another program, and the new file is damaged or only "
-        "partly written (a sync may still be copying it): ";
-    try {
-        PrivateCopy copy(path);
-        const std::vector<std::string> problems = TDataMod::CheckFile(copy.path(), password);
-        return problems.empty() ? QString() : damaged + text(problems.front());
-    } catch (const engine::EABSException& e) {
-        if (e.NativeError() == engine::nativeError::IncorrectPassword)
-            return "Your vault file was replaced by another program with a vault under another "
-                   "master password.";
-        return damaged + text(e.Text());
-    } catch (const std::exception& e) {
-        return damaged + text(e.what());
-    }
-}
-
 } // namespace
 
 TMainFrm::VaultOnDisk TMainFrm::CheckVaultOnDisk(bool tellReload) {
@@ -55,7 +29,7 @@ TMainFrm::VaultOnDisk TMainFrm::CheckVaultOnDisk(bool tellReload) {
         return VaultOnDisk::Unchanged;
     if (dataMod.CheckFileOnDisk() == engine::FileOnDisk::Unchanged)
         return VaultOnDisk::Unchanged;
-    const QString problem = problemOfVault(dataMod.DatabaseFileName(), dataMod.Password());
+    const QString problem = text(problemOfVault(dataMod.DatabaseFileName(), dataMod.Password()));
     if (!problem.isEmpty()) {
         // Said once for each reason: the check runs again at every activation.
         if (problem != vaultUnavailable_) {

@@ -16,4 +16,16 @@ public:
     void Close() { ABSExportQry.Close(); }
 };
 
+// The export query open while the object lives: closed however the export ends.
+class ExportQueryOpen {
+public:
+    explicit ExportQueryOpen(TExportMod& exportMod) : exportMod_(exportMod) { exportMod_.Open(); }
+    ~ExportQueryOpen() { exportMod_.Close(); }
+    ExportQueryOpen(const ExportQueryOpen&) = delete;
+    ExportQueryOpen& operator=(const ExportQueryOpen&) = delete;
+
+private:
+    TExportMod& exportMod_;
+};
+
 } // namespace korvane
