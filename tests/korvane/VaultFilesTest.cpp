@@ -3,6 +3,7 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/data/MergeSource.h"
 #include "korvane/data/VaultOnDisk.h"
+#include "tests/korvane/MadeVault.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -24,18 +25,7 @@ protected:
     static void makeVault(const std::string& path, const std::string& password,
                           const std::vector<std::string>& sites) {
         TDataModules modules;
-        modules.DataMod.SetDatabaseFileName(path);
-        modules.DataMod.SetPassword(password);
-        modules.DataMod.CreateDatabase();
-        modules.DataMod.Open();
-        modules.SetUpSchema();
-        modules.PasswordMod.Open();
-        for (const std::string& site : sites) {
-            modules.PasswordMod.Insert();
-            modules.PasswordMod.SetSite(site);
-            modules.PasswordMod.Post();
-        }
-        modules.DataMod.Close();
+        test::makeVault(modules, path, password, sites);
     }
     static std::vector<std::string> sitesOf(const TVaultSites& vault) {
         std::vector<std::string> sites;

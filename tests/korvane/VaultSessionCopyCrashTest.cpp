@@ -3,6 +3,7 @@
 // failed is the new one, the sources are untouched, and the next try copies both.
 #include "korvane/data/DataModules.h"
 #include "korvane/data/VaultSession.h"
+#include "tests/korvane/MadeVault.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
@@ -27,18 +28,7 @@ const std::string kBackupSettings = kFolder + "kv.ini";
 std::string makeVault(const std::vector<std::string>& sites) {
     MemoryFileSystem fs;
     TDataModules modules(fs);
-    modules.DataMod.SetDatabaseFileName(kVault);
-    modules.DataMod.SetPassword(kPassword);
-    modules.DataMod.CreateDatabase();
-    modules.DataMod.Open();
-    modules.SetUpSchema();
-    modules.PasswordMod.Open();
-    for (const std::string& site : sites) {
-        modules.PasswordMod.Insert();
-        modules.PasswordMod.SetSite(site);
-        modules.PasswordMod.Post();
-    }
-    modules.DataMod.Close();
+    test::makeVault(modules, kVault, kPassword, sites);
     return fs.text(kVault);
 }
 
