@@ -42,6 +42,7 @@ bool TSingleFileHeader::Load(const uint8_t* b) {
 
 void TSingleFileHeader::Store(uint8_t* b) const {
     std::memset(b, 0, Size);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the file holds the 8 bytes alone
     std::memcpy(b, Signature, 8);
     writeLE(b + 12, Version);
     writeLE(b + 16, PageSize);

@@ -379,11 +379,14 @@ int64_t TSingleFileSystem::FileWrite(int handleNo, const void* buffer, int64_t c
         int64_t offset = at % dataSize;
         int64_t n = std::min<int64_t>(dataSize - offset, count - done);
         TPageHeader old;
-        if ((offset > 0 || n < dataSize) &&
-            (lastError_ = pages_.ReadPage(pageNo, old, page.data(), page.size(), key)) != 0)
-            break;
+        if (offset > 0 || n < dataSize) {
+            lastError_ = pages_.ReadPage(pageNo, old, page.data(), page.size(), key);
+            if (lastError_ != 0)
+                break;
+        }
         std::memcpy(page.data() + offset, in + done, size_t(n));
-        if ((lastError_ = pages_.WritePage(pageNo, header, page.data(), page.size(), key)) != 0)
+        lastError_ = pages_.WritePage(pageNo, header, page.data(), page.size(), key);
+        if (lastError_ != 0)
             break;
         done += n;
     }

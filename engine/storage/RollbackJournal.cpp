@@ -94,14 +94,14 @@ uint64_t RollbackJournal::save(FileSystem& fs, const std::string& journalPath) c
         writeLE<int32_t>(record.data(), page.pageNo);
         std::memcpy(record.data() + 4, page.image.data(), pageSize);
         for (uint32_t i = 0; i < sectors; ++i)
-            writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * i, page.newSectors.at(i));
+            writeLE<uint32_t>(record.data() + 4 + pageSize + 4 * size_t{i}, page.newSectors.at(i));
         writeLE<uint32_t>(record.data() + body, pageChecksum(record.data(), body) ^ salt);
     }
     for (const AddedPage& page : added) {
         std::vector<uint8_t>& record = records.emplace_back(addedBody + 4);
         writeLE<int32_t>(record.data(), page.pageNo);
         for (uint32_t i = 0; i < sectors; ++i)
-            writeLE<uint32_t>(record.data() + 4 + 4 * i, page.sectors.at(i));
+            writeLE<uint32_t>(record.data() + 4 + 4 * size_t{i}, page.sectors.at(i));
         writeLE<uint32_t>(record.data() + addedBody, pageChecksum(record.data(), addedBody) ^ salt);
     }
     std::vector<std::span<const uint8_t>> parts{head};
@@ -201,7 +201,7 @@ std::optional<RollbackJournal> RollbackJournal::load(FileSystem& fs, const std::
                        std::vector<uint8_t>(image, image + journal.pageSize),
                        {}};
         for (uint32_t s = 0; s < sectors; ++s)
-            page.newSectors.push_back(readLE<uint32_t>(image + journal.pageSize + 4 * s));
+            page.newSectors.push_back(readLE<uint32_t>(image + journal.pageSize + 4 * size_t{s}));
         // Only pages of the file as it was are saved; another place would be written to
         // far beyond it on rolling back.
         uint64_t pageEnd = journal.base + preambleSize +
@@ -215,7 +215,7 @@ std::optional<RollbackJournal> RollbackJournal::load(FileSystem& fs, const std::
             return std::nullopt;
         AddedPage page{readLE<int32_t>(record.data()), {}};
         for (uint32_t s = 0; s < sectors; ++s)
-            page.sectors.push_back(readLE<uint32_t>(record.data() + 4 + 4 * s));
+            page.sectors.push_back(readLE<uint32_t>(record.data() + 4 + 4 * size_t{s}));
         if (page.pageNo < 0)
             return std::nullopt;
         journal.added.push_back(std::move(page));

@@ -25,7 +25,8 @@ TABSTableCounters TABSTableCounters::fromBytes(const std::vector<uint8_t>& bytes
         damaged();
     TABSTableCounters counters;
     for (int32_t i = 0; i < count; ++i)
-        counters.autoIncValues.push_back(readLE<int64_t>(bytes.data() + 4 + 8 * i));
+        counters.autoIncValues.push_back(
+            readLE<int64_t>(bytes.data() + 4 + 8 * static_cast<size_t>(i)));
     size_t at = 4 + 8 * static_cast<size_t>(count);
     counters.tableState = readLE<int32_t>(bytes.data() + at);
     counters.recordCount = readLE<int32_t>(bytes.data() + at + 4);

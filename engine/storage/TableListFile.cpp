@@ -51,6 +51,7 @@ void TABSTableListFile::store(const std::vector<TABSTableListItem>& items) {
         uint8_t* entry = content.data() + i * TABSTableListItem::kSize;
         size_t length = std::min<size_t>(items[i].tableName.size(), 255);
         entry[0] = static_cast<uint8_t>(length);
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the length byte says where it ends
         std::memcpy(entry + 1, items[i].tableName.data(), length);
         writeLE<int32_t>(entry + 256, items[i].tableId);
         writeLE<int32_t>(entry + 260, items[i].metaDataFilePageNo);

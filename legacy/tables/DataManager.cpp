@@ -150,6 +150,7 @@ void TLegacyDataManager::loadIndexes(const ProgressHandler& progress) {
     const bool lost = contents.definitionsLost;
     if (lost) {
         std::vector<std::string> names;
+        names.reserve(fields_.size());
         for (const auto& field : fields_) {
             names.push_back(field.name);
         }

@@ -252,6 +252,7 @@ void setFieldText(const StoredField& field, unsigned char* v, const std::string&
                                     std::to_string(field.size - 1) + " characters at most)");
         }
         std::memset(v, 0, field.size);
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the zeros above end it
         std::memcpy(v, text.data(), text.size());
         return;
     case ftWideString:
@@ -305,6 +306,7 @@ void setFieldText(const StoredField& field, unsigned char* v, const std::string&
             notAValue(field, text);
         }
         std::memset(v, 0, field.size);
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the zeros above end it
         std::memcpy(v, text.data(), text.size());
         return;
     default:

@@ -144,7 +144,7 @@ IndexFileContents decodeIndexFile(const std::vector<unsigned char>& bytes, std::
         std::vector<std::int32_t> order(recordCount);
         const unsigned char* p = in.take(orderBytes);
         for (std::int32_t r = 0; r < recordCount; ++r) {
-            order[r] = readLE<std::int32_t>(p + 4 * r);
+            order[r] = readLE<std::int32_t>(p + 4 * std::ptrdiff_t{r});
         }
         if (!isPermutation(order, recordCount)) {
             contents.orders.clear();

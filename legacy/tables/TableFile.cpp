@@ -77,6 +77,7 @@ void writePrefixedName(const std::string& name, std::size_t width, unsigned char
     const std::size_t length = std::min(name.size(), width - 1);
     std::memset(out, 0, width);
     out[0] = static_cast<unsigned char>(length);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the length byte says where it ends
     std::memcpy(out + 1, name.data(), length);
 }
 

@@ -29,6 +29,7 @@ std::string unknownOrAmbiguous(const std::string& given, const std::vector<LongO
 ParsedOptions parseOptions(const std::vector<std::string>& args,
                            const std::vector<LongOption>& options) {
     std::vector<option> table;
+    table.reserve(options.size() + 1);
     for (const LongOption& o : options)
         table.push_back({o.name, o.takesValue ? required_argument : no_argument, nullptr, o.id});
     table.push_back({nullptr, 0, nullptr, 0});
@@ -37,6 +38,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args,
     std::vector<std::string> copies{"program"};
     copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& copy : copies)
         argv.push_back(copy.data());
     argv.push_back(nullptr);

@@ -98,6 +98,7 @@ void printSchema(TABSDatabase& database, std::ostream& out) {
 void printResult(const engine::sql::SqlResult& result, bool csv, std::ostream& out) {
     ResultPrinter printer(out, csv);
     std::vector<std::string> names;
+    names.reserve(result.columns.size());
     for (const auto& column : result.columns)
         names.push_back(column.name);
     printer.header(names);
