@@ -1,15 +1,30 @@
 // After File > Logout no copy of the master password or of a site's password is left in the
 // process's readable memory, freed memory included: every copy the program made is wiped.
 // Its own process, with freed memory left as it was (AddressSanitizer keeps freed blocks
-// aside unfilled), so that a copy let go without a wipe is found.
+// aside unfilled), so that a copy let go without a wipe is found. Not quite all: the
+// sanitizer writes its record of the free over a freed block's first 8 bytes, so a copy that
+// began its block (a string's own heap text) is no longer whole and is not found.
 #include "korvane/dialogs/ExptDlg.h"
+#include "korvane/dialogs/ImportDlg.h"
 #include "korvane/dialogs/Pwd.h"
 #include "tests/korvane/LogoutMemoryFixture.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace korvane {
 namespace {
+
+// Writes the pieces one after another straight to the file: no buffer of the test's holds the
+// file's text.
+void writePieces(const std::string& path, std::initializer_list<std::string_view> pieces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (std::string_view piece : pieces)
+        EXPECT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    ::close(fd);
+}
 
 class MemoryAfterLogoutTest : public test::LogoutMemoryFixture {};
 
@@ -54,6 +69,22 @@ TEST_F(MemoryAfterLogoutTest, NoPasswordIsLeftAfterTheCommandsThatReadPasswordsA
     window->ExportAc->trigger();
     // Not read back: that would be a copy of the test's own.
     EXPECT_GT(std::filesystem::file_size(file("sites.csv")), 0u);
+    // Tools > Import: a site whose password a browser's export file holds.
+    std::string& imported = secrets.emplace_back();
+    test::makeCanary(imported, 'S', 20, 1);
+    writePieces(file("import.csv"), {"name,url,username,password,note\nShop,,me,", imported, "\n"});
+    scripted.answerFileDialog(QString::fromStdString(file("import.csv")));
+    scripted.answerModal([](QDialog& form) {
+        auto& dlg = dynamic_cast<TImportDlg&>(form);
+        click(dlg.SelectLnk);
+        click(dlg.ImportLnk);
+        click(dlg.CloseLnk);
+    });
+    window->Import1->trigger();
+    ASSERT_EQ(scripted.messages.size(), 1u) << messages().join("; ").toStdString();
+    EXPECT_TRUE(messages()[0].startsWith("Import finished: 1 added"))
+        << messages()[0].toStdString();
+    scripted.messages.clear();
     EXPECT_TRUE(scripted.unanswered.isEmpty()) << scripted.unanswered.join("; ").toStdString();
 
     logOut(*window);
