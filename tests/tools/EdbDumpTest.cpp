@@ -7,6 +7,7 @@
 #include "platform/os/Collation.h"
 #include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
+#include "tests/legacy/tables/LegacyTableFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <array>
@@ -22,7 +23,7 @@ namespace korvane::edbdump {
 namespace {
 
 using enum legacy::TLegacyFieldType;
-using Row = std::vector<std::optional<std::string>>;
+using legacy::test::Row;
 
 class EdbDumpTest : public ::testing::Test {
 protected:
@@ -46,15 +47,7 @@ protected:
             {"zeta", "zoe", std::nullopt, "00"},
             {"Café", "", "line one\nline\ttwo \\ end", "01"},
         };
-        for (const Row& row : rows) {
-            table.Insert();
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                if (row[i]) {
-                    table.Fields(static_cast<int>(i)).SetAsString(*row[i]);
-                }
-            }
-            table.Post();
-        }
+        legacy::test::addRows(table, rows);
         db.Close();
     }
 

@@ -24,6 +24,19 @@ inline const std::vector<TLegacyFieldDef> kOlderPasswordFields = {
     {"Password", ftString, 40, false},
 };
 
+// Appends the rows to the open table, a nullopt value leaving its field null.
+inline void addRows(TLegacyTable& table, const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        table.Insert();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i]) {
+                table.Fields(static_cast<int>(i)).SetAsString(*row[i]);
+            }
+        }
+        table.Post();
+    }
+}
+
 // A legacy database "Data" over an in-memory container, with helpers that write and read
 // tables through the components.
 class LegacyTableTest : public ::testing::Test {
@@ -58,15 +71,7 @@ protected:
         TLegacyTable table;
         bind(table, name);
         table.Open();
-        for (const Row& row : rows) {
-            table.Insert();
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                if (row[i]) {
-                    table.Fields(static_cast<int>(i)).SetAsString(*row[i]);
-                }
-            }
-            table.Post();
-        }
+        addRows(table, rows);
     }
 
     // Every record in the order of indexFieldNames, NULL as nullopt.
