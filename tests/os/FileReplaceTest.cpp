@@ -2,25 +2,19 @@
 
 #include "platform/os/Exception.h"
 #include "platform/os/Files.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PassThroughFileSystem.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace korvane {
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readText;
+using test::writeText;
 
 unsigned modeOf(const std::string& path) {
     struct stat st {};

@@ -4,6 +4,7 @@
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Secret.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -16,14 +17,8 @@
 namespace korvane {
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readText;
+using test::writeText;
 
 TEST(Files, ExistenceCopyMoveDelete) {
     test::TempDir dir;
