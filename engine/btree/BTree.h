@@ -92,6 +92,12 @@ public:
     BTreePosition prior(BTreePosition p) const;
     std::vector<uint8_t> keyAt(BTreePosition p) const;
     std::vector<uint8_t> refAt(BTreePosition p) const;
+    // visit(key, ref) on the entry at p, from one fetch of its leaf and without a copy: a
+    // lookup reads the entry it ends on a few times.
+    template <typename Visit> auto withEntry(BTreePosition p, Visit&& visit) const {
+        const IndexNode n = leafAt(p);
+        return visit(n.key(p.pos), n.ref(p.pos));
+    }
 
     // Number of entries before p, and the entry with that many before it.
     uint64_t rankOf(BTreePosition p) const;

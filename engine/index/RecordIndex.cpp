@@ -241,7 +241,8 @@ void TABSBTreeIndex::addExistingRecords(const TABSRecordManager& records) {
 }
 
 TABSPageItemID TABSBTreeIndex::recordAt(BTreePosition p) const {
-    return TABSPageItemID::load(tree_.refAt(p).data());
+    return tree_.withEntry(
+        p, [](const uint8_t*, const uint8_t* ref) { return TABSPageItemID::load(ref); });
 }
 
 std::vector<TABSPageItemID> TABSBTreeIndex::recordsInOrder() const {
@@ -262,7 +263,8 @@ BTreePosition TABSBTreeIndex::seek(const uint8_t* record, TABSPageItemID recordI
 int TABSBTreeIndex::compareAt(BTreePosition p, const uint8_t* record,
                               TABSPageItemID recordID) const {
     Probe probe(*this, record, static_cast<int>(keys_.parts().size()), recordID, 0);
-    return probe.compare(tree_.keyAt(p).data(), tree_.refAt(p).data());
+    return tree_.withEntry(
+        p, [&](const uint8_t* key, const uint8_t* ref) { return probe.compare(key, ref); });
 }
 
 uint64_t TABSBTreeIndex::positionOf(const uint8_t* record, TABSPageItemID recordID) const {
@@ -285,9 +287,8 @@ bool TABSBTreeIndex::meets(BTreePosition p, const TABSSearchBound& bound) const 
     if (!p.valid())
         return false;
     Probe probe(*this, bound.record, bound.partCount, std::nullopt, 0);
-    auto key = tree_.keyAt(p);
-    auto ref = tree_.refAt(p);
-    int entryVsBound = -probe.compare(key.data(), ref.data());
+    const int entryVsBound = -tree_.withEntry(
+        p, [&](const uint8_t* key, const uint8_t* ref) { return probe.compare(key, ref); });
     switch (bound.condition) {
     case TABSSearchCondition::scEqual:
         return entryVsBound == 0;
@@ -354,14 +355,15 @@ BTreePosition TABSBTreeIndex::findKey(const uint8_t* record, int partCount,
     BTreePosition p = tree_.lowerBound(probe);
     if (!p.valid())
         return {};
-    auto key = tree_.keyAt(p);
-    auto ref = tree_.refAt(p);
     probe.setTieBreak(0);
-    if (probe.compare(key.data(), ref.data()) != 0)
-        return {};
-    if (found)
-        *found = probe.fetched(TABSPageItemID::load(ref.data()));
-    return p;
+    const bool same = tree_.withEntry(p, [&](const uint8_t* key, const uint8_t* ref) {
+        if (probe.compare(key, ref) != 0)
+            return false;
+        if (found)
+            *found = probe.fetched(TABSPageItemID::load(ref));
+        return true;
+    });
+    return same ? p : BTreePosition{};
 }
 
 void TABSBTreeIndex::drop() {
