@@ -352,9 +352,12 @@ void TDataMod::CheckNewDatabase() {
 
 bool TDataMod::BackUpExistingVault() {
     // The vault opened under the conversion's password, so its copy is checked under it.
-    AutomaticBackups backups(FABSDatabaseName, FSettingsFileName, [this](const std::string& copy) {
-        return engine::CheckDatabaseFile(copy, FPassword.view());
-    });
+    AutomaticBackups backups(
+        FABSDatabaseName, FSettingsFileName,
+        [this](const std::string& copy) {
+            return engine::CheckDatabaseFile(copy, FPassword.view(), fs_);
+        },
+        std::chrono::system_clock::now, fs_);
     try {
         backups.make("before conversion");
         return true;

@@ -23,8 +23,8 @@ namespace korvane::migrava {
 // the last one in a private working copy, which the rows are then copied from.
 class TDataMod : public TConversion {
 public:
-    // fs: where the legacy file and its working copy lie (the new database lies where
-    // current has it).
+    // fs: where the legacy file, its working copy and the backup of a vault replaced lie;
+    // current reaches the new database on the same file system.
     explicit TDataMod(std::unique_ptr<TCurrentDatabase> current, FileSystem& fs = osFileSystem());
     ~TDataMod() override;
 

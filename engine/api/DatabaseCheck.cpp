@@ -20,8 +20,9 @@ std::vector<std::string> CheckDatabase(TABSDatabase& database) {
     return CheckIntegrity(database.File(), &TABSTableData::CheckContents);
 }
 
-std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password) {
-    TABSDatabase database;
+std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password,
+                                           FileSystem& fs) {
+    TABSDatabase database(fs);
     database.SetDatabaseName("CheckDatabase" + newGuidText());
     database.SetDatabaseFileName(fileName);
     database.SetPassword(password);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/FileSystem.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@ class TABSDatabase;
 std::vector<std::string> CheckDatabase(TABSDatabase& database);
 // The same for a file by name and password (UTF-8): opened read-only, checked, closed.
 // Errors opening it (wrong password, no database) are raised.
-std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password);
+std::vector<std::string> CheckDatabaseFile(const std::string& fileName, std::string_view password,
+                                           FileSystem& fs = osFileSystem());
 
 } // namespace korvane::engine

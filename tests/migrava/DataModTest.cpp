@@ -271,7 +271,7 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
         mod->SetDatabaseName(legacyPath);
         mod->SetPassword("Master pw");
         mod->SetForceConversion(true);
-        // The backup before converting looks for the vault on the disk, where it is not.
+        // A backup cut short asks whether to go on without one: yes.
         ui.answerConfirmation(true);
         mod->Convert();
     };
@@ -303,6 +303,13 @@ TEST_F(DataModTest, ReplacingConversionCutAtAnyFileOperationKeepsAWholeVaultInPl
         convertOn(fs);
         ASSERT_EQ(mod->State(), dmsNormal);
         calls = fs.mutatingCalls() - before;
+        // The vault replaced was copied among the automatic backups first, and checked.
+        AutomaticBackups backups(
+            absPath, "", [](const std::string&) { return std::vector<std::string>{}; },
+            std::chrono::system_clock::now, fs);
+        ASSERT_EQ(backups.copies().size(), 1u);
+        const std::string copy = backups.folder() + backups.copies().front() + "/Data.abs";
+        EXPECT_TRUE(fs.contents(copy) == oldVault);
     }
     for (auto fault : {MemoryFileSystem::Fault::Fail, MemoryFileSystem::Fault::Crash}) {
         for (int k = 1; k <= calls; ++k) {
