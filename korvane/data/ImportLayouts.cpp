@@ -40,22 +40,24 @@ const std::array<std::vector<std::string_view>, siteFieldCount> fieldNames = {{
     {"category", "group", "folder"},
 }};
 
-std::string folded(std::string_view name) {
+// A first line may be a site, password included, rather than names.
+SecretString folded(std::string_view name) {
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    SecretString lower;
+    for (const unsigned char c : name)
+        lower.append(static_cast<char>(std::tolower(c)));
     return lower;
 }
 
-bool beginsWith(const std::vector<std::string>& names, const std::vector<std::string_view>& known) {
+bool beginsWith(const std::vector<SecretString>& names,
+                const std::vector<std::string_view>& known) {
     if (names.size() < known.size())
         return false;
     for (size_t i = 0; i < known.size(); ++i)
-        if (folded(names[i]) != folded(known[i]))
+        if (folded(names[i].view()) != folded(known[i]))
             return false;
     return true;
 }
@@ -116,7 +118,7 @@ const char* siteFieldCaption(TSiteField field) {
     return "";
 }
 
-TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFormat& format) {
+TImportLayout layoutOfHeader(const std::vector<SecretString>& names, const TCsvFormat& format) {
     TImportLayout layout;
     layout.Format = format;
     for (const KnownLayout& known : knownLayouts)
@@ -127,21 +129,19 @@ TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFo
         }
     for (size_t field = 0; field < siteFieldCount; ++field)
         for (size_t column = 0; column < names.size() && !layout.Columns[field]; ++column) {
-            const std::string name = folded(names[column]);
+            const SecretString name = folded(names[column].view());
             const auto& known = fieldNames[field];
-            if (std::find(known.begin(), known.end(), name) != known.end())
+            if (std::find(known.begin(), known.end(), name.view()) != known.end())
                 layout.Columns[field] = column;
         }
     return layout;
 }
 
-std::vector<std::string> firstLineValues(std::string_view text, const TCsvFormat& format) {
-    const TCsvTable table = readCsv(firstLineOf(withoutByteOrderMark(text)), format);
-    std::vector<std::string> values;
-    if (!table.Records.empty())
-        for (const SecretString& value : table.Records.front().Fields)
-            values.emplace_back(value.view());
-    return values;
+std::vector<SecretString> firstLineValues(std::string_view text, const TCsvFormat& format) {
+    TCsvTable table = readCsv(firstLineOf(withoutByteOrderMark(text)), format);
+    if (table.Records.empty())
+        return {};
+    return std::move(table.Records.front().Fields);
 }
 
 TColumnMap korvaneColumns(size_t columnCount) {
@@ -173,7 +173,7 @@ TImportLayout recogniseLayout(std::string_view text) {
     TCsvFormat format{likeliest, '"'};
     if (likeliest == '\t')
         format.Quote = std::nullopt;
-    const std::vector<std::string> names = firstLineValues(line, format);
+    const std::vector<SecretString> names = firstLineValues(line, format);
     TImportLayout layout = layoutOfHeader(names, format);
     if (std::none_of(layout.Columns.begin(), layout.Columns.end(),
                      [](const auto& column) { return column.has_value(); })) {

@@ -43,11 +43,11 @@ TImportLayout recogniseLayout(std::string_view text);
 
 // The columns of the fields by the names in a first line, and the name of the layout
 // those names are known as (empty for none).
-TImportLayout layoutOfHeader(const std::vector<std::string>& names, const TCsvFormat& format);
+TImportLayout layoutOfHeader(const std::vector<SecretString>& names, const TCsvFormat& format);
 
 // The values of the first line of text, read in format: the names of its columns, when it
-// holds names.
-std::vector<std::string> firstLineValues(std::string_view text, const TCsvFormat& format);
+// holds names, else a site's values.
+std::vector<SecretString> firstLineValues(std::string_view text, const TCsvFormat& format);
 
 // The columns of a Korvane export without field names: Site, UserName, Note, URL,
 // Password, Category.

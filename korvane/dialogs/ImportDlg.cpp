@@ -298,7 +298,7 @@ void TImportDlg::FormatChange() {
         format.Separator = separators[separator].second;
     }
     format.Quote = quotes[QuoteCb->currentIndex()].second;
-    std::vector<std::string> names;
+    std::vector<SecretString> names;
     try {
         names = firstLineValues(bytes_.view(), format);
     } catch (const Exception& error) {
@@ -321,25 +321,28 @@ void TImportDlg::showLayout() {
                              "field below."
                            : "Recognised as: " + QString::fromStdString(layout_.Name) +
                                  ". Check the columns below.");
-    std::vector<std::string> names;
+    std::vector<SecretString> names;
     try {
         names = firstLineValues(bytes_.view(), layout_.Format);
     } catch (const Exception&) {
     }
-    fillColumnChoices(layout_.FirstLineNames ? names : std::vector<std::string>(names.size()));
+    if (!layout_.FirstLineNames)
+        names = std::vector<SecretString>(names.size());
+    fillColumnChoices(names);
     MappingChange();
 }
 
-void TImportDlg::fillColumnChoices(const std::vector<std::string>& names) {
+void TImportDlg::fillColumnChoices(const std::vector<SecretString>& names) {
     loading_ = true;
     for (size_t f = 0; f < siteFieldCount; ++f) {
         QComboBox* box = ColumnCbs[f];
         box->clear();
         box->addItem("(none)");
         for (size_t column = 0; column < names.size(); ++column)
-            box->addItem(names[column].empty()
-                             ? QString("Column %1").arg(column + 1)
-                             : QString("%1: %2").arg(column + 1).arg(shownValue(names[column])));
+            box->addItem(
+                names[column].empty()
+                    ? QString("Column %1").arg(column + 1)
+                    : QString("%1: %2").arg(column + 1).arg(shownValue(names[column].view())));
         box->setCurrentIndex(layout_.Columns[f] ? static_cast<int>(*layout_.Columns[f]) + 1 : 0);
     }
     loading_ = false;

@@ -65,7 +65,7 @@ public:
 
 private:
     void showLayout();
-    void fillColumnChoices(const std::vector<std::string>& names);
+    void fillColumnChoices(const std::vector<SecretString>& names);
     TImportLayout chosenLayout() const;
     TTextEncoding chosenEncoding() const;
     void showPlan();
