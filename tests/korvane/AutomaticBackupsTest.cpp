@@ -4,6 +4,7 @@
 
 #include "korvane/data/DataModules.h"
 #include "tests/korvane/VaultContents.h"
+#include "tests/support/FileText.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -19,10 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readText;
 
 unsigned modeOf(const std::string& path) {
     struct stat st {};
@@ -83,8 +81,8 @@ TEST_F(AutomaticBackupsTest, TheEleventhCopyRemovesTheOldestOnceItPassedItsCheck
     EXPECT_FALSE(std::filesystem::exists(made[0]));
     EXPECT_EQ(modeOf(folder.file("Backups")), 0700u);
     for (size_t i = 1; i < made.size(); ++i) {
-        EXPECT_EQ(bytesOf(made[i] + "Data.abs"), bytesOf(vault));
-        EXPECT_EQ(bytesOf(made[i] + "kv.ini"), "[Main]\nNavTop=7\n");
+        EXPECT_EQ(readText(made[i] + "Data.abs"), readText(vault));
+        EXPECT_EQ(readText(made[i] + "kv.ini"), "[Main]\nNavTop=7\n");
         EXPECT_EQ(modeOf(made[i] + "Data.abs"), 0600u);
         EXPECT_EQ(modeOf(made[i] + "kv.ini"), 0600u);
         EXPECT_EQ(modeOf(made[i]), 0700u);
@@ -169,7 +167,7 @@ TEST_F(AutomaticBackupsTest, MadeTodayFollowsTheLocalDay) {
 TEST_F(AutomaticBackupsTest, ACrashAtAnyCallKeepsTheEarlierCopiesWhole) {
     const std::string real = folder.file("made.abs");
     makeVault(real);
-    const std::string vaultBytes = bytesOf(real);
+    const std::string vaultBytes = readText(real);
     const std::string vault = "data/Data.abs", settings = "data/kv.ini";
     // The real integrity check, on the bytes the disk in memory holds.
     auto checkOn = [&](test::MemoryFileSystem& disk) {

@@ -6,6 +6,7 @@
 #include "platform/os/Collation.h"
 #include "tests/korvane/MainFrmFixture.h"
 #include "tests/korvane/VaultContents.h"
+#include "tests/support/FileText.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -105,10 +106,7 @@ protected:
         }
         return sites;
     }
-    static std::string bytesOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string bytesOf(const std::string& path) { return readText(path); }
     static unsigned modeOf(const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;

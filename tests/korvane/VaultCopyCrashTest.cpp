@@ -5,6 +5,7 @@
 #include "platform/os/Exception.h"
 #include "platform/os/FileReplace.h"
 #include "tests/korvane/VaultContents.h"
+#include "tests/support/FileText.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -31,8 +32,7 @@ protected:
             modules.PasswordMod.Post();
         }
         modules.DataMod.Close();
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return test::readText(path);
     }
     // The sites of the vault with these bytes, after it passed the integrity check.
     std::vector<std::string> sitesOfSoundVault(const std::string& bytes) {

@@ -3,6 +3,7 @@
 
 #include "korvane/data/DataModules.h"
 #include "platform/os/File.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -45,10 +46,6 @@ protected:
         modules.AllSitesMod.Close();
         return found;
     }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static void write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -83,7 +80,7 @@ TEST_F(VaultSessionTest, WrongPasswordsCountTowardsTheLastTryAndADamagedFileDoes
     EXPECT_EQ(session.loginTries(), 2);
     EXPECT_EQ(modules.DataMod.Password(), "");
 
-    const std::string good = read(vault);
+    const std::string good = test::readText(vault);
     write(vault, std::string(good.size(), 'x'));
     const VaultSession::Login damaged = session.logIn(password);
     EXPECT_EQ(damaged.result, LoginResult::Refused);
@@ -128,11 +125,11 @@ TEST_F(VaultSessionTest, BackupAndRestoreCopyTheVaultAndSettingsWithTheVaultClos
     // A journal beside the backup belongs to the file the copy replaces.
     write(folder + "Data.abs-journal", "foreign journal");
     EXPECT_EQ(session.backUpTo(folder), std::vector<std::string>{});
-    EXPECT_EQ(read(folder + "Data.abs"), read(vault));
-    EXPECT_EQ(read(folder + "kv.ini"), "[Main]\nNavTop=7\n");
+    EXPECT_EQ(test::readText(folder + "Data.abs"), test::readText(vault));
+    EXPECT_EQ(test::readText(folder + "kv.ini"), "[Main]\nNavTop=7\n");
     EXPECT_EQ(modeOf(folder + "Data.abs"), 0600u);
     EXPECT_FALSE(std::filesystem::exists(folder + "Data.abs-journal"));
-    EXPECT_EQ(read(folder + "Data.abs-journal.set-aside"), "foreign journal");
+    EXPECT_EQ(test::readText(folder + "Data.abs-journal.set-aside"), "foreign journal");
     EXPECT_EQ(session.refusalOfBackup(folder), "");
 
     add("Shop");
@@ -143,7 +140,7 @@ TEST_F(VaultSessionTest, BackupAndRestoreCopyTheVaultAndSettingsWithTheVaultClos
     EXPECT_FALSE(restored.vaultInUse);
     EXPECT_EQ(restored.notCopied, std::vector<std::string>{});
     EXPECT_EQ(sites(), (std::vector<std::string>{"Bank", "Mail"}));
-    EXPECT_EQ(read(settings), "[Main]\nNavTop=7\n");
+    EXPECT_EQ(test::readText(settings), "[Main]\nNavTop=7\n");
     EXPECT_EQ(modeOf(vault), 0600u);
     EXPECT_EQ(reopenedWhileClosedForCopy, (std::vector<bool>{true, true}));
     EXPECT_FALSE(session.closedForCopy());
@@ -153,7 +150,7 @@ TEST_F(VaultSessionTest, ACopyThatFailsIsNamedAndTheOthersAreStillMade) {
     createWith({"Bank"});
     std::filesystem::remove(settings);
     EXPECT_EQ(session.backUpTo(folder), std::vector<std::string>{settings});
-    EXPECT_EQ(read(folder + "Data.abs"), read(vault));
+    EXPECT_EQ(test::readText(folder + "Data.abs"), test::readText(vault));
     EXPECT_TRUE(modules.DataMod.Connected());
 
     std::filesystem::remove(folder + "Data.abs");
@@ -164,7 +161,7 @@ TEST_F(VaultSessionTest, AVaultAnotherProgramHoldsIsNotRestored) {
     createWith({"Bank"});
     ASSERT_EQ(session.backUpTo(folder), std::vector<std::string>{});
     add("Shop");
-    const std::string before = read(vault);
+    const std::string before = test::readText(vault);
     write(settings, "[Main]\nNavTop=99\n");
     {
         File held = File::open(vault, FileAccess::Read, FileShare::Shared);
@@ -172,8 +169,8 @@ TEST_F(VaultSessionTest, AVaultAnotherProgramHoldsIsNotRestored) {
         EXPECT_TRUE(restored.vaultInUse);
         EXPECT_EQ(restored.notCopied, std::vector<std::string>{});
     }
-    EXPECT_EQ(read(vault), before);
-    EXPECT_EQ(read(settings), "[Main]\nNavTop=99\n");
+    EXPECT_EQ(test::readText(vault), before);
+    EXPECT_EQ(test::readText(settings), "[Main]\nNavTop=99\n");
     EXPECT_EQ(sites(), (std::vector<std::string>{"Bank", "Shop"}));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/os/DataFolder.h"
 
 #include "platform/os/Exception.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -102,10 +103,7 @@ TEST(DataFolder, CacheFolderIsOwnerOnlyInTheUsersCacheHome) {
     EXPECT_EQ(modeOf(home.file(".cache/Korvane")), 0700u);
 }
 
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readText;
 
 TEST(SettingsFolder, PortableBesideTheProgramsInstalledInTheUsersConfigHome) {
     test::TempDir program, home;
@@ -140,14 +138,14 @@ TEST(SettingsFolder, OldSettingsInTheDataFolderAreMovedOnceAndNeverOverANewerFil
 
     EXPECT_EQ(settingsFolder("/usr/bin/"), home.file("config/Korvane/"));
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_EQ(contentOf(moved), "[Main]\nNavTop=7\n");
+    EXPECT_EQ(readText(moved), "[Main]\nNavTop=7\n");
 
     // An old file that turns up again (a restored copy of the data folder) stays where it
     // is: the settings in use win.
     std::ofstream(old) << "[Main]\nNavTop=1\n";
     EXPECT_EQ(settingsFolder("/usr/bin/"), home.file("config/Korvane/"));
-    EXPECT_EQ(contentOf(moved), "[Main]\nNavTop=7\n");
-    EXPECT_EQ(contentOf(old), "[Main]\nNavTop=1\n");
+    EXPECT_EQ(readText(moved), "[Main]\nNavTop=7\n");
+    EXPECT_EQ(readText(old), "[Main]\nNavTop=1\n");
 }
 
 TEST(RuntimeFolder, PortableInTheTemporaryFolderInstalledInThePrivateRuntimeFolder) {

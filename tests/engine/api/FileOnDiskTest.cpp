@@ -1,6 +1,7 @@
 #include "ApiFixture.h"
 #include "engine/errors/NativeErrors.h"
 #include "tests/engine/api/SitesVault.h"
+#include "tests/support/FileText.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -13,10 +14,7 @@
 namespace korvane::engine::test {
 namespace {
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using korvane::test::readText;
 
 void writeInPlace(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
@@ -103,7 +101,7 @@ protected:
             break;
         case Outside::WrittenInPlace:
         case Outside::WrittenInPlaceSameState:
-            writeInPlace(path(), contentsOf(other()));
+            writeInPlace(path(), readText(other()));
             markWrittenLater(path());
             break;
         case Outside::Removed:
@@ -135,11 +133,11 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
     ASSERT_EQ(database.CheckFileOnDisk(), FileOnDisk::Unchanged);
 
     // Kept beside the file between commits (zeroed), if one was made.
-    const std::string journal = contentsOf(path() + "-journal");
+    const std::string journal = readText(path() + "-journal");
     std::string heldBefore;
     auto outside = [&] {
         actOutside(c.outside);
-        heldBefore = contentsOf(held());
+        heldBefore = readText(held());
         EXPECT_EQ(database.CheckFileOnDisk(), c.seen);
     };
     if (c.multiUser) {
@@ -151,8 +149,8 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
         outside();
         EXPECT_EQ(post(*sites, "mine"), nativeError::FileChangedOnDisk);
     }
-    EXPECT_TRUE(contentsOf(held()) == heldBefore) << "the file held was written";
-    EXPECT_EQ(contentsOf(path() + "-journal"), journal) << "the journal was written";
+    EXPECT_TRUE(readText(held()) == heldBefore) << "the file held was written";
+    EXPECT_EQ(readText(path() + "-journal"), journal) << "the journal was written";
     // The change is gone from memory as from the file.
     const std::vector<std::string> seen = sitesIn(*sites);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "mine"), 0);
@@ -170,7 +168,7 @@ TEST_P(FileOnDiskTest, ACommitIsRefusedAndNothingIsWrittenIntoTheFileHeld) {
         return;
     }
     EXPECT_EQ(post(*sites, "mine"), nativeError::FileChangedOnDisk);
-    EXPECT_TRUE(contentsOf(held()) == heldBefore) << "the file held was written";
+    EXPECT_TRUE(readText(held()) == heldBefore) << "the file held was written";
     database.Close();
     const bool inPlace = named || c.outside == Outside::WrittenInPlaceSameState;
     EXPECT_EQ(rows(held()), inPlace ? others : std::vector<std::string>{"here"});
