@@ -152,7 +152,7 @@ int32_t TDIRManager::AddItem(const TDirectoryElement& entry) {
         bool uniform = h.DIRPageCount >= h.ExtentPageCount;
         std::vector<int32_t> got;
         if (!freeSpace_.GetPages(1, start, uniform, got))
-            return -17;
+            return NoFreePages;
         if (pageNumbers_.empty()) {
             h.DIRFirstPageNo = got[0];
         } else {

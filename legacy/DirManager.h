@@ -27,8 +27,12 @@ public:
     int32_t EntriesPerPage() const;
     const std::vector<int32_t>& PageNumbers() const { return pageNumbers_; }
 
+    // AddItem's result when no page could be had for a new directory page; FileCreate
+    // passes it on as its own.
+    static constexpr int32_t NoFreePages = -17;
+
     // Stores a new entry in the first deleted slot or at the end, adding a directory page
-    // when the last is full. Returns the entry index, or -17 when no page could be had.
+    // when the last is full. Returns the entry index, or NoFreePages.
     int32_t AddItem(const TDirectoryElement& entry);
     // Replaces an entry and writes its page.
     void WriteItem(int32_t index, const TDirectoryElement& entry);

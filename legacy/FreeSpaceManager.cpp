@@ -10,6 +10,9 @@ namespace korvane::legacy {
 
 namespace {
 
+// A bitmap byte whose eight pages (PFS) or extents (GAM) are all free.
+constexpr uint8_t kAllFree = 0xFF;
+
 int32_t roundDown(int32_t value, int32_t multiple) {
     return value - value % multiple;
 }
@@ -171,12 +174,12 @@ bool TFreeSpaceManager::addExtents(int32_t missingPages) {
             break;
         if (e % geometry_.PFSExtentsPerPage == 0 &&
             e / geometry_.PFSExtentsPerPage == h.PFSPageCount) {
-            pfs_.emplace_back(size_t(geometry_.PFSPageSize), uint8_t(0xFF));
+            pfs_.emplace_back(size_t(geometry_.PFSPageSize), kAllFree);
             changedPfs_.insert(h.PFSPageCount++);
         }
         if (e % geometry_.GAMExtentsPerPage == 0 &&
             e / geometry_.GAMExtentsPerPage == h.GAMPageCount) {
-            gam_.emplace_back(size_t(geometry_.GAMPageSize), uint8_t(0xFF));
+            gam_.emplace_back(size_t(geometry_.GAMPageSize), kAllFree);
             sgam_.emplace_back(size_t(geometry_.GAMPageSize), uint8_t(0));
             changedGam_.insert(h.GAMPageCount++);
         }

@@ -20,18 +20,18 @@ constexpr int32_t MaxExtentPageCount = 1 << 16;
 void storePageHeader(const TPageHeader& header, uint8_t* b) {
     std::memset(b, 0, TPageHeader::Size);
     writeLE(b, header.NextPageNo);
-    writeLE(b + 4, header.CRC);
-    b[8] = header.PageType;
-    b[9] = header.EncType;
-    b[10] = header.CrcType;
+    writeLE(b + TPageHeader::CRCOffset, header.CRC);
+    b[TPageHeader::PageTypeOffset] = header.PageType;
+    b[TPageHeader::EncTypeOffset] = header.EncType;
+    b[TPageHeader::CrcTypeOffset] = header.CrcType;
 }
 
 void loadPageHeader(const uint8_t* b, TPageHeader& header) {
     header.NextPageNo = readLE<int32_t>(b);
-    header.CRC = readLE<uint32_t>(b + 4);
-    header.PageType = b[8];
-    header.EncType = b[9];
-    header.CrcType = b[10];
+    header.CRC = readLE<uint32_t>(b + TPageHeader::CRCOffset);
+    header.PageType = b[TPageHeader::PageTypeOffset];
+    header.EncType = b[TPageHeader::EncTypeOffset];
+    header.CrcType = b[TPageHeader::CrcTypeOffset];
 }
 
 bool plausible(const TSingleFileHeader& h) {

@@ -29,6 +29,10 @@ enum TPageType : uint8_t {
 // value and the cipher cover exactly those written.
 struct TPageHeader {
     static constexpr size_t Size = 32;
+    static constexpr size_t CRCOffset = 4;
+    static constexpr size_t PageTypeOffset = 8;
+    static constexpr size_t EncTypeOffset = 9;
+    static constexpr size_t CrcTypeOffset = 10;
 
     int32_t NextPageNo = -1;
     uint32_t CRC = 0;

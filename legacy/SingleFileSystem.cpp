@@ -10,12 +10,16 @@ namespace korvane::legacy {
 
 namespace {
 
+// The sharing field of an open mode (bits 4-6) and its "others may read and write" value.
+constexpr uint16_t kShareField = 0x70;
+constexpr uint16_t kShareDenyNone = 0x40;
+
 bool isReadOnlyMode(uint16_t mode) {
     return (mode & 3) == 0;
 }
 
 FileShare shareOf(uint16_t mode) {
-    return (mode & 0x70) == 0x40 ? FileShare::Shared : FileShare::Exclusive;
+    return (mode & kShareField) == kShareDenyNone ? FileShare::Shared : FileShare::Exclusive;
 }
 
 THugeFile openPartFiles(const std::string& fileName, uint16_t mode, FileSystem& fs) {

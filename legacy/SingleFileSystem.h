@@ -42,7 +42,7 @@ enum : uint32_t { faDirectory = 0x10 };
 enum : int {
     sfsNotFound = -1,
     sfsCannotReplace = -16,
-    sfsNoFreePages = -17,
+    sfsNoFreePages = TDIRManager::NoFreePages,
 };
 
 struct TSearchRec {

@@ -9,7 +9,13 @@ const std::string kCreateTable = "Error in TLegacyDataManager.CreateTable - ";
 }
 
 bool isStoredFieldType(std::uint8_t code) {
-    return (code >= 1 && code <= 12) || (code >= 15 && code <= 18) || code == 24 || code == 25;
+    using enum TLegacyFieldType;
+    const auto is = [code](TLegacyFieldType type) { return code == std::uint8_t(type); };
+    const auto within = [code](TLegacyFieldType first, TLegacyFieldType last) {
+        return code >= std::uint8_t(first) && code <= std::uint8_t(last);
+    };
+    return within(ftString, ftBytes) || within(ftBlob, ftFmtMemo) || is(ftWideString) ||
+           is(ftLargeint);
 }
 
 bool isBlobFieldType(TLegacyFieldType type) {
