@@ -14,6 +14,8 @@ const std::array<const char*, 4> kTableExtensions = {".dat", ".idx", ".bif", ".b
 constexpr const char* kLineBreak = "\n";
 // Records are read this many slots at a time.
 constexpr std::int32_t kSlotsPerRead = 64;
+// Tables older than this must be converted first, which this layer does not do.
+constexpr double kOldestUnconvertedVersion = 2.199;
 
 void readExact(InnerFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
     if (file.readAt(offset, buffer, count) != count) {
@@ -67,7 +69,7 @@ void TLegacyDataManager::readTable(std::string_view password) {
     HeaderLayout headerLayout = HeaderLayout::Short;
     recogniseVersion(start.data(), available, fileSize, version, headerLayout);
     checkTableVersion(version, tableName_);
-    if (version < 2.199) {
+    if (version < kOldestUnconvertedVersion) {
         throw ELegacyTableError(
             writable_ ? "Error in TLegacyDataManager.ConvertToCurrentTable - tables older than "
                         "version 2.199 cannot be converted."

@@ -8,6 +8,12 @@ namespace korvane::legacy {
 namespace {
 
 constexpr std::size_t kIndexHeaderSize = 16;
+// The definitions of versions above this one end in the options byte.
+constexpr double kOptionsByteVersionFloor = 2.199;
+
+bool hasOptionsByte(double version) {
+    return version > kOptionsByteVersionFloor;
+}
 
 // Reads forward through the file; every read reports whether the bytes were there.
 class Cursor {
@@ -41,7 +47,7 @@ std::vector<bool> readFlags(const unsigned char* bytes, std::size_t count) {
 }
 
 void appendFlags(std::vector<unsigned char>& out, const std::vector<bool>& flags) {
-    std::vector<unsigned char> bytes((flags.size() + 7) / 8, 0);
+    std::vector<unsigned char> bytes(flagBytes(flags.size()), 0);
     for (std::size_t i = 0; i < flags.size(); ++i) {
         if (flags[i]) {
             bytes[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
@@ -83,16 +89,16 @@ bool readDefinition(Cursor& in, double version, std::int32_t fieldCount, LegacyI
         }
         def.fields.push_back(field);
     }
-    const std::size_t flagBytes = (static_cast<std::size_t>(n) + 7) / 8;
-    const std::size_t tail = 2 * flagBytes + 2 + (version > 2.199 ? 1 : 0);
+    const std::size_t flagSize = flagBytes(static_cast<std::size_t>(n));
+    const std::size_t tail = 2 * flagSize + 2 + (hasOptionsByte(version) ? 1 : 0);
     if (!in.has(tail)) {
         return false;
     }
-    def.descendingFields = readFlags(in.take(flagBytes), n);
-    def.caseInsensitiveFields = readFlags(in.take(flagBytes), n);
+    def.descendingFields = readFlags(in.take(flagSize), n);
+    def.caseInsensitiveFields = readFlags(in.take(flagSize), n);
     def.ignoreCase = *in.take(1) != 0;
     def.descending = *in.take(1) != 0;
-    if (version > 2.199) {
+    if (hasOptionsByte(version)) {
         def.options = *in.take(1);
     }
     return true;
@@ -175,7 +181,7 @@ std::vector<unsigned char> encodeIndexFile(std::int32_t state, double version,
         appendFlags(out, def.caseInsensitiveFields);
         out.push_back(def.ignoreCase ? 1 : 0);
         out.push_back(def.descending ? 1 : 0);
-        if (version > 2.199) {
+        if (hasOptionsByte(version)) {
             out.push_back(def.options);
         }
     }

@@ -10,10 +10,11 @@
 namespace korvane::legacy {
 
 namespace {
-// The version sits at offset 40 in the short layout and at 268 in the long one.
-constexpr std::size_t kShortVersionOffset = 40;
-constexpr std::size_t kLongVersionOffset = 268;
 constexpr double kDefaultVersion = 2.1;
+
+const HeaderOffsets& offsetsOf(HeaderLayout layout) {
+    return layout == HeaderLayout::Long ? kLongHeader : kShortHeader;
+}
 
 std::string formatNumber(const char* format, double value) {
     char text[64];
@@ -24,9 +25,9 @@ std::string formatNumber(const char* format, double value) {
 
 void recogniseVersion(const unsigned char* start, std::size_t available, std::uint64_t fileSize,
                       double& version, HeaderLayout& layout) {
-    if (available >= kShortVersionOffset + 8) {
-        const double atShort = readLE<double>(start + kShortVersionOffset);
-        if (atShort > 1.11 && atShort < 4.501) {
+    if (available >= kShortHeader.version + sizeof(double)) {
+        const double atShort = readLE<double>(start + kShortHeader.version);
+        if (atShort > kShortLayoutVersionFloor && atShort < kVersionCeiling) {
             version = atShort;
             layout = HeaderLayout::Short;
             return;
@@ -34,9 +35,9 @@ void recogniseVersion(const unsigned char* start, std::size_t available, std::ui
     }
     version = kDefaultVersion;
     layout = HeaderLayout::Short;
-    if (fileSize > 272 && available >= kLongVersionOffset + 8) {
-        const double atLong = readLE<double>(start + kLongVersionOffset);
-        if (atLong > 4.499 && atLong < 4.501) {
+    if (fileSize > kLongLayoutFileSizeFloor && available >= kLongHeader.version + sizeof(double)) {
+        const double atLong = readLE<double>(start + kLongHeader.version);
+        if (atLong > kLongLayoutVersionFloor && atLong < kVersionCeiling) {
             version = atLong;
             layout = HeaderLayout::Long;
         }
@@ -61,11 +62,11 @@ std::size_t headerSize(HeaderLayout layout) {
 }
 
 std::size_t fieldNameWidth(double version) {
-    return version > 4.499 ? 256 : 21;
+    return version > kLongLayoutVersionFloor ? kLongFieldNameWidth : kShortFieldNameWidth;
 }
 
 std::size_t fieldDefinitionSize(double version) {
-    return fieldNameWidth(version) + 11;
+    return fieldNameWidth(version) + kFieldTailSize;
 }
 
 std::string readPrefixedName(const unsigned char* bytes, std::size_t width) {
@@ -85,18 +86,12 @@ TableHeader decodeHeader(const unsigned char* b, HeaderLayout layout, double ver
     TableHeader h;
     h.layout = layout;
     h.version = version;
+    const HeaderOffsets& at = offsetsOf(layout);
     h.sequenceValue = readLE<std::int32_t>(b);
-    if (layout == HeaderLayout::Long) {
-        h.sequenceName = readPrefixedName(b + 4, 256);
-        h.fieldCount = readLE<std::int32_t>(b + 260);
-        h.recordCount = readLE<std::int32_t>(b + 264);
-        b += 276;
-    } else {
-        h.sequenceName = readPrefixedName(b + 4, 24);
-        h.fieldCount = readLE<std::int32_t>(b + 28);
-        h.recordCount = readLE<std::int32_t>(b + 32);
-        b += 48;
-    }
+    h.sequenceName = readPrefixedName(b + at.sequenceName, at.sequenceNameWidth);
+    h.fieldCount = readLE<std::int32_t>(b + at.fieldCount);
+    h.recordCount = readLE<std::int32_t>(b + at.recordCount);
+    b += at.showAutoInc;
     // b now points at ShowAutoInc, the same run of fields in both layouts.
     h.showAutoInc = b[0];
     h.blobCompressed = b[1];
@@ -109,20 +104,13 @@ TableHeader decodeHeader(const unsigned char* b, HeaderLayout layout, double ver
 std::vector<unsigned char> encodeHeader(const TableHeader& h) {
     std::vector<unsigned char> out(headerSize(h.layout), 0);
     unsigned char* b = out.data();
+    const HeaderOffsets& at = offsetsOf(h.layout);
     writeLE<std::int32_t>(b, h.sequenceValue);
-    if (h.layout == HeaderLayout::Long) {
-        writePrefixedName(h.sequenceName, 256, b + 4);
-        writeLE<std::int32_t>(b + 260, h.fieldCount);
-        writeLE<std::int32_t>(b + 264, h.recordCount);
-        writeLE<double>(b + 268, h.version);
-        b += 276;
-    } else {
-        writePrefixedName(h.sequenceName, 24, b + 4);
-        writeLE<std::int32_t>(b + 28, h.fieldCount);
-        writeLE<std::int32_t>(b + 32, h.recordCount);
-        writeLE<double>(b + 40, h.version);
-        b += 48;
-    }
+    writePrefixedName(h.sequenceName, at.sequenceNameWidth, b + at.sequenceName);
+    writeLE<std::int32_t>(b + at.fieldCount, h.fieldCount);
+    writeLE<std::int32_t>(b + at.recordCount, h.recordCount);
+    writeLE<double>(b + at.version, h.version);
+    b += at.showAutoInc;
     b[0] = h.showAutoInc;
     b[1] = h.blobCompressed;
     b[2] = h.cipherUsed;
@@ -141,8 +129,8 @@ StoredField decodeFieldDefinition(const unsigned char* bytes, double version) {
                                 std::to_string(code) + " of field " + field.name);
     }
     field.type = static_cast<TLegacyFieldType>(code);
-    field.size = readLE<std::int32_t>(bytes + width + 3);
-    field.required = bytes[width + 7] == 1;
+    field.size = readLE<std::int32_t>(bytes + width + kFieldSizeOffset);
+    field.required = bytes[width + kFieldRequiredOffset] == 1;
     if (field.size < 0) {
         throw ELegacyTableError(kStreamReadError);
     }
@@ -154,8 +142,8 @@ void encodeFieldDefinition(const StoredField& field, double version, unsigned ch
     std::memset(out, 0, fieldDefinitionSize(version));
     writePrefixedName(field.name, width, out);
     out[width] = static_cast<unsigned char>(field.type);
-    writeLE<std::int32_t>(out + width + 3, field.size);
-    out[width + 7] = field.required ? 1 : 0;
+    writeLE<std::int32_t>(out + width + kFieldSizeOffset, field.size);
+    out[width + kFieldRequiredOffset] = field.required ? 1 : 0;
 }
 
 RecordLayout layRecords(std::vector<StoredField>& fields, const TableHeader& header) {
@@ -173,9 +161,12 @@ RecordLayout layRecords(std::vector<StoredField>& fields, const TableHeader& hea
         }
     }
     layout.fieldsSize = static_cast<std::int32_t>(offset);
-    layout.nullFlagSize =
-        header.version < 1.24 ? 8 : static_cast<std::int32_t>((fields.size() + 7) / 8);
-    layout.infoSize = std::max(32, layout.nullFlagSize + 17);
+    layout.nullFlagSize = header.version < RecordLayout::kPerFieldNullFlagsVersion
+                              ? RecordLayout::kOldNullFlagSize
+                              : static_cast<std::int32_t>(flagBytes(fields.size()));
+    layout.infoSize =
+        std::max(RecordLayout::kMinInfoSize,
+                 layout.nullFlagSize + RecordLayout::kRowIdSize + RecordLayout::kCheckTextSize);
     return layout;
 }
 
