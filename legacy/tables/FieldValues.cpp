@@ -27,6 +27,28 @@ std::string_view storedString(const StoredField& field, const unsigned char* val
     return {text, length};
 }
 
+// UTF-16: a code point above the basic plane is a high then a low surrogate, each carrying
+// ten of its bits.
+constexpr char32_t kHighSurrogate = 0xD800;
+constexpr char32_t kLowSurrogate = 0xDC00;
+constexpr int kSurrogateBits = 10;
+constexpr char32_t kSurrogatePayload = 0x3FF;
+constexpr char32_t kFirstSupplementary = 0x10000;
+
+// UTF-8: a lead byte whose tag says how many continuation bytes follow, each continuation
+// byte tagged 0x80 and carrying six bits.
+constexpr unsigned kTwoByteLead = 0xC0;
+constexpr unsigned kThreeByteLead = 0xE0;
+constexpr unsigned kFourByteLead = 0xF0;
+constexpr unsigned kContinuationTag = 0x80;
+constexpr int kContinuationBits = 6;
+constexpr unsigned kContinuationPayload = 0x3F;
+
+char continuation(char32_t code, int byteFromEnd) {
+    return static_cast<char>(kContinuationTag |
+                             ((code >> (byteFromEnd * kContinuationBits)) & kContinuationPayload));
+}
+
 // Wide strings are UTF-16LE up to the first zero unit.
 std::string wideToAnsi(const StoredField& field, const unsigned char* value) {
     std::string utf8;
@@ -35,25 +57,26 @@ std::string wideToAnsi(const StoredField& field, const unsigned char* value) {
         if (unit == 0) {
             break;
         }
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < field.size) {
+        if (unit >= kHighSurrogate && unit < kLowSurrogate && i + 3 < field.size) {
             const char32_t low = readLE<std::uint16_t>(value + i + 2);
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            unit = kFirstSupplementary + ((unit - kHighSurrogate) << kSurrogateBits) +
+                   (low - kLowSurrogate);
             i += 2;
         }
         if (unit < 0x80) {
             utf8 += static_cast<char>(unit);
         } else if (unit < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (unit >> 6));
-            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (unit < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (unit >> 12));
-            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+            utf8 += static_cast<char>(kTwoByteLead | (unit >> kContinuationBits));
+            utf8 += continuation(unit, 0);
+        } else if (unit < kFirstSupplementary) {
+            utf8 += static_cast<char>(kThreeByteLead | (unit >> (2 * kContinuationBits)));
+            utf8 += continuation(unit, 1);
+            utf8 += continuation(unit, 0);
         } else {
-            utf8 += static_cast<char>(0xF0 | (unit >> 18));
-            utf8 += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+            utf8 += static_cast<char>(kFourByteLead | (unit >> (3 * kContinuationBits)));
+            utf8 += continuation(unit, 2);
+            utf8 += continuation(unit, 1);
+            utf8 += continuation(unit, 0);
         }
     }
     return utf8ToAnsi(utf8);
@@ -64,15 +87,21 @@ void setWideText(const StoredField& field, unsigned char* value, const std::stri
     std::vector<std::uint16_t> units;
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char lead = utf8[i];
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        const int extra = lead < 0x80             ? 0
+                          : lead < kThreeByteLead ? 1
+                          : lead < kFourByteLead  ? 2
+                                                  : 3;
+        char32_t code = extra == 0 ? lead : lead & (kContinuationPayload >> extra);
         for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            code = (code << kContinuationBits) |
+                   (static_cast<unsigned char>(utf8[i + k]) & kContinuationPayload);
         }
         i += extra + 1;
-        if (code >= 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        if (code >= kFirstSupplementary) {
+            const char32_t above = code - kFirstSupplementary;
+            units.push_back(static_cast<std::uint16_t>(kHighSurrogate + (above >> kSurrogateBits)));
+            units.push_back(
+                static_cast<std::uint16_t>(kLowSurrogate + (above & kSurrogatePayload)));
         } else {
             units.push_back(static_cast<std::uint16_t>(code));
         }
@@ -88,7 +117,20 @@ void setWideText(const StoredField& field, unsigned char* value, const std::stri
 }
 
 // Dates and times are day counts from 1899-12-30 with the time of day as the fraction.
-constexpr std::chrono::sys_days kDayZero = std::chrono::sys_days{std::chrono::year{1899} / 12 / 30};
+constexpr int kDayZeroYear = 1899;
+constexpr int kDayZeroMonth = 12;
+constexpr int kDayZeroDay = 30;
+constexpr std::chrono::sys_days kDayZero =
+    std::chrono::sys_days{std::chrono::year{kDayZeroYear} / kDayZeroMonth / kDayZeroDay};
+constexpr int kSecondsPerDay = 86400;
+constexpr int kSecondsPerHour = 3600;
+constexpr int kSecondsPerMinute = 60;
+constexpr int kMinutesPerHour = 60;
+// The fields sscanf fills from a date alone and from a date and a time.
+constexpr int kDateFields = 3;
+constexpr int kDateTimeFields = 6;
+// Room for any date, time or number this file formats, and its terminator.
+constexpr std::size_t kFormattedRoom = 40;
 
 // The days from day zero to 0001-01-01 and to 9999-12-31: the dates the format can hold.
 constexpr long kFirstDay = -693593;
@@ -101,24 +143,24 @@ std::string formatDateTime(const StoredField& field, double value) {
     }
     const TLegacyFieldType type = field.type;
     const double days = std::floor(value);
-    long seconds = std::lround((value - days) * 86400.0);
+    long seconds = std::lround((value - days) * static_cast<double>(kSecondsPerDay));
     long dayCount = static_cast<long>(days);
-    if (seconds >= 86400) {
-        seconds -= 86400;
+    if (seconds >= kSecondsPerDay) {
+        seconds -= kSecondsPerDay;
         ++dayCount;
     }
     if (dayCount > kLastDay) {
         dayCount = kLastDay;
-        seconds = 86399;
+        seconds = kSecondsPerDay - 1;
     }
     const std::chrono::year_month_day date{kDayZero + std::chrono::days{dayCount}};
-    char text[40];
+    char text[kFormattedRoom];
     const int y = static_cast<int>(date.year());
     const unsigned mo = static_cast<unsigned>(date.month());
     const unsigned d = static_cast<unsigned>(date.day());
-    const long h = seconds / 3600;
-    const long mi = seconds / 60 % 60;
-    const long s = seconds % 60;
+    const long h = seconds / kSecondsPerHour;
+    const long mi = seconds / kSecondsPerMinute % kMinutesPerHour;
+    const long s = seconds % kSecondsPerMinute;
     if (type == ftDate) {
         std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, mo, d);
     } else if (type == ftTime) {
@@ -130,15 +172,15 @@ std::string formatDateTime(const StoredField& field, double value) {
 }
 
 double parseDateTime(TLegacyFieldType type, const std::string& text, bool& ok) {
-    int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0;
+    int y = kDayZeroYear, mo = kDayZeroMonth, d = kDayZeroDay, h = 0, mi = 0, s = 0;
     int n = 0;
     if (type == ftTime) {
         ok = std::sscanf(text.c_str(), "%d:%d:%d%n", &h, &mi, &s, &n) == 3;
     } else {
         const int fields =
             std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &y, &mo, &d, &h, &mi, &s, &n);
-        ok = fields == 3 || fields == 6;
-        if (fields == 3) {
+        ok = fields == kDateFields || fields == kDateTimeFields;
+        if (fields == kDateFields) {
             std::sscanf(text.c_str(), "%*d-%*d-%*d%n", &n);
         }
     }
@@ -150,11 +192,12 @@ double parseDateTime(TLegacyFieldType type, const std::string& text, bool& ok) {
         return 0;
     }
     const double days = (std::chrono::sys_days{date} - kDayZero).count();
-    return days + (h * 3600 + mi * 60 + s) / 86400.0;
+    return days + static_cast<double>(h * kSecondsPerHour + mi * kSecondsPerMinute + s) /
+                      static_cast<double>(kSecondsPerDay);
 }
 
 std::string formatFloat(double value) {
-    char text[40];
+    char text[kFormattedRoom];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
 }
@@ -259,11 +302,12 @@ void setFieldText(const StoredField& field, unsigned char* v, const std::string&
         setWideText(field, v, text);
         return;
     case ftSmallint:
-        writeLE<std::int16_t>(v,
-                              static_cast<std::int16_t>(parseInteger(field, text, -32768, 32767)));
+        writeLE<std::int16_t>(
+            v, static_cast<std::int16_t>(parseInteger(field, text, INT16_MIN, INT16_MAX)));
         return;
     case ftWord:
-        writeLE<std::uint16_t>(v, static_cast<std::uint16_t>(parseInteger(field, text, 0, 65535)));
+        writeLE<std::uint16_t>(
+            v, static_cast<std::uint16_t>(parseInteger(field, text, 0, UINT16_MAX)));
         return;
     case ftInteger:
     case ftAutoInc:
