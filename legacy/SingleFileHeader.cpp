@@ -10,7 +10,24 @@ namespace korvane::legacy {
 namespace {
 
 constexpr char Signature[] = "KVSFSSGN";
+constexpr size_t SignatureSize = 8;
 constexpr size_t CheckedFrom = 12;
+
+// Where the fields lie in the header (the layout in SingleFileHeader.h).
+constexpr size_t CRCOffset = 8;
+constexpr size_t VersionOffset = 12;
+constexpr size_t PageSizeOffset = 16;
+constexpr size_t ExtentPageCountOffset = 20;
+constexpr size_t HDRPageCountOffset = 24;
+constexpr size_t GAMPageCountOffset = 28;
+constexpr size_t PFSPageCountOffset = 32;
+constexpr size_t DIRPageCountOffset = 36;
+constexpr size_t DIRFirstPageNoOffset = 40;
+constexpr size_t DIRElementsCountOffset = 44;
+constexpr size_t TOTALPageCountOffset = 48;
+constexpr size_t PasswordHeaderOffset = 52;
+constexpr size_t EncMethodOffset = 224;
+constexpr size_t CompressionLevelOffset = 225;
 
 uint32_t checkValue(const uint8_t* bytes) {
     uint32_t value = 0;
@@ -22,42 +39,43 @@ uint32_t checkValue(const uint8_t* bytes) {
 } // namespace
 
 bool TSingleFileHeader::Load(const uint8_t* b) {
-    if (std::memcmp(b, Signature, 8) != 0 || readLE<uint32_t>(b + 8) != checkValue(b))
+    if (std::memcmp(b, Signature, SignatureSize) != 0 ||
+        readLE<uint32_t>(b + CRCOffset) != checkValue(b))
         return false;
-    Version = readLE<float>(b + 12);
-    PageSize = readLE<int32_t>(b + 16);
-    ExtentPageCount = readLE<int32_t>(b + 20);
-    HDRPageCount = readLE<int32_t>(b + 24);
-    GAMPageCount = readLE<int32_t>(b + 28);
-    PFSPageCount = readLE<int32_t>(b + 32);
-    DIRPageCount = readLE<int32_t>(b + 36);
-    DIRFirstPageNo = readLE<int32_t>(b + 40);
-    DIRElementsCount = readLE<int32_t>(b + 44);
-    TOTALPageCount = readLE<int32_t>(b + 48);
-    std::copy_n(b + 52, TPasswordHeader::Size, PasswordHeader.bytes.begin());
-    EncMethod = b[224];
-    CompressionLevel = b[225];
+    Version = readLE<float>(b + VersionOffset);
+    PageSize = readLE<int32_t>(b + PageSizeOffset);
+    ExtentPageCount = readLE<int32_t>(b + ExtentPageCountOffset);
+    HDRPageCount = readLE<int32_t>(b + HDRPageCountOffset);
+    GAMPageCount = readLE<int32_t>(b + GAMPageCountOffset);
+    PFSPageCount = readLE<int32_t>(b + PFSPageCountOffset);
+    DIRPageCount = readLE<int32_t>(b + DIRPageCountOffset);
+    DIRFirstPageNo = readLE<int32_t>(b + DIRFirstPageNoOffset);
+    DIRElementsCount = readLE<int32_t>(b + DIRElementsCountOffset);
+    TOTALPageCount = readLE<int32_t>(b + TOTALPageCountOffset);
+    std::copy_n(b + PasswordHeaderOffset, TPasswordHeader::Size, PasswordHeader.bytes.begin());
+    EncMethod = b[EncMethodOffset];
+    CompressionLevel = b[CompressionLevelOffset];
     return true;
 }
 
 void TSingleFileHeader::Store(uint8_t* b) const {
     std::memset(b, 0, Size);
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the file holds the 8 bytes alone
-    std::memcpy(b, Signature, 8);
-    writeLE(b + 12, Version);
-    writeLE(b + 16, PageSize);
-    writeLE(b + 20, ExtentPageCount);
-    writeLE(b + 24, HDRPageCount);
-    writeLE(b + 28, GAMPageCount);
-    writeLE(b + 32, PFSPageCount);
-    writeLE(b + 36, DIRPageCount);
-    writeLE(b + 40, DIRFirstPageNo);
-    writeLE(b + 44, DIRElementsCount);
-    writeLE(b + 48, TOTALPageCount);
-    std::copy(PasswordHeader.bytes.begin(), PasswordHeader.bytes.end(), b + 52);
-    b[224] = EncMethod;
-    b[225] = CompressionLevel;
-    writeLE(b + 8, checkValue(b));
+    std::memcpy(b, Signature, SignatureSize);
+    writeLE(b + VersionOffset, Version);
+    writeLE(b + PageSizeOffset, PageSize);
+    writeLE(b + ExtentPageCountOffset, ExtentPageCount);
+    writeLE(b + HDRPageCountOffset, HDRPageCount);
+    writeLE(b + GAMPageCountOffset, GAMPageCount);
+    writeLE(b + PFSPageCountOffset, PFSPageCount);
+    writeLE(b + DIRPageCountOffset, DIRPageCount);
+    writeLE(b + DIRFirstPageNoOffset, DIRFirstPageNo);
+    writeLE(b + DIRElementsCountOffset, DIRElementsCount);
+    writeLE(b + TOTALPageCountOffset, TOTALPageCount);
+    std::copy(PasswordHeader.bytes.begin(), PasswordHeader.bytes.end(), b + PasswordHeaderOffset);
+    b[EncMethodOffset] = EncMethod;
+    b[CompressionLevelOffset] = CompressionLevel;
+    writeLE(b + CRCOffset, checkValue(b));
 }
 
 } // namespace korvane::legacy
