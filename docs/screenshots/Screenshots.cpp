@@ -58,7 +58,7 @@ void fillDemoVault(TDataModules& modules) {
         passwords.Insert();
         passwords.SetSite(row.site);
         passwords.SetUserName(row.userName);
-        passwords.SetPassword(row.password);
+        passwords.SetPassword(SecretString(row.password));
         passwords.SetURL(row.url);
         passwords.SetCategory(row.category);
         passwords.Post();
