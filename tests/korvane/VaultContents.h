@@ -61,4 +61,16 @@ inline void addCategories(TDataModules& modules,
     table.Close();
 }
 
+// A vault at path under password holding the named sites, closed again.
+inline void makeVault(TDataModules& modules, const std::string& path, const std::string& password,
+                      const std::vector<std::string>& sites) {
+    createVault(modules, path, password);
+    std::vector<SiteRow> rows;
+    rows.reserve(sites.size());
+    for (const std::string& site : sites)
+        rows.push_back({site});
+    addSites(modules, rows);
+    modules.DataMod.Close();
+}
+
 } // namespace korvane::test

@@ -3,7 +3,7 @@
 #include "korvane/data/DataModules.h"
 #include "korvane/data/MergeSource.h"
 #include "korvane/data/VaultOnDisk.h"
-#include "tests/korvane/MadeVault.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // failed is the new one, the sources are untouched, and the next try copies both.
 #include "korvane/data/DataModules.h"
 #include "korvane/data/VaultSession.h"
-#include "tests/korvane/MadeVault.h"
+#include "tests/korvane/VaultContents.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <algorithm>
