@@ -125,7 +125,8 @@ void TFreeSpaceManager::Load() {
         pfs_.push_back(std::move(page));
     }
     for (int32_t i = 0; i < h.GAMPageCount; ++i) {
-        std::vector<uint8_t> gam(size_t(geometry_.GAMPageSize)), sgam(gam.size());
+        std::vector<uint8_t> gam(size_t(geometry_.GAMPageSize));
+        std::vector<uint8_t> sgam(size_t(geometry_.GAMPageSize));
         int64_t pageNo = geometry_.GAMPageNo(i);
         if (pageNo >= h.TOTALPageCount ||
             pages_.ReadPage(int32_t(pageNo), header, gam.data(), gam.size(), nullptr) != 0)
