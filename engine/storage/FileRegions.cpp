@@ -15,30 +15,30 @@ TABSDBHeader TABSDBHeader::fresh() {
 TABSDBHeader TABSDBHeader::read(const uint8_t* bytes) {
     TABSDBHeader h;
     std::memcpy(h.signature.data(), bytes, kSignatureSize);
-    h.headerSize = readLE<int16_t>(bytes + 16);
-    h.version = readLE<double>(bytes + 18);
-    h.pageSize = readLE<uint16_t>(bytes + 26);
-    h.pageCountInExtent = readLE<uint16_t>(bytes + 28);
-    h.totalPageCount = readLE<int32_t>(bytes + 30);
-    h.lastUsedPageNo = readLE<int32_t>(bytes + 34);
-    h.state = readLE<int32_t>(bytes + 38);
-    h.writeChangesState = bytes[42];
-    h.encrypted = bytes[43] != 0;
+    h.headerSize = readLE<int16_t>(bytes + kHeaderSizeAt);
+    h.version = readLE<double>(bytes + kVersionAt);
+    h.pageSize = readLE<uint16_t>(bytes + kPageSizeAt);
+    h.pageCountInExtent = readLE<uint16_t>(bytes + kPageCountInExtentAt);
+    h.totalPageCount = readLE<int32_t>(bytes + kTotalPageCountAt);
+    h.lastUsedPageNo = readLE<int32_t>(bytes + kLastUsedPageNoAt);
+    h.state = readLE<int32_t>(bytes + kStateAt);
+    h.writeChangesState = bytes[kWriteChangesStateAt];
+    h.encrypted = bytes[kEncryptedAt] != 0;
     return h;
 }
 
 void TABSDBHeader::write(uint8_t* bytes) const {
     std::memset(bytes, 0, kSize);
     std::memcpy(bytes, signature.data(), kSignatureSize);
-    writeLE<int16_t>(bytes + 16, headerSize);
-    writeLE<double>(bytes + 18, version);
-    writeLE<uint16_t>(bytes + 26, pageSize);
-    writeLE<uint16_t>(bytes + 28, pageCountInExtent);
-    writeLE<int32_t>(bytes + 30, totalPageCount);
-    writeLE<int32_t>(bytes + 34, lastUsedPageNo);
-    writeLE<int32_t>(bytes + 38, state);
-    bytes[42] = writeChangesState;
-    bytes[43] = encrypted ? 0xFF : 0;
+    writeLE<int16_t>(bytes + kHeaderSizeAt, headerSize);
+    writeLE<double>(bytes + kVersionAt, version);
+    writeLE<uint16_t>(bytes + kPageSizeAt, pageSize);
+    writeLE<uint16_t>(bytes + kPageCountInExtentAt, pageCountInExtent);
+    writeLE<int32_t>(bytes + kTotalPageCountAt, totalPageCount);
+    writeLE<int32_t>(bytes + kLastUsedPageNoAt, lastUsedPageNo);
+    writeLE<int32_t>(bytes + kStateAt, state);
+    bytes[kWriteChangesStateAt] = writeChangesState;
+    bytes[kEncryptedAt] = encrypted ? kEncryptedMark : 0;
 }
 
 std::string TABSDBHeader::signatureText() const {
@@ -53,20 +53,20 @@ bool TABSDBHeader::hasSignature() const {
 TABSCryptoHeader TABSCryptoHeader::read(const uint8_t* bytes) {
     TABSCryptoHeader h;
     h.cryptoHeaderSize = readLE<int16_t>(bytes);
-    h.cryptoAlgorithm = bytes[2];
-    h.cryptoMode = bytes[3];
-    std::memcpy(h.controlBlock.data(), bytes + 4, kControlBlockSize);
-    h.controlBlockCrc = readLE<uint32_t>(bytes + 260);
+    h.cryptoAlgorithm = bytes[kCryptoAlgorithmAt];
+    h.cryptoMode = bytes[kCryptoModeAt];
+    std::memcpy(h.controlBlock.data(), bytes + kControlBlockAt, kControlBlockSize);
+    h.controlBlockCrc = readLE<uint32_t>(bytes + kControlBlockCrcAt);
     return h;
 }
 
 void TABSCryptoHeader::write(uint8_t* bytes) const {
     std::memset(bytes, 0, kSize);
     writeLE<int16_t>(bytes, cryptoHeaderSize);
-    bytes[2] = cryptoAlgorithm;
-    bytes[3] = cryptoMode;
-    std::memcpy(bytes + 4, controlBlock.data(), kControlBlockSize);
-    writeLE<uint32_t>(bytes + 260, controlBlockCrc);
+    bytes[kCryptoAlgorithmAt] = cryptoAlgorithm;
+    bytes[kCryptoModeAt] = cryptoMode;
+    std::memcpy(bytes + kControlBlockAt, controlBlock.data(), kControlBlockSize);
+    writeLE<uint32_t>(bytes + kControlBlockCrcAt, controlBlockCrc);
 }
 
 } // namespace korvane::engine

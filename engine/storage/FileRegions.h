@@ -37,6 +37,18 @@ constexpr uint8_t kWriteChangesComplete = 2;
 //  44  32  Reserved, zero
 struct TABSDBHeader {
     static constexpr uint32_t kSize = 76;
+    // Offsets of the fields after the signature.
+    static constexpr uint32_t kHeaderSizeAt = kSignatureSize;
+    static constexpr uint32_t kVersionAt = 18;
+    static constexpr uint32_t kPageSizeAt = 26;
+    static constexpr uint32_t kPageCountInExtentAt = 28;
+    static constexpr uint32_t kTotalPageCountAt = 30;
+    static constexpr uint32_t kLastUsedPageNoAt = 34;
+    static constexpr uint32_t kStateAt = 38;
+    static constexpr uint32_t kWriteChangesStateAt = 42;
+    static constexpr uint32_t kEncryptedAt = 43;
+    // The Encrypted byte of an enciphered database.
+    static constexpr uint8_t kEncryptedMark = 0xFF;
     std::array<char, kSignatureSize> signature{};
     int16_t headerSize = kSize;
     double version = kEngineVersion;
@@ -65,6 +77,10 @@ struct TABSDBHeader {
 struct TABSCryptoHeader {
     static constexpr uint32_t kSize = 280;
     static constexpr uint32_t kControlBlockSize = 256;
+    static constexpr uint32_t kCryptoAlgorithmAt = 2;
+    static constexpr uint32_t kCryptoModeAt = 3;
+    static constexpr uint32_t kControlBlockAt = 4;
+    static constexpr uint32_t kControlBlockCrcAt = kControlBlockAt + kControlBlockSize;
     int16_t cryptoHeaderSize = kSize;
     uint8_t cryptoAlgorithm = 0;
     uint8_t cryptoMode = 0;

@@ -2,11 +2,13 @@
 
 #include "engine/crypto/Checksum.h"
 #include "engine/errors/NativeErrors.h"
+#include "engine/storage/Page.h"
 #include "platform/os/Files.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace korvane::engine {
 namespace {
@@ -18,6 +20,11 @@ constexpr char kUnendedMagic[] = "KVROLLBACKJRNL03";
 // Written by commits before the journal was kept: no salt either.
 constexpr char kUnsaltedMagic[] = "KVROLLBACKJRNL02";
 constexpr uint32_t kMagicSize = 16;
+constexpr uint32_t kPageSizeOffset = kMagicSize;
+constexpr uint32_t kBaseOffset = 20;
+constexpr uint32_t kFileSizeOffset = 28;
+constexpr uint32_t kPreambleSizeOffset = 36;
+constexpr uint32_t kPageCountOffset = 40;
 constexpr uint32_t kMarkedHeaderOffset = 44;
 constexpr uint32_t kCommittedHeaderOffset = 120;
 constexpr uint32_t kCommittedObjectIdOffset = 196;
@@ -26,6 +33,10 @@ constexpr uint32_t kCommittedFileSizeOffset = 204;
 constexpr uint32_t kAddedCountOffset = 212;
 constexpr uint32_t kChecksumOffset = 216;
 constexpr uint32_t kHeaderSize = 220;
+// The database header keeps its page size in 16 bits.
+constexpr uint32_t kLargestPageSize = std::numeric_limits<uint16_t>::max();
+// A preamble is a few hundred bytes: a size beyond this is damage, not a preamble.
+constexpr uint32_t kLargestPreambleSize = std::numeric_limits<uint16_t>::max();
 
 // Where each layout keeps its checksum (the preamble follows it) and what it holds.
 struct HeaderLayout {
@@ -66,11 +77,11 @@ uint64_t RollbackJournal::save(FileSystem& fs, const std::string& journalPath) c
                      : fs.open(journalPath, FileAccess::ReadWrite, FileShare::Exclusive);
     std::vector<uint8_t> head(kHeaderSize + preamble.size());
     std::memcpy(head.data(), kMagic, kMagicSize);
-    writeLE<uint32_t>(head.data() + 16, pageSize);
-    writeLE<uint64_t>(head.data() + 20, base);
-    writeLE<uint64_t>(head.data() + 28, fileSize);
-    writeLE<uint32_t>(head.data() + 36, static_cast<uint32_t>(preamble.size()));
-    writeLE<uint32_t>(head.data() + 40, static_cast<uint32_t>(pages.size()));
+    writeLE<uint32_t>(head.data() + kPageSizeOffset, pageSize);
+    writeLE<uint64_t>(head.data() + kBaseOffset, base);
+    writeLE<uint64_t>(head.data() + kFileSizeOffset, fileSize);
+    writeLE<uint32_t>(head.data() + kPreambleSizeOffset, static_cast<uint32_t>(preamble.size()));
+    writeLE<uint32_t>(head.data() + kPageCountOffset, static_cast<uint32_t>(pages.size()));
     std::memcpy(head.data() + kMarkedHeaderOffset, markedHeader.data(), markedHeader.size());
     std::memcpy(head.data() + kCommittedHeaderOffset, committedHeader.data(),
                 committedHeader.size());
@@ -152,13 +163,15 @@ std::optional<RollbackJournal> RollbackJournal::load(FileSystem& fs, const std::
         return std::nullopt;
     const uint32_t headerSize = layout->checksumAt + 4;
     RollbackJournal journal;
-    journal.pageSize = readLE<uint32_t>(head + 16);
-    journal.base = readLE<uint64_t>(head + 20);
-    journal.fileSize = readLE<uint64_t>(head + 28);
-    uint32_t preambleSize = readLE<uint32_t>(head + 36);
-    uint32_t pageCount = readLE<uint32_t>(head + 40);
+    journal.pageSize = readLE<uint32_t>(head + kPageSizeOffset);
+    journal.base = readLE<uint64_t>(head + kBaseOffset);
+    journal.fileSize = readLE<uint64_t>(head + kFileSizeOffset);
+    uint32_t preambleSize = readLE<uint32_t>(head + kPreambleSizeOffset);
+    uint32_t pageCount = readLE<uint32_t>(head + kPageCountOffset);
     const uint32_t addedCount = layout->ended ? readLE<uint32_t>(head + kAddedCountOffset) : 0;
-    if (journal.pageSize <= 40 || journal.pageSize > 65535 || preambleSize > 65535)
+    // A page no larger than its header holds nothing.
+    if (journal.pageSize <= kPageHeaderSize || journal.pageSize > kLargestPageSize ||
+        preambleSize > kLargestPreambleSize)
         return std::nullopt;
     journal.preamble.resize(preambleSize);
     if (file->readAt(journal.preamble.data(), preambleSize, headerSize) != preambleSize)

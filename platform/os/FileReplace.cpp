@@ -8,7 +8,7 @@ namespace korvane {
 namespace {
 
 // Writes in pieces, so that a test can crash the replacement between two of them.
-constexpr size_t kWriteChunk = 64 * 1024;
+constexpr size_t kWriteChunk = size_t{64} * 1024;
 
 // Makes target anew from what fill writes to the temporary file, as replaceFileWith
 // describes.

@@ -24,11 +24,11 @@ std::size_t mappedSize(std::size_t size) {
 // once and marked once: a large transaction holds tens of thousands of page images, and a
 // mapping of its own for each (made, marked, faulted in page by page, unmade) cost a third
 // of its time. Larger blocks get a mapping each.
-constexpr std::size_t kSlabBytes = 256 * 1024;
+constexpr std::size_t kSlabBytes = std::size_t{256} * 1024;
 // Blocks released are kept, wiped, for the next request of their size: the page cache frees
 // and takes a page image at every miss. A mapping whose blocks are all free goes back once
 // more than this is kept free.
-constexpr std::size_t kKeptBytes = 16 * 1024 * 1024;
+constexpr std::size_t kKeptBytes = std::size_t{16} * 1024 * 1024;
 // The blocks released last go out first, while the processor's cache still holds them: a
 // scan reads every page into a block the cache let go a moment before, and a cold block
 // costs its whole size in memory traffic. Beyond these they go back to their mapping.
