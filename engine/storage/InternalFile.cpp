@@ -15,9 +15,9 @@ void writeFileHeader(Page& first, int32_t storedSize, int32_t sizeBeforeCompress
                      TABSCompressionAlgorithm compression) {
     uint8_t* data = first.writableData();
     data[0] = kInternalFileHeaderSize;
-    writeLE<int32_t>(data + 1, storedSize);
-    writeLE<int32_t>(data + 5, sizeBeforeCompression);
-    data[9] = static_cast<uint8_t>(compression);
+    writeLE<int32_t>(data + kInternalFileStoredSizeAt, storedSize);
+    writeLE<int32_t>(data + kInternalFilePlainSizeAt, sizeBeforeCompression);
+    data[kInternalFileCompressionAt] = static_cast<uint8_t>(compression);
     first.markDirty();
 }
 
@@ -73,7 +73,7 @@ std::vector<int32_t> TABSInternalDBTransactedAccessFile::PageNumbers() {
 std::vector<uint8_t> TABSInternalDBTransactedAccessFile::Read() {
     const uint32_t dataSize = store_.pageDataSize();
     PagePtr page = store_.getPage(firstPageNo_, type_);
-    int32_t storedSize = readLE<int32_t>(page->data() + 1);
+    int32_t storedSize = readLE<int32_t>(page->data() + kInternalFileStoredSizeAt);
     if (page->data()[0] != kInternalFileHeaderSize)
         raiseCorruption(firstPageNo_, "internal file header");
     if (storedSize < 0)
@@ -107,8 +107,9 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
     const uint32_t dataSize = store_.pageDataSize();
     PageNumbers(); // refuses a damaged chain before anything changes
     PagePtr page = store_.editPage(firstPageNo_, type_);
-    writeFileHeader(*page, static_cast<int32_t>(content.size()), sizeBeforeCompression,
-                    static_cast<TABSCompressionAlgorithm>(page->data()[9]));
+    writeFileHeader(
+        *page, static_cast<int32_t>(content.size()), sizeBeforeCompression,
+        static_cast<TABSCompressionAlgorithm>(page->data()[kInternalFileCompressionAt]));
     int32_t objectId = page->objectId();
     uint32_t pageCount = internalFilePageCount(static_cast<uint32_t>(content.size()), dataSize);
     size_t done = 0;
@@ -143,10 +144,12 @@ void TABSInternalDBTransactedAccessFile::store(const std::vector<uint8_t>& conte
 std::vector<uint8_t> TABSInternalDBTransactedAccessFile::ReadDecompressed() {
     std::vector<uint8_t> stored = Read();
     PagePtr first = store_.getPage(firstPageNo_, type_);
-    if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) == TABSCompressionAlgorithm::None)
+    if (static_cast<TABSCompressionAlgorithm>(first->data()[kInternalFileCompressionAt]) ==
+        TABSCompressionAlgorithm::None)
         return stored;
-    int32_t plainSize = readLE<int32_t>(first->data() + 5);
-    if (static_cast<TABSCompressionAlgorithm>(first->data()[9]) != TABSCompressionAlgorithm::ZLIB ||
+    int32_t plainSize = readLE<int32_t>(first->data() + kInternalFilePlainSizeAt);
+    if (static_cast<TABSCompressionAlgorithm>(first->data()[kInternalFileCompressionAt]) !=
+            TABSCompressionAlgorithm::ZLIB ||
         plainSize < 0 || static_cast<uint64_t>(plainSize) > stored.size() * kMaxDeflateRatio + 64)
         raise<nativeError::DecompressionError>("unsupported compression");
     std::vector<uint8_t> plain(static_cast<size_t>(plainSize));

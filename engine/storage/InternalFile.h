@@ -16,6 +16,9 @@ namespace korvane::engine {
 // The content follows: bytes 10.. of the first page's data, then the whole data area of
 // each further page. The chain has ceil((stored size + 10) / page data size) pages.
 constexpr uint32_t kInternalFileHeaderSize = 10;
+constexpr uint32_t kInternalFileStoredSizeAt = 1;
+constexpr uint32_t kInternalFilePlainSizeAt = 5;
+constexpr uint32_t kInternalFileCompressionAt = 9;
 
 enum class TABSCompressionAlgorithm : uint8_t { None = 0, ZLIB = 1, BZIP = 2, PPM = 3 };
 

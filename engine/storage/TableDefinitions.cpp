@@ -1,12 +1,16 @@
 #include "engine/storage/TableDefinitions.h"
 
 #include "engine/errors/NativeErrors.h"
+#include "engine/storage/ShortString.h"
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
 
 namespace korvane::engine {
 namespace {
+
+// A name whose size (length + 1) is kept in a byte is at most this long.
+constexpr size_t kLongestByteSizedName = kShortStringLongest - 1;
 
 bool isBlob(TABSBaseFieldType type) {
     return type == TABSBaseFieldType::bftBlob || type == TABSBaseFieldType::bftClob ||
@@ -22,18 +26,18 @@ public:
     }
     void flag(bool value) { put<uint8_t>(value ? 1 : 0); }
     void shortString(const std::string& text) {
-        size_t length = std::min<size_t>(text.size(), 255);
+        size_t length = std::min(text.size(), kShortStringLongest);
         put<uint8_t>(static_cast<uint8_t>(length));
         bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<ptrdiff_t>(length));
     }
     // The ShortString's own size (length + 1) first, as a 32-bit or an 8-bit number.
     void sizedName32(const std::string& text) {
-        put<int32_t>(static_cast<int32_t>(std::min<size_t>(text.size(), 255) + 1));
+        put<int32_t>(static_cast<int32_t>(std::min(text.size(), kShortStringLongest) + 1));
         shortString(text);
     }
     void sizedName8(const std::string& text) {
-        put<uint8_t>(static_cast<uint8_t>(std::min<size_t>(text.size(), 254) + 1));
-        shortString(text.substr(0, 254));
+        put<uint8_t>(static_cast<uint8_t>(std::min(text.size(), kLongestByteSizedName) + 1));
+        shortString(text.substr(0, kLongestByteSizedName));
     }
     void typedValue(const TABSTypedValue& value) {
         put<uint8_t>(static_cast<uint8_t>(value.type));

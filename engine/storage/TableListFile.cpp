@@ -8,16 +8,33 @@
 #include <cstring>
 
 namespace korvane::engine {
+namespace {
+
+// Where Windows-1252 keeps its lower-case letters beyond ASCII, and how far below their
+// upper case is.
+constexpr unsigned char kLatinCaseDistance = 0x20;  // 'a' - 'A', also for most accented letters
+constexpr unsigned char kFirstAccentedLower = 0xE0; // a grave
+constexpr unsigned char kLastAccentedLower = 0xFE;  // thorn
+constexpr unsigned char kDivisionSign = 0xF7;       // among them, but no letter
+constexpr unsigned char kCaronCaseDistance = 0x10;  // s caron, oe and z caron
+constexpr unsigned char kSCaronLower = 0x9A;
+constexpr unsigned char kOeLower = 0x9C;
+constexpr unsigned char kZCaronLower = 0x9E;
+constexpr unsigned char kYDiaeresisLower = 0xFF;
+constexpr unsigned char kYDiaeresisUpper = 0x9F;
+
+} // namespace
 
 std::string ansiUpperCase(std::string text) {
     for (char& c : text) {
         auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
-            b = static_cast<unsigned char>(b - 0x20);
-        else if (b == 0x9A || b == 0x9C || b == 0x9E)
-            b = static_cast<unsigned char>(b - 0x10);
-        else if (b == 0xFF)
-            b = 0x9F;
+        if ((b >= 'a' && b <= 'z') ||
+            (b >= kFirstAccentedLower && b <= kLastAccentedLower && b != kDivisionSign))
+            b = static_cast<unsigned char>(b - kLatinCaseDistance);
+        else if (b == kSCaronLower || b == kOeLower || b == kZCaronLower)
+            b = static_cast<unsigned char>(b - kCaronCaseDistance);
+        else if (b == kYDiaeresisLower)
+            b = kYDiaeresisUpper;
         c = static_cast<char>(b);
     }
     return text;
@@ -36,10 +53,11 @@ std::vector<TABSTableListItem> TABSTableListFile::Items() {
         const uint8_t* entry = content.data() + at;
         TABSTableListItem item;
         item.tableName.assign(reinterpret_cast<const char*>(entry + 1), entry[0]);
-        item.tableId = readLE<int32_t>(entry + 256);
-        item.metaDataFilePageNo = readLE<int32_t>(entry + 260);
-        item.mostUpdatedFilePageNo = readLE<int32_t>(entry + 264);
-        item.locksFilePageNo = readLE<int32_t>(entry + 268);
+        item.tableId = readLE<int32_t>(entry + TABSTableListItem::kTableIdAt);
+        item.metaDataFilePageNo = readLE<int32_t>(entry + TABSTableListItem::kMetaDataFilePageNoAt);
+        item.mostUpdatedFilePageNo =
+            readLE<int32_t>(entry + TABSTableListItem::kMostUpdatedFilePageNoAt);
+        item.locksFilePageNo = readLE<int32_t>(entry + TABSTableListItem::kLocksFilePageNoAt);
         items.push_back(std::move(item));
     }
     return items;
@@ -49,14 +67,16 @@ void TABSTableListFile::store(const std::vector<TABSTableListItem>& items) {
     std::vector<uint8_t> content(items.size() * TABSTableListItem::kSize, 0);
     for (size_t i = 0; i < items.size(); ++i) {
         uint8_t* entry = content.data() + i * TABSTableListItem::kSize;
-        size_t length = std::min<size_t>(items[i].tableName.size(), 255);
+        size_t length = std::min(items[i].tableName.size(), kShortStringLongest);
         entry[0] = static_cast<uint8_t>(length);
         // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the length byte says where it ends
         std::memcpy(entry + 1, items[i].tableName.data(), length);
-        writeLE<int32_t>(entry + 256, items[i].tableId);
-        writeLE<int32_t>(entry + 260, items[i].metaDataFilePageNo);
-        writeLE<int32_t>(entry + 264, items[i].mostUpdatedFilePageNo);
-        writeLE<int32_t>(entry + 268, items[i].locksFilePageNo);
+        writeLE<int32_t>(entry + TABSTableListItem::kTableIdAt, items[i].tableId);
+        writeLE<int32_t>(entry + TABSTableListItem::kMetaDataFilePageNoAt,
+                         items[i].metaDataFilePageNo);
+        writeLE<int32_t>(entry + TABSTableListItem::kMostUpdatedFilePageNoAt,
+                         items[i].mostUpdatedFilePageNo);
+        writeLE<int32_t>(entry + TABSTableListItem::kLocksFilePageNoAt, items[i].locksFilePageNo);
     }
     TABSInternalDBTransactedAccessFile(store_, firstPageNo_, PageType::TableList).Write(content);
 }

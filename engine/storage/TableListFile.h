@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/storage/Page.h"
+#include "engine/storage/ShortString.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,10 @@ namespace korvane::engine {
 //  268    4  LocksFilePageNo
 struct TABSTableListItem {
     static constexpr uint32_t kSize = 272;
+    static constexpr uint32_t kTableIdAt = kShortStringWidth;
+    static constexpr uint32_t kMetaDataFilePageNoAt = 260;
+    static constexpr uint32_t kMostUpdatedFilePageNoAt = 264;
+    static constexpr uint32_t kLocksFilePageNoAt = 268;
     std::string tableName;
     int32_t tableId = -1;
     int32_t metaDataFilePageNo = -1;
