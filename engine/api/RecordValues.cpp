@@ -99,11 +99,13 @@ db::FieldValue loadFieldBytes(const TABSFieldDef& field, const uint8_t* bytes) {
 
 void storeRecordValues(const TABSRecordLayout& layout, const db::RecordBuffer& values,
                        uint8_t* record) {
-    for (int i = 0; i < layout.fieldCount(); ++i)
-        storeFieldValue(layout, i,
-                        static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)]
-                                                               : std::nullopt,
-                        record);
+    // Each value stored as it is held, not copied: a copy of a password would be let go
+    // unwiped.
+    static const db::FieldValue kMissing;
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const size_t at = static_cast<size_t>(i);
+        storeFieldValue(layout, i, at < values.size() ? values[at] : kMissing, record);
+    }
 }
 
 void loadRecordValues(const TABSRecordLayout& layout, const uint8_t* record,

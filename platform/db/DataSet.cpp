@@ -166,7 +166,7 @@ const FieldValue* TDataSet::fieldValue(const TField& field) const {
     return at < activeRow_->data.size() ? &activeRow_->data[at] : nullptr;
 }
 
-void TDataSet::setFieldValue(TField& field, FieldValue value) {
+void TDataSet::setFieldValue(TField& field, FieldValue&& value) {
     switch (state_) {
     case TDataSetState::dsEdit:
     case TDataSetState::dsInsert:

@@ -260,7 +260,7 @@ private:
     void filterChanged();
 
     const FieldValue* fieldValue(const TField& field) const;
-    void setFieldValue(TField& field, FieldValue value);
+    void setFieldValue(TField& field, FieldValue&& value);
 
     void attach(TDataSource& source);
     void detach(TDataSource& source);

@@ -29,6 +29,13 @@ void TField::Clear() {
 }
 
 void TField::setValue(FieldValue value) {
+    // Once moved into the record, value holds the text it replaced (a string moved into one
+    // that has room of its own is handed that room); if refused, the new text. Either may be
+    // a password.
+    const WipeAtExit wipe([&value] {
+        if (value)
+            wipeSecret(*value);
+    });
     if (!dataSet_)
         throw EDatabaseError(formatMessage(errors::kFieldReadOnly, fieldName_));
     dataSet_->setFieldValue(*this, std::move(value));

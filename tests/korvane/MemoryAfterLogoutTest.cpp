@@ -1,9 +1,9 @@
 // After File > Logout no copy of the master password or of a site's password is left in the
 // process's readable memory, freed memory included: every copy the program made is wiped.
 // Its own process, with freed memory left as it was (AddressSanitizer keeps freed blocks
-// aside unfilled), so that a copy let go without a wipe is found. Not quite all: the
-// sanitizer writes its record of the free over a freed block's first 8 bytes, so a copy that
-// began its block (a string's own heap text) is no longer whole and is not found.
+// aside unfilled), so that a copy let go without a wipe is found; one that began its block (a
+// string's own heap text), whose first 8 bytes the sanitizer's record of the free overwrote,
+// is found by the rest of it (short secrets, held inside their strings, excepted).
 #include "korvane/dialogs/ExptDlg.h"
 #include "korvane/dialogs/ImportDlg.h"
 #include "korvane/dialogs/Pwd.h"

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,6 +28,24 @@ void describe(uint64_t address, const std::string& mapping) {
 #if defined(__SANITIZE_ADDRESS__)
     __asan_describe_address(reinterpret_cast<void*>(address));
 #endif
+}
+
+// A freed block's first bytes hold the sanitizer's record of the free, and a string's heap
+// text begins its block: a needle is sought from past those bytes on, which finds that copy
+// too and every whole one once, when what is left holds enough characters (text, not the
+// zeros of UTF-16) to be told from other memory. Otherwise it is sought whole.
+constexpr size_t kOverwrittenOnFree = 8;
+constexpr std::ptrdiff_t kCharactersToTellApart = 8;
+
+std::string_view soughtPart(const std::string& needle) {
+    const std::string_view whole(needle);
+    if (needle.size() <= kOverwrittenOnFree)
+        return whole;
+    const std::string_view tail = whole.substr(kOverwrittenOnFree);
+    return std::count_if(tail.begin(), tail.end(), [](char c) { return c != '\0'; }) >=
+                   kCharactersToTellApart
+               ? tail
+               : whole;
 }
 
 } // namespace
@@ -66,11 +85,11 @@ std::vector<int> occurrencesInMemory(const std::vector<std::string>& needles) {
                 break;
             const char* const read = buffer + n;
             for (size_t i = 0; i < needles.size(); ++i) {
-                const std::string& needle = needles[i];
+                const std::string_view sought = soughtPart(needles[i]);
                 // The C library's search: the tests' builds are not optimised.
                 for (const char* hit = buffer;
                      (hit = static_cast<const char*>(::memmem(hit, static_cast<size_t>(read - hit),
-                                                              needle.data(), needle.size())));
+                                                              sought.data(), sought.size())));
                      ++hit) {
                     if (hit - buffer >= static_cast<std::ptrdiff_t>(kChunk))
                         continue;

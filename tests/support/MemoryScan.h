@@ -8,9 +8,12 @@ namespace korvane::test {
 // How often each needle's bytes occur in the readable memory of this process, read in one
 // pass through /proc/self/mem so that freed memory is read as the system has it. The
 // sanitizers' shadow maps are left out, and so is the scan's own buffer; the needles
-// themselves, wherever the caller holds them, are counted. With KORVANE_SCAN_DESCRIBE set in
-// the environment each copy found is described on stderr (under AddressSanitizer: the heap
-// block, and where it was made and freed).
+// themselves, wherever the caller holds them, are counted. A copy counts even when its
+// first 8 bytes are gone, as they are from a freed block whose first bytes the sanitizer
+// overwrote (a std::string's own heap text), for each needle whose bytes past the first 8
+// hold 8 characters or more. With KORVANE_SCAN_DESCRIBE set in the environment each copy
+// found is described on stderr (under AddressSanitizer: the heap block, and where it was
+// made and freed).
 std::vector<int> occurrencesInMemory(const std::vector<std::string>& needles);
 
 // A password made at run time from parts ("zq", length characters from first on in steps
