@@ -3,6 +3,7 @@
 #include "engine/errors/AnsiText.h"
 #include "engine/errors/NativeErrors.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Secret.h"
 
 #include <charconv>
 #include <cstring>
@@ -34,10 +35,14 @@ void storeFieldValue(const TABSRecordLayout& layout, int fieldNo, const db::Fiel
         return;
     }
     if (isAnsiTextType(field.baseType)) {
-        if (isAsciiText(*value))
+        if (isAsciiText(*value)) {
             layout.setString(record, fieldNo, *value);
-        else
-            layout.setString(record, fieldNo, toStoredText(*value, field.name));
+            return;
+        }
+        // The converted text may be a password: wiped, not just freed.
+        std::string stored = toStoredText(*value, field.name);
+        const WipeAtExit wipe([&stored] { wipeSecret(stored); });
+        layout.setString(record, fieldNo, stored);
         return;
     }
     if (isSignedInteger(field.baseType) || isUnsignedInteger(field.baseType)) {

@@ -14,10 +14,16 @@ namespace {
 using korvane::test::makeCanary;
 
 TEST_F(ApiFixture, NoCopyOfAPasswordOutlivesTheClosedDatabase) {
-    // A short password lives inside its string, a long one in a buffer of its own.
-    std::vector<std::string> passwords(2);
+    // A short password lives inside its string, a long one in a buffer of its own; one that
+    // is not plain ASCII is stored converted to the code page, through a text of its own.
+    std::vector<std::string> passwords(3);
     makeCanary(passwords[0], 'K', 6, 3);
     makeCanary(passwords[1], 'a', 26, 1);
+    makeCanary(passwords[2], 'A', 20, 1);
+    std::string stored = passwords[2];
+    passwords[2] += "\xC3\xA9"; // e acute in UTF-8
+    stored += '\xE9';           // and as the file holds it
+    const char* siteNames[] = {"bank", "mail", "shop"};
     database.SetPassword("master");
     database.CreateDatabase();
     {
@@ -26,9 +32,10 @@ TEST_F(ApiFixture, NoCopyOfAPasswordOutlivesTheClosedDatabase) {
         // Ordered by an index, the query packs the stored rows.
         sites->AddIndex("Site_ndx", "Site", db::TIndexOptions{db::TIndexOption::ixPrimary});
         sites->Open();
-        for (const auto& password : passwords) {
+        for (size_t i = 0; i < passwords.size(); ++i) {
+            const std::string& password = passwords[i];
             sites->Insert();
-            sites->FieldByName("Site").SetAsString(password.size() < 20 ? "bank" : "mail");
+            sites->FieldByName("Site").SetAsString(siteNames[i]);
             sites->FieldByName("Password").SetAsString(password);
             sites->Post();
         }
@@ -57,6 +64,7 @@ TEST_F(ApiFixture, NoCopyOfAPasswordOutlivesTheClosedDatabase) {
         all.Close();
     }
     database.Close();
+    passwords.push_back(std::move(stored));
     const std::vector<std::string> needles = korvane::test::takeAsNeedles(passwords, false);
     const std::vector<int> found = korvane::test::occurrencesInMemory(needles);
     for (size_t i = 0; i < needles.size(); ++i)
