@@ -271,13 +271,19 @@ void BTree::propagateFirstKey(const Path& path, size_t level, const uint8_t* key
     }
 }
 
-bool BTree::remove(const EntryOrder& order) {
-    std::optional<IndexNode> leaf;
-    Path path = descend(order, &leaf);
+bool BTree::descendToEqual(const EntryOrder& order, Path& path,
+                           std::optional<IndexNode>& leaf) const {
+    path = descend(order, &leaf);
     if (!stepPastLeafEnd(path, leaf))
         return false;
-    uint32_t pos = path.back().pos;
-    if (pos >= leaf->count() || order.compare(leaf->key(pos), leaf->ref(pos)) != 0)
+    const uint32_t pos = path.back().pos;
+    return pos < leaf->count() && order.compare(leaf->key(pos), leaf->ref(pos)) == 0;
+}
+
+bool BTree::remove(const EntryOrder& order) {
+    std::optional<IndexNode> leaf;
+    Path path;
+    if (!descendToEqual(order, path, leaf))
         return false;
     ++changes_;
     removeAt(path, path.size() - 1);
@@ -286,13 +292,10 @@ bool BTree::remove(const EntryOrder& order) {
 
 bool BTree::setRef(const EntryOrder& order, const uint8_t* ref) {
     std::optional<IndexNode> leaf;
-    Path path = descend(order, &leaf);
-    if (!stepPastLeafEnd(path, leaf))
+    Path path;
+    if (!descendToEqual(order, path, leaf))
         return false;
-    uint32_t pos = path.back().pos;
-    if (pos >= leaf->count() || order.compare(leaf->key(pos), leaf->ref(pos)) != 0)
-        return false;
-    leaf->setRef(pos, ref);
+    leaf->setRef(path.back().pos, ref);
     return true;
 }
 

@@ -130,6 +130,8 @@ private:
     // The leaf of a descent's path moved on to the next leaf when the path ends past its last
     // entry (an entry equal to the probe may start the next one); false when there is none.
     bool stepPastLeafEnd(Path& path, std::optional<IndexNode>& leaf) const;
+    // The path to the entry equal to order and the leaf that holds it; false when none is.
+    bool descendToEqual(const EntryOrder& order, Path& path, std::optional<IndexNode>& leaf) const;
     uint32_t leafLowerBound(const IndexNode& leaf, const EntryOrder& order) const;
     bool stepRight(Path& path, size_t level) const;
     void insertAt(Path& path, size_t level, std::vector<uint8_t> entry);
