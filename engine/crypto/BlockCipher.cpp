@@ -20,13 +20,18 @@ template <class Cipher> BlockPrimitives keyed(const uint8_t* key, size_t keyLeng
     return primitives;
 }
 
+// Triple DES keys: two DES keys (K1 K2) or three (K1 K2 K3).
+constexpr size_t kDesKeySize = 8;
+constexpr size_t kTwoKeySize = 2 * kDesKeySize;
+constexpr size_t kThreeKeySize = 3 * kDesKeySize;
+
 BlockPrimitives tripleDes(const uint8_t* key, size_t keyLength) {
-    if (keyLength != 16)
+    if (keyLength != kTwoKeySize)
         return keyed<CryptoPP::DES_EDE3>(key, keyLength);
     // Two-key form: K3 = K1.
-    CryptoPP::SecByteBlock expanded(24);
-    std::copy(key, key + 16, expanded.begin());
-    std::copy(key, key + 8, expanded.begin() + 16);
+    CryptoPP::SecByteBlock expanded(kThreeKeySize);
+    std::copy(key, key + kTwoKeySize, expanded.begin());
+    std::copy(key, key + kDesKeySize, expanded.begin() + kTwoKeySize);
     return keyed<CryptoPP::DES_EDE3>(expanded.data(), expanded.size());
 }
 

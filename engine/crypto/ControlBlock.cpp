@@ -9,11 +9,16 @@
 
 namespace korvane::engine {
 
+namespace {
+// Plain bytes are drawn from 0..kLargestPlainByte.
+constexpr uint32_t kLargestPlainByte = 254;
+} // namespace
+
 ControlBlock makeControlBlock(const PageCipher& cipher) {
     CryptoPP::AutoSeededRandomPool random;
     ControlBlock block;
     for (uint8_t& b : block.enciphered)
-        b = static_cast<uint8_t>(random.GenerateWord32(0, 254));
+        b = static_cast<uint8_t>(random.GenerateWord32(0, kLargestPlainByte));
     block.plainChecksum = pageChecksum(block.enciphered.data(), block.enciphered.size());
     if (!cipher.encipher(block.enciphered.data(), block.enciphered.size()))
         throw Exception("Cannot encipher the database control block");

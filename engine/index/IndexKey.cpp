@@ -2,10 +2,13 @@
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/NativeErrors.h"
+#include "engine/storage/FieldTypes.h"
 #include "platform/os/Collation.h"
 #include "platform/os/LittleEndian.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace korvane::engine {
 
@@ -39,7 +42,7 @@ TABSIndexKeyLayout::TABSIndexKeyLayout(const TABSRecordLayout& layout, const TAB
         parts_.push_back(part);
     }
     // A key must fit its 16-bit size; the tree refuses keys too large for its pages.
-    if (shortOffset > 0xFFFF)
+    if (shortOffset > std::numeric_limits<uint16_t>::max())
         raise<nativeError::IndexKeyTooLarge>();
     shortKeySize_ = static_cast<uint16_t>(shortOffset);
 }
@@ -64,8 +67,8 @@ namespace {
 
 template <typename T> int compareAs(const uint8_t* a, const uint8_t* b) {
     T x{}, y{};
-    std::memcpy(&x, a, sizeof(T) < 10 ? sizeof(T) : 10);
-    std::memcpy(&y, b, sizeof(T) < 10 ? sizeof(T) : 10);
+    std::memcpy(&x, a, std::min<size_t>(sizeof(T), kExtendedSize));
+    std::memcpy(&y, b, std::min<size_t>(sizeof(T), kExtendedSize));
     return x < y ? -1 : y < x ? 1 : 0;
 }
 

@@ -104,11 +104,11 @@ uint32_t fieldRecordSize(TABSBaseFieldType type, uint32_t declaredSize) {
     case B::bftCurrency:
         return 8;
     case B::bftExtended:
-        return 10;
+        return kExtendedSize;
     case B::bftBlob:
     case B::bftClob:
     case B::bftWideClob:
-        return 6;
+        return kBlobFieldSize;
     case B::bftUnknown:
         break;
     }

@@ -77,6 +77,11 @@ enum class TABSAdvancedFieldType : uint8_t {
 
 TABSBaseFieldType baseTypeOf(TABSAdvancedFieldType type);
 
+// An extended float is kept in its 10 bytes of 80-bit form, whatever long double's size.
+constexpr uint32_t kExtendedSize = 10;
+// A blob, clob or wide clob field's place in the record.
+constexpr uint32_t kBlobFieldSize = 6;
+
 // Bytes the field takes in a record; declaredSize matters only for text and byte types.
 uint32_t fieldRecordSize(TABSBaseFieldType type, uint32_t declaredSize);
 

@@ -141,13 +141,17 @@ int32_t FreeSpaceMap::findFreePage() {
 // The file grows by a tenth, at least one extent (6 pages when it has none), or further
 // when the page needed lies beyond that. Map pages brought into the file are initialised:
 // type PFS or EAM, first data byte 1, the rest 0.
+constexpr int32_t kFirstGrowth = 6;
+constexpr int32_t kGrowthFraction = 10;
+
 void FreeSpaceMap::grow(int32_t toInclude) {
     // A page past the end marked in use is damage: growing over it would leave it used by
     // nobody and never written.
     if (std::optional<int32_t> marked = pageMarkedBeyondEnd())
         raiseCorruption(*marked, "page beyond the end of the file is marked in use");
     int32_t oldTotal = total_;
-    int32_t step = total_ == 0 ? 6 : std::max<int32_t>(total_ / 10, extentSize_);
+    int32_t step =
+        total_ == 0 ? kFirstGrowth : std::max<int32_t>(total_ / kGrowthFraction, extentSize_);
     int32_t newTotal = withEamPages(std::max(total_ + step, toInclude + 1));
     total_ = newTotal;
     for (int32_t p = oldTotal; p < newTotal; ++p) {

@@ -7,13 +7,16 @@
 
 namespace korvane::engine {
 
+// The default cache holds one page per 64 KiB of free memory, at most this many.
+constexpr size_t kMostCachedPages = 1000;
+
 size_t PageCache::defaultCapacity() {
     long pages = ::sysconf(_SC_AVPHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
-        return 1000;
+        return kMostCachedPages;
     size_t fromMemory = static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / 65536;
-    return std::clamp<size_t>(fromMemory, 1, 1000);
+    return std::clamp<size_t>(fromMemory, 1, kMostCachedPages);
 }
 
 // The table is at most half full, so a search meets an empty place soon.
