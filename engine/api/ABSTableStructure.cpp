@@ -58,7 +58,7 @@ TABSIndexDef indexDefinition(const std::string& name, const std::string& fields,
         column.caseInsensitive = caseIns.empty()
                                      ? options.Contains(db::TIndexOption::ixCaseInsensitive)
                                      : listed(caseIns, field);
-        column.maxIndexedSize = 20;
+        column.maxIndexedSize = TABSIndexColumn::kDefaultMaxIndexedSize;
         def.columns.push_back(column);
     }
     return def;

@@ -3,6 +3,7 @@
 #include "engine/sql/SqlError.h"
 #include "platform/os/Collation.h"
 
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -53,7 +54,8 @@ ColumnType parseType(TSQLCommand& cmd) {
 
 int parseSize(TSQLCommand& cmd) {
     const TToken* token = cmd.peek();
-    if (!token || token->type != tktInt || std::get<int64_t>(token->value) > 0x7FFFFFFF)
+    if (!token || token->type != tktInt ||
+        std::get<int64_t>(token->value) > std::numeric_limits<int32_t>::max())
         cmd.fail();
     ++cmd.cursor;
     return static_cast<int>(std::get<int64_t>(token->value));

@@ -123,9 +123,7 @@ Value Evaluator::value(const Expression& expression, const SqlRow& row) const {
     return std::visit(
         [&](const auto& node) -> Value {
             using Node = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<Node, Constant>)
-                return node.value;
-            else if constexpr (std::is_same_v<Node, ParameterRef>)
+            if constexpr (std::is_same_v<Node, Constant> || std::is_same_v<Node, ParameterRef>)
                 return node.value;
             else if constexpr (std::is_same_v<Node, ColumnRef>)
                 return row[position(node)];

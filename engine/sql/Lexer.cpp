@@ -26,6 +26,8 @@ bool isWordChar(char c) {
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+// A UTF-8 continuation byte is 10xxxxxx.
+constexpr unsigned char kUtf8LeadMask = 0xC0, kUtf8ContinuationLead = 0x80;
 
 class Lexer {
 public:
@@ -67,7 +69,8 @@ private:
         if (c == '\n' || (c == '\r' && peekAt(0) != '\n')) {
             ++line_;
             column_ = 1;
-        } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        } else if (c != '\r' &&
+                   (static_cast<unsigned char>(c) & kUtf8LeadMask) != kUtf8ContinuationLead) {
             ++column_;
         }
     }

@@ -47,6 +47,7 @@ std::vector<Statement> parseSql(const std::string& text, const ParamList& params
     if (commands.empty())
         throwBlankCommand();
     std::vector<Statement> statements;
+    statements.reserve(commands.size());
     for (TSQLCommand& command : commands)
         statements.push_back(parseStatement(command));
     return statements;

@@ -11,6 +11,8 @@ namespace korvane::engine::sql {
 
 namespace {
 
+constexpr int kDecimal = 10;
+
 void collectConjuncts(const Expression& expression, std::vector<const Expression*>& out) {
     const auto* operation = std::get_if<Operation>(&expression.node);
     if (operation && operation->op == doAND) {
@@ -105,7 +107,7 @@ Value valueForColumn(const Value& value, const SqlColumn& column) {
         if (text && !text->empty()) {
             char* end = nullptr;
             errno = 0;
-            long long number = std::strtoll(text->c_str(), &end, 10);
+            long long number = std::strtoll(text->c_str(), &end, kDecimal);
             if (*end == '\0' && errno == 0)
                 return static_cast<int64_t>(number);
         }

@@ -11,9 +11,16 @@ struct CasePair {
     unsigned char upper, lower;
 };
 constexpr CasePair kSpecialPairs[] = {{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
+// The accented letters: capitals 0xC0..0xDE but for the multiplication sign, small letters
+// 0xE0..0xFE but for the division sign.
+constexpr unsigned char kFirstAccentedCapital = 0xC0, kLastAccentedCapital = 0xDE;
+constexpr unsigned char kMultiplicationSign = 0xD7;
+constexpr unsigned char kFirstAccentedSmall = 0xE0, kLastAccentedSmall = 0xFE;
+constexpr unsigned char kDivisionSign = 0xF7;
 
 unsigned char toUpperChar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    if ((c >= 'a' && c <= 'z') ||
+        (c >= kFirstAccentedSmall && c <= kLastAccentedSmall && c != kDivisionSign))
         return c - 0x20;
     for (const CasePair& pair : kSpecialPairs) {
         if (c == pair.lower)
@@ -23,7 +30,8 @@ unsigned char toUpperChar(unsigned char c) {
 }
 
 unsigned char toLowerChar(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    if ((c >= 'A' && c <= 'Z') ||
+        (c >= kFirstAccentedCapital && c <= kLastAccentedCapital && c != kMultiplicationSign))
         return c + 0x20;
     for (const CasePair& pair : kSpecialPairs) {
         if (c == pair.upper)

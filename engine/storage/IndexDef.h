@@ -9,10 +9,13 @@ namespace korvane::engine {
 enum class TABSIndexType : uint8_t { itBTree = 0 };
 
 struct TABSIndexColumn {
+    // Bytes of a long value kept in the key unless the definition says otherwise.
+    static constexpr uint32_t kDefaultMaxIndexedSize = 20;
+
     std::string fieldName;
     bool descending = false;
     bool caseInsensitive = false;
-    uint32_t maxIndexedSize = 20; // bytes of a long value kept in the key
+    uint32_t maxIndexedSize = kDefaultMaxIndexedSize;
 };
 
 // An index as the table's definitions hold it. Temporary indexes are never stored.
