@@ -14,24 +14,24 @@ uint8_t* IndexNode::writable() {
 void IndexNode::format(bool root, bool leaf, uint16_t keySize) {
     uint8_t* d = writable();
     std::memset(d, 0, kHeaderSize);
-    d[0] = root ? 1 : 0;
-    d[1] = leaf ? 1 : 0;
-    writeLE<int32_t>(d + 2, -1);
-    writeLE<int32_t>(d + 6, -1);
-    d[10] = 1;
-    writeLE<uint16_t>(d + 12, keySize);
+    d[kIsRootAt] = root ? 1 : 0;
+    d[kIsLeafAt] = leaf ? 1 : 0;
+    writeLE<int32_t>(d + kLeftSiblingAt, -1);
+    writeLE<int32_t>(d + kRightSiblingAt, -1);
+    d[kHasKeysAt] = 1;
+    writeLE<uint16_t>(d + kKeySizeAt, keySize);
 }
 
 void IndexNode::setLeftSibling(int32_t pageNo) {
-    writeLE<int32_t>(writable() + 2, pageNo);
+    writeLE<int32_t>(writable() + kLeftSiblingAt, pageNo);
 }
 
 void IndexNode::setRightSibling(int32_t pageNo) {
-    writeLE<int32_t>(writable() + 6, pageNo);
+    writeLE<int32_t>(writable() + kRightSiblingAt, pageNo);
 }
 
 void IndexNode::setCount(uint32_t n) {
-    writeLE<uint16_t>(writable() + 14, static_cast<uint16_t>(n));
+    writeLE<uint16_t>(writable() + kCountAt, static_cast<uint16_t>(n));
 }
 
 void IndexNode::setKey(uint32_t i, const uint8_t* key) {
@@ -48,20 +48,20 @@ void IndexNode::setRef(uint32_t i, const uint8_t* ref) {
 
 void IndexNode::insertEntry(uint32_t i, const uint8_t* entryBytes) {
     uint32_t n = count();
-    std::memmove(writableEntry(i + 1), entry(i), (n - i) * entrySize());
+    std::memmove(writableEntry(i + 1), entry(i), size_t{n - i} * entrySize());
     std::memcpy(writableEntry(i), entryBytes, entrySize());
     setCount(n + 1);
 }
 
 void IndexNode::removeEntry(uint32_t i) {
     uint32_t n = count();
-    std::memmove(writableEntry(i), entry(i + 1), (n - i - 1) * entrySize());
+    std::memmove(writableEntry(i), entry(i + 1), size_t{n - i - 1} * entrySize());
     setCount(n - 1);
 }
 
 void IndexNode::appendEntries(const IndexNode& from, uint32_t first, uint32_t n) {
     uint32_t at = count();
-    std::memcpy(writableEntry(at), from.entry(first), n * entrySize());
+    std::memcpy(writableEntry(at), from.entry(first), size_t{n} * entrySize());
     setCount(at + n);
 }
 

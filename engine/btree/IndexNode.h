@@ -22,6 +22,10 @@ class IndexNode {
 public:
     static constexpr uint32_t kHeaderSize = 18;
     static constexpr uint32_t kChildRefSize = 4;
+    // Where the header's fields lie.
+    static constexpr uint32_t kIsRootAt = 0, kIsLeafAt = 1, kLeftSiblingAt = 2, kRightSiblingAt = 6,
+                              kHasKeysAt = 10, kSuffixesFlagAt = 11, kKeySizeAt = 12, kCountAt = 14,
+                              kPrefixSizeAt = 16;
 
     // The node reads the page as the store handed it out and takes the session's own copy
     // from the store at its first change.
@@ -32,15 +36,15 @@ public:
 
     int32_t pageNo() const { return page_->pageNo(); }
     const uint8_t* data() const { return page_->data(); }
-    bool isRoot() const { return page_->data()[0] != 0; }
-    bool isLeaf() const { return page_->data()[1] != 0; }
-    int32_t leftSibling() const { return readLE<int32_t>(page_->data() + 2); }
-    int32_t rightSibling() const { return readLE<int32_t>(page_->data() + 6); }
-    uint16_t keySize() const { return readLE<uint16_t>(page_->data() + 12); }
-    uint32_t count() const { return readLE<uint16_t>(page_->data() + 14); }
+    bool isRoot() const { return page_->data()[kIsRootAt] != 0; }
+    bool isLeaf() const { return page_->data()[kIsLeafAt] != 0; }
+    int32_t leftSibling() const { return readLE<int32_t>(page_->data() + kLeftSiblingAt); }
+    int32_t rightSibling() const { return readLE<int32_t>(page_->data() + kRightSiblingAt); }
+    uint16_t keySize() const { return readLE<uint16_t>(page_->data() + kKeySizeAt); }
+    uint32_t count() const { return readLE<uint16_t>(page_->data() + kCountAt); }
     // Fields this format never writes: a node that sets them is not one the tree can read.
-    uint8_t suffixesFlag() const { return page_->data()[11]; }
-    uint16_t prefixSize() const { return readLE<uint16_t>(page_->data() + 16); }
+    uint8_t suffixesFlag() const { return page_->data()[kSuffixesFlagAt]; }
+    uint16_t prefixSize() const { return readLE<uint16_t>(page_->data() + kPrefixSizeAt); }
 
     void setLeftSibling(int32_t pageNo);
     void setRightSibling(int32_t pageNo);

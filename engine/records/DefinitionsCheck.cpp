@@ -1,6 +1,7 @@
 #include "engine/records/DefinitionsCheck.h"
 
 #include "engine/errors/NativeErrors.h"
+#include "engine/records/Bitmap.h"
 #include "engine/records/RecordPage.h"
 #include "engine/storage/FieldTypes.h"
 #include "platform/os/Collation.h"
@@ -12,7 +13,7 @@ namespace korvane::engine {
 void checkStoredDefinitions(const TABSTableDefinitions& definitions, uint32_t pageDataSize,
                             int32_t pageNo) {
     const auto& fields = definitions.fields;
-    uint64_t recordSize = (fields.size() + 7) / 8;
+    uint64_t recordSize = bitmapBytes(fields.size());
     for (const auto& f : fields) {
         if (baseTypeOf(f.advancedType) == TABSBaseFieldType::bftUnknown ||
             baseTypeOf(f.advancedType) != f.baseType)

@@ -2,6 +2,7 @@
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/NativeErrors.h"
+#include "engine/records/Bitmap.h"
 #include "engine/records/RecordPage.h"
 #include "platform/os/Collation.h"
 
@@ -11,7 +12,7 @@
 namespace korvane::engine {
 
 TABSRecordLayout::TABSRecordLayout(std::vector<TABSFieldDef> fields) : fields_(std::move(fields)) {
-    nullBitmapSize_ = static_cast<uint32_t>((fields_.size() + 7) / 8);
+    nullBitmapSize_ = static_cast<uint32_t>(bitmapBytes(fields_.size()));
     uint64_t offset = nullBitmapSize_;
     for (auto& f : fields_) {
         f.baseType = baseTypeOf(f.advancedType);
@@ -86,7 +87,7 @@ void TABSRecordLayout::setField(uint8_t* record, int fieldNo, const void* value)
         std::memcpy(at, text, strnlen(text, f.size));
     } else if (isWideTextType(f.baseType)) {
         const auto* text = static_cast<const uint8_t*>(value);
-        for (uint32_t i = 0; i < f.size && (text[2 * i] | text[2 * i + 1]); ++i) {
+        for (size_t i = 0; i < f.size && (text[2 * i] | text[2 * i + 1]); ++i) {
             at[2 * i] = text[2 * i];
             at[2 * i + 1] = text[2 * i + 1];
         }

@@ -2,6 +2,7 @@
 
 #include "engine/errors/ABSException.h"
 #include "engine/errors/NativeErrors.h"
+#include "engine/records/Bitmap.h"
 
 #include <cstring>
 
@@ -81,14 +82,14 @@ int RecordPage::slotOfRank(uint32_t rank) const {
 }
 
 const uint8_t* RecordPage::slot(uint32_t s) const {
-    return page_->data() + (slotCount_ + 7) / 8 + s * recordSize_;
+    return page_->data() + bitmapBytes(slotCount_) + size_t{s} * recordSize_;
 }
 
 void RecordPage::store(uint32_t s, const uint8_t* record) {
     if (s >= slotCount_)
         raise<nativeError::PageFull>();
     uint8_t* data = writable();
-    std::memcpy(data + (slotCount_ + 7) / 8 + s * recordSize_, record, recordSize_);
+    std::memcpy(data + bitmapBytes(slotCount_) + size_t{s} * recordSize_, record, recordSize_);
     data[s / 8] |= static_cast<uint8_t>(1u << (s % 8));
 }
 
