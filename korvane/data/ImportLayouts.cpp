@@ -84,8 +84,13 @@ std::optional<TCsvFormat> korvaneFormat(std::string_view line) {
         return std::nullopt;
     const std::string separator(line.substr(afterSite, userName - afterSite));
     std::string expected;
-    for (std::string_view name : korvaneNames)
-        expected += (expected.empty() ? "" : separator) + delimiter + std::string(name) + delimiter;
+    for (std::string_view name : korvaneNames) {
+        if (!expected.empty())
+            expected += separator;
+        expected += delimiter;
+        expected += name;
+        expected += delimiter;
+    }
     if (line != expected)
         return std::nullopt;
     if (separator.size() != 1 || delimiter.size() > 1)

@@ -54,6 +54,7 @@ std::string shown(const std::string& name) {
 
 std::vector<std::string> codesOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<std::string> codes;
+    codes.reserve(pairs.size());
     for (const auto& pair : pairs)
         codes.push_back(pair.first);
     return codes;

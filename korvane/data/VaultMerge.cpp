@@ -76,6 +76,7 @@ public:
             if (known == label)
                 return code;
         std::vector<std::string> codes;
+        codes.reserve(known_.size());
         for (const auto& entry : known_)
             codes.push_back(entry.first);
         const std::optional<std::string> code = NextCategoryCode(codes);

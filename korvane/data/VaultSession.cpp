@@ -28,12 +28,12 @@ std::string nameOf(const std::string& path) {
 using SharedSecret = std::shared_ptr<const SecretString>;
 
 AutomaticBackups backupsOf(const std::string& vault, const std::string& settings,
-                           AutomaticBackups::Clock clock, SharedSecret password) {
+                           const AutomaticBackups::Clock& clock, const SharedSecret& password) {
     // Each copy is checked under the master password it is encrypted with.
     auto check = [password](const std::string& copy) {
         return TDataMod::CheckFile(copy, password->view());
     };
-    return AutomaticBackups(vault, settings, check, std::move(clock));
+    return AutomaticBackups(vault, settings, check, clock);
 }
 
 // Copies the settings file whole or not at all, keeping its read-only state; a failure

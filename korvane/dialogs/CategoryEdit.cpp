@@ -32,6 +32,7 @@ std::vector<StoredCategory> readStoredCategories(TRunTimeMod& runTime) {
 
 std::vector<std::string> codesOf(const std::vector<StoredCategory>& categories) {
     std::vector<std::string> codes;
+    codes.reserve(categories.size());
     for (const StoredCategory& category : categories)
         codes.push_back(category.code);
     return codes;

@@ -32,7 +32,8 @@ private:
 
 } // namespace
 
-TFieldRoom::TFieldRoom(std::vector<QLineEdit*> boxes, int width, QString name, QLabel* roomLabel)
+TFieldRoom::TFieldRoom(const std::vector<QLineEdit*>& boxes, int width, QString name,
+                       QLabel* roomLabel)
     : QObject(roomLabel), width_(width), name_(std::move(name)), roomLabel_(roomLabel) {
     roomLabel_->hide();
     for (QLineEdit* box : boxes) {

@@ -15,7 +15,7 @@ class TFieldRoom : public QObject {
     Q_OBJECT
 public:
     // name: the field as the message names it ("password"). The boxes share the label.
-    TFieldRoom(std::vector<QLineEdit*> boxes, int width, QString name, QLabel* roomLabel);
+    TFieldRoom(const std::vector<QLineEdit*>& boxes, int width, QString name, QLabel* roomLabel);
 
     int Width() const { return width_; }
     // "12 characters left", shown from this many on down.
