@@ -159,6 +159,7 @@ double secondsToWriteEachPageOnce(const std::string& made, const std::string& co
                 *session.getPage(pageNo, engine::PageType::Unknown)));
     }
     std::vector<engine::Page*> plain;
+    plain.reserve(pages.size());
     for (const auto& page : pages)
         plain.push_back(page.get());
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

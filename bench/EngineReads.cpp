@@ -14,6 +14,12 @@ korvane::bench::EngineReads counted;
 
 // The linker sends every call of these from another object to the __wrap_ function; the
 // member's object comes first, as in the call itself.
+// NOLINTBEGIN(bugprone-reserved-identifier): the linker's --wrap gives these names.
+// They stand for C++ members, so they take and return C++ types.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" {
 
 PagePtr
@@ -43,6 +49,10 @@ bool __wrap__ZNK7korvane6engine17TABSRecordManager10readRecordENS0_14TABSPageIte
 }
 
 } // extern "C"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace korvane::bench {
 

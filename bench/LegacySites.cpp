@@ -42,6 +42,7 @@ void writeLegacySites(const std::string& path, const std::string& password,
     database.SetPassword(password);
 
     std::vector<std::vector<std::string>> sites;
+    sites.reserve(rows.size());
     for (const SiteRow& row : rows)
         sites.push_back({row.Site, row.UserName, row.Note, row.URL, row.Password, row.Category});
     writeTable("Passwords",

@@ -60,6 +60,7 @@ std::pair<Rows, Rows> readLegacyRows(const std::string& path) {
         Rows rows;
         for (table.First(); !table.Eof(); table.Next()) {
             std::vector<std::string> row;
+            row.reserve(static_cast<size_t>(table.FieldCount()));
             for (int i = 0; i < table.FieldCount(); ++i)
                 row.push_back(table.Fields(i).AsString());
             rows.push_back(std::move(row));
@@ -106,7 +107,7 @@ double secondsToWriteInOneTransaction(const std::string& path, const std::pair<R
 }
 
 void Migrava_convert_10k_sites_s(benchmark::State& state) {
-    const std::string source = legacyFile();
+    const std::string& source = legacyFile();
     int run = 0;
     for (auto _ : state) {
         // A fresh folder: the conversion writes Data.abs beside the legacy file.

@@ -30,8 +30,8 @@ inline constexpr char kDatabasePassword[] = "fuzz";
 
 // The programs' two tables, as every database of the fuzz targets is made.
 inline constexpr const char* kSchemaStatements[] = {
-    "create table Passwords (Site varchar(255) not null primary key, UserName varchar(40), Note "
-    "varchar(255), URL varchar(255), Password varchar(40), Category varchar(2))",
+    ("create table Passwords (Site varchar(255) not null primary key, UserName varchar(40), Note "
+     "varchar(255), URL varchar(255), Password varchar(40), Category varchar(2))"),
     "create table Categories (Label varchar(25), Code varchar(2))",
     "create unique index Code_ndx on Categories (Code)",
 };

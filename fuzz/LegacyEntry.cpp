@@ -59,10 +59,10 @@ void fuzzLegacy(const uint8_t* data, size_t size) {
             table.SetTableName(file.substr(0, file.size() - 4));
             try {
                 table.Open();
-                size_t total = 0;
+                // Every field of every row is read; the values themselves are not kept.
                 for (table.First(); !table.Eof(); table.Next())
                     for (int i = 0; i < table.FieldCount(); ++i)
-                        total += table.Fields(i).AsString().size();
+                        static_cast<void>(table.Fields(i).AsString());
                 table.Close();
             } catch (const Exception&) {
             }
